@@ -1,0 +1,3 @@
+#include "core/ACApplication.h"
+
+START_JUCE_APPLICATION (ACApplication)

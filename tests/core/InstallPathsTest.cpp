@@ -1,0 +1,60 @@
+#include "core/InstallPaths.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    struct RegistryFile
+    {
+        explicit RegistryFile (const std::string& contents)
+            : env ("CORVELA_REGISTRY_FILE", folder.child ("corvela.conf").getFullPathName().toStdString())
+        {
+            folder.child ("corvela.conf").replaceWithText (contents);
+        }
+        TempFolder folder;
+        ScopedEnvironment env;
+    };
+}
+
+TEST (InstallPaths, followInstallPath)
+{
+    RegistryFile registry ("InstallPath=/opt/corvela\n");
+    EXPECT_EQ (getFfmpegPath(), "/opt/corvela/ffmpeg");
+    EXPECT_EQ (getPluginsFolder(), "/opt/corvela/Plugins");
+    EXPECT_EQ (getTranslationFilePath(), "/opt/corvela/Localize/strings.trans");
+}
+
+TEST (InstallPaths, manualByLanguage)
+{
+    RegistryFile registry ("InstallPath=/opt/corvela/\n");
+    const std::string english = "/opt/corvela/documentation/en/Corvela Operation Manual English.pdf";
+    const std::string japanese = "/opt/corvela/documentation/jp/Corvela Operation Manual Japanese.pdf";
+    EXPECT_EQ (getManualPath ("en"), english);
+    for (const char* other : { "ja", "EN", "" })
+        EXPECT_EQ (getManualPath (other), japanese) << other;
+}
+
+TEST (InstallPaths, withoutInstallPathTheProgramFolderIsUsed)
+{
+    RegistryFile registry ("language=ja\n");
+    const auto ownFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    EXPECT_EQ (getInstallPath(), ownFolder.getFullPathName().toStdString());
+    EXPECT_EQ (getPluginsFolder(), ownFolder.getChildFile ("Plugins").getFullPathName().toStdString());
+}
+
+TEST (InstallPaths, registryValuesAndFallbacks)
+{
+    {
+        RegistryFile registry ("ConnPath=/media/cam\nlanguage=ja\n");
+        EXPECT_EQ (getRegistryConnPath(), "/media/cam");
+        EXPECT_EQ (getInstallLanguage(), "ja");
+    }
+    {
+        RegistryFile registry ("");
+        EXPECT_EQ (getRegistryConnPath(), "");
+        EXPECT_EQ (getInstallLanguage(), "en");
+    }
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# build.sh <config> [targets...]: configures and builds one configuration into
+# build/<config>. Configurations: release, asan (ASan + UBSan), tsan.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+config=${1:-release}; shift || true
+
+case "$config" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVELA_SANITIZE=address) ;;
+  tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVELA_SANITIZE=thread) ;;
+  *) echo "unknown configuration: $config" >&2; exit 2 ;;
+esac
+
+dir="$root/build/$config"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+fi
+target_args=()
+for t in "$@"; do target_args+=(--target "$t"); done
+cmake --build "$dir" "${target_args[@]}" -- -j"${CORVELA_JOBS:-$(nproc)}"
