@@ -12,7 +12,7 @@ case "$config" in
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 
-dir="$root/build/$config"
+dir="${CORVELA_BUILD_ROOT:-$root/build}/$config"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 fi
