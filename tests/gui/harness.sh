@@ -1,0 +1,69 @@
+# Harness for tests of the real program as a user sees it. Source it from a
+# bash script:
+#
+#   source tests/gui/harness.sh
+#   gui_start_display                 # Xvfb on a free display + openbox
+#   gui_temp_home                     # HOME in a fresh temporary folder
+#   gui_launch build/release/Corvela/Corvela [args...]
+#   gui_wait_window "Corvela"         # prints the window id
+#   gui_key ctrl+comma; gui_click 100 200; gui_type "text"
+#   gui_screenshot /tmp/shot.png
+#   gui_stop                          # also runs at exit
+set -u
+
+gui_pids=()
+gui_stop() {
+  for pid in "${gui_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${gui_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  gui_pids=()
+  [ -n "${gui_home:-}" ] && rm -rf "$gui_home"
+  gui_home=""
+}
+trap gui_stop EXIT
+
+gui_start_display() {
+  local n=${1:-100}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 "${GUI_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+  gui_pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  openbox >/dev/null 2>&1 &
+  gui_pids+=($!)
+  sleep 0.3
+}
+
+gui_temp_home() {
+  gui_home=$(mktemp -d)
+  export HOME="$gui_home"
+  export XDG_CONFIG_HOME="$gui_home/.config"
+  mkdir -p "$HOME/Documents"
+}
+
+gui_launch() {
+  "$@" >"${GUI_LOG:-/dev/null}" 2>&1 &
+  gui_pids+=($!)
+  gui_app_pid=$!
+}
+
+# gui_wait_window <name> [seconds]: waits for a visible window whose title
+# matches, prints its id; fails after the time-out.
+gui_wait_window() {
+  local name=$1 limit=${2:-20} id
+  for _ in $(seq $((limit * 10))); do
+    id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+gui_focus()      { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
+gui_key()        { xdotool key --delay 50 "$@"; sleep 0.2; }
+gui_type()       { xdotool type --delay 30 "$1"; sleep 0.2; }
+gui_click()      { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
+gui_move()       { xdotool mousemove "$1" "$2"; sleep 0.2; }
+gui_screenshot() { import -window root "$1"; }
+
+# gui_alive: the launched program still runs.
+gui_alive()      { kill -0 "$gui_app_pid" 2>/dev/null; }
