@@ -58,3 +58,14 @@ TEST (InstallPaths, registryValuesAndFallbacks)
         EXPECT_EQ (getInstallLanguage(), "en");
     }
 }
+
+TEST (InstallPaths, stagedInstallFolderHoldsWhatTheProgramOpens)
+{
+    RegistryFile registry (std::string ("InstallPath=") + CORVELA_STAGE_DIR + "\n");
+    for (const auto& path : { getManualPath ("en"), getManualPath ("ja"), getTranslationFilePath() })
+        EXPECT_TRUE (juce::File (path).existsAsFile()) << path;
+
+    const juce::File ffmpeg (getFfmpegPath());
+    EXPECT_TRUE (ffmpeg.existsAsFile() && ffmpeg.hasExecutePermission()) << getFfmpegPath();
+    EXPECT_TRUE (juce::File (getPluginsFolder()).isDirectory());
+}
