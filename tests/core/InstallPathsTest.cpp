@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -66,6 +67,6 @@ TEST (InstallPaths, stagedInstallFolderHoldsWhatTheProgramOpens)
         EXPECT_TRUE (juce::File (path).existsAsFile()) << path;
 
     const juce::File ffmpeg (getFfmpegPath());
-    EXPECT_TRUE (ffmpeg.existsAsFile() && ffmpeg.hasExecutePermission()) << getFfmpegPath();
+    EXPECT_TRUE (ffmpeg.existsAsFile() && ::access (ffmpeg.getFullPathName().toRawUTF8(), X_OK) == 0) << getFfmpegPath();
     EXPECT_TRUE (juce::File (getPluginsFolder()).isDirectory());
 }
