@@ -13,8 +13,12 @@ case "$config" in
 esac
 
 dir="${CORVELA_BUILD_ROOT:-$root/build}/$config"
-if [ ! -f "$dir/build.ninja" ]; then
+# A configuration whose flags changed since it was made is made afresh.
+wanted="${flags[*]}"
+if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/.corvela-flags" 2>/dev/null)" != "$wanted" ]; then
+  rm -rf "$dir"
   cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  echo "$wanted" > "$dir/.corvela-flags"
 fi
 target_args=()
 for t in "$@"; do target_args+=(--target "$t"); done
