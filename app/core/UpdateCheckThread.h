@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+/** Shows an update notice: the title and text of an information box. */
+using UpdateNotifier = std::function<void (const juce::String& title, const juce::String& message)>;
+
+/** A background thread that fetches one short text from the update server and
+    may show one notice.
+
+    Who starts: the owner, on the message thread, through a subclass.
+    Who stops: the owner calls stop() or destroys it; stop() signals the check,
+    cancels its download and waits, so the thread never outlives its owner.
+    The owner stops it before the windows and the settings store go.
+    The notifier runs on the check's thread while it holds the message-manager
+    lock; it is never called once stop() has begun.
+*/
+class UpdateCheckThread : public juce::Thread
+{
+public:
+    static constexpr int connectionTimeoutMs = 5000;
+    static constexpr int overallTimeoutMs = 15000;
+    static constexpr int maxBodyBytes = 1024;      // a version text is one short line
+
+    /** The update server of this build; "" means that no check is made. */
+    static juce::String buildServerAddress();
+
+    /** The program's notifier: an asynchronous information box owned by no
+        window. Message thread, or a thread holding the message-manager lock. */
+    static void showNoticeBox (const juce::String& title, const juce::String& message);
+
+    ~UpdateCheckThread() override;
+
+    /** Ends a running check and waits for it; at once while it reads the body,
+        within the connection time-out while it is still connecting. Any thread
+        but the check's own. */
+    void stop();
+
+protected:
+    UpdateCheckThread (const juce::String& threadName, juce::String serverAddress, UpdateNotifier notifier);
+
+    /** The server's base address without a trailing "/"; "" means no checks. */
+    const juce::String& getServerAddress() const     { return serverAddress; }
+
+    /** GETs the server's base address followed by path (already escaped). The
+        body as text when the server answered 200 with at most maxBodyBytes
+        before the overall deadline; nothing otherwise. Check's thread. */
+    std::optional<juce::String> fetch (const juce::String& path);
+
+    /** Shows a notice under the message-manager lock, unless the check is
+        asked to stop first. Check's thread. */
+    void notify (const juce::String& title, const juce::String& message);
+
+private:
+    std::optional<juce::String> readBody (juce::InputStream& stream, juce::uint32 startTime);
+    void setActiveStream (juce::WebInputStream* stream);
+
+    const juce::String serverAddress;
+    const UpdateNotifier notifier;
+
+    std::mutex streamLock;
+    juce::WebInputStream* activeStream = nullptr;   // guarded by streamLock
+
+    JUCE_DECLARE_NON_COPYABLE (UpdateCheckThread)
+};
