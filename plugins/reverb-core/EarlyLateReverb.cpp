@@ -1,0 +1,329 @@
+#include "EarlyLateReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvela::reverb
+{
+
+namespace
+{
+    // Keeps tap arithmetic far from integer overflow whatever a host sends;
+    // every read distance is clamped to its line afterwards.
+    int saturate (int value)
+    {
+        constexpr int limit = 1 << 24;
+        return std::clamp (value, -limit, limit);
+    }
+
+    int clampDistance (long long distance, int lineLength)
+    {
+        return (int) std::clamp (distance, 0LL, (long long) lineLength);
+    }
+} // namespace
+
+EarlyLateReverb::EarlyLateReverb (const EarlyLateReverbDesign& d)
+    : design (d)
+{
+    // Alternating pairs of signs, falling as 1 / (k + 1).
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const bool positive = (k % 4) < 2;
+        tapWeights[(size_t) k] = (positive ? 1.0 : -1.0) / (k + 1);
+    }
+}
+
+bool EarlyLateReverb::prepare (double sampleRate)
+{
+    prepared = false;
+    if (! (sampleRate >= 1000.0 && sampleRate <= 1.0e6))
+        return false;
+
+    geometry = design.geometryAt (sampleRate);
+
+    mainLength = std::max (2, geometry.mainLength);
+    mainDelay.assign ((size_t) mainLength, 0.0);
+    writePosition = 0;
+
+    allPasses.prepare ({ geometry.allPassLengths.begin(), geometry.allPassLengths.end() });
+    combs.prepare (geometry.combs, design.smootherFrequency, sampleRate);
+    inputHighPass.design (design.highPassFrequency, sampleRate);
+
+    toneStateA = toneStateB = 0.0;
+    wasOn = false;
+    gate.reset();
+    previousLive = { -1.0f, -1.0f, -1.0f, -1.0f };
+    preDelayChanged = dimChanged = heightChanged = diffChanged = false;
+
+    for (Ramp* r : { &allPassGain, &mixGain, &toneCut, &tonePole })
+        *r = Ramp {};
+    lowGains.fill (Ramp {});
+    highGains.fill (Ramp {});
+
+    taps = design.placeholderTaps (geometry);
+    rebuildTapTable();
+    rebuildTapReads();
+
+    prepared = true;
+    return true;
+}
+
+void EarlyLateReverb::clear()
+{
+    std::fill (mainDelay.begin(), mainDelay.end(), 0.0);
+    allPasses.clear();
+    combs.clear();
+}
+
+void EarlyLateReverb::setDecayTargets (const GainSet& low, const GainSet& high, double allPass)
+{
+    for (size_t k = 0; k < numCombs; ++k)
+    {
+        lowGains[k].target = low[k];
+        highGains[k].target = high[k];
+    }
+    allPassGain.target = allPass;
+}
+
+void EarlyLateReverb::setToneTargets (double pole, double cut)
+{
+    tonePole.target = pole;
+    toneCut.target = cut;
+}
+
+void EarlyLateReverb::setMixTarget (double mix)
+{
+    mixGain.target = mix;
+}
+
+void EarlyLateReverb::rebuildTapTable()
+{
+    const int b = saturate (taps.tapBase);
+    const int a = geometry.tapSpread + b;
+    const int c = b + saturate (taps.heightOffset);
+
+    for (int k = 0; k < tapCount; ++k)
+    {
+        std::array<int, 4> p { a, a, b, c };
+        for (int j = 1; j <= k; ++j)
+        {
+            const double w = tapWeights[(size_t) j];
+            p[0] += (int) std::trunc (a * w);
+            p[1] += (int) std::trunc (a * w);
+            p[2] += (int) std::trunc (b * w);
+            p[3] += (int) std::trunc (c * w);
+        }
+        tapTable[(size_t) k] = p;
+    }
+}
+
+// Folds Dim and Diff into each tap's read distance and keeps every read inside
+// the line, whatever the parameters were.
+void EarlyLateReverb::rebuildTapReads()
+{
+    const long long dim = saturate (taps.dimOffset);
+    const long long diffusion = saturate (taps.diffusionDelay);
+
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const auto& p = tapTable[(size_t) k];
+        const bool even = (k % 2) == 0;
+        TapReads& r = tapReads[(size_t) k];
+        r.left = clampDistance (dim + p[0] + (even ? diffusion : 0), mainLength);
+        r.right = clampDistance (dim + p[1] + (even ? 0 : diffusion), mainLength);
+        r.base = clampDistance (dim + p[2], mainLength);
+        r.height = clampDistance (dim + p[3], mainLength);
+    }
+
+    preDelayRead = clampDistance (taps.preDelayLength, mainLength);
+}
+
+void EarlyLateReverb::detectTapChanges (const EarlyTapParameters& live)
+{
+    if (live.preDelay != previousLive.preDelay)
+    {
+        gate.requestChange (1);
+        preDelayChanged = true;
+    }
+    if (live.dim != previousLive.dim)
+    {
+        gate.requestChange (2);
+        dimChanged = true;
+    }
+    if (live.height != previousLive.height)
+    {
+        gate.requestChange (3);
+        heightChanged = true;
+    }
+    if (live.diffusion != previousLive.diffusion)
+    {
+        gate.requestChange (4);
+        diffChanged = true;
+    }
+}
+
+// Every parameter changed since the rate was set is re-applied; repeating an
+// unchanged one changes nothing.
+void EarlyLateReverb::applyTapUpdates (const EarlyTapSettings& mapped)
+{
+    if (preDelayChanged)
+    {
+        taps.tapBase = mapped.tapBase;
+        taps.preDelayLength = mapped.preDelayLength;
+    }
+    if (dimChanged)
+        taps.dimOffset = mapped.dimOffset;
+    if (heightChanged)
+        taps.heightOffset = mapped.heightOffset;
+    if (diffChanged)
+        taps.diffusionDelay = mapped.diffusionDelay;
+
+    if (preDelayChanged || dimChanged || heightChanged)
+        rebuildTapTable();
+    rebuildTapReads();
+}
+
+double EarlyLateReverb::readMain (int distance) const
+{
+    int j = writePosition - distance;
+    if (j < 0)
+        j += mainLength;
+    return mainDelay[(size_t) j];
+}
+
+void EarlyLateReverb::passThrough (const ReverbBlock& block) const
+{
+    for (int i = 0; i < block.numSamples; ++i)
+    {
+        const double x0 = block.in0[i];
+        const double x1 = block.in1[i];
+        block.out0[i] = x0;
+        block.out1[i] = x1;
+    }
+}
+
+void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameters& live,
+                               const EarlyTapSettings& mapped)
+{
+    if (! prepared)
+    {
+        passThrough (block);
+        return;
+    }
+
+    const int n = block.numSamples;
+    const double stepScale = n >= 2 ? 1.0 / (n - 1) : 0.0;
+    for (size_t k = 0; k < numCombs; ++k)
+    {
+        lowGains[k].begin (stepScale);
+        highGains[k].begin (stepScale);
+    }
+    for (Ramp* r : { &allPassGain, &mixGain, &toneCut, &tonePole })
+        r->begin (stepScale);
+
+    detectTapChanges (live);
+    gate.startBlock();
+
+    const ReverbRateConstants& constants = geometry.rateConstants;
+    const double scale = SilentChangeGate::fadeScale;
+    std::array<double, numCombs> gl {}, gh {};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = (double) i;
+        const double x0 = block.in0[i];
+        const double x1 = block.in1[i];
+
+        // Early reflections.
+        double l = 0.0, r = 0.0, e2 = 0.0, e3 = 0.0;
+        for (int k = 0; k < tapCount; ++k)
+        {
+            const double w = tapWeights[(size_t) k];
+            const TapReads& d = tapReads[(size_t) k];
+            l += w * readMain (d.left);
+            r += w * readMain (d.right);
+            e2 += w * readMain (d.base);
+            e3 += w * readMain (d.height);
+        }
+        const double earlyL = 0.36 * l + 0.14 * (e3 + e2);
+        const double earlyR = 0.36 * r + 0.14 * (e3 + e2);
+
+        // Late reverb.
+        const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * readMain (preDelayRead);
+        const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
+
+        for (size_t k = 0; k < numCombs; ++k)
+        {
+            gl[k] = lowGains[k].at (t);
+            gh[k] = highGains[k].at (t);
+        }
+        double sumL = 0.0, sumR = 0.0;
+        combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
+
+        // Input stage: high-passed mono into a two-branch tone network.
+        const double mono = (x1 + x0) * 0.5;
+        const double h = inputHighPass.process (mono) * 0.5;
+        const double y1 = tonePole.at (t) * (toneStateA - h) + h;
+        const double sumA = toneStateA + y1;
+        toneStateA = y1;
+        const double y2 = (toneStateB - h) * constants.toneCutPole + h;
+        const double sumB = toneStateB + y2;
+        toneStateB = y2;
+        mainDelay[(size_t) writePosition] = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
+
+        if (++writePosition == mainLength)
+        {
+            if (gate.takeWrap())
+                applyTapUpdates (mapped);
+            writePosition = 0;
+        }
+
+        // Output mix.
+        const double m = mixGain.at (t);
+        const double late = m * design.lateLevel * design.lateScale;
+        double outL, outR;
+        if (gate.isMuted())
+        {
+            outL = block.direct * x0 + late * sumL;
+            outR = block.direct * x1 + late * sumR;
+        }
+        else
+        {
+            const double e = m * design.earlyLevel * gate.getCount() * scale;
+            outL = block.direct * x0 + e * earlyL + late * sumL;
+            outR = block.direct * x1 + e * earlyR + late * sumR;
+            gate.advance();
+        }
+
+        // On/Off: while off the network keeps running on the input; the switch
+        // to off clears the tail so that the next switch on starts fresh.
+        const double g = block.faderGains[i];
+        if (block.effectiveOn[i] == 1.0f)
+        {
+            block.out0[i] = outL * g;
+            block.out1[i] = outR * g;
+            wasOn = true;
+        }
+        else
+        {
+            if (wasOn)
+            {
+                clear();
+                wasOn = false;
+            }
+            block.out0[i] = g * x0;
+            block.out1[i] = g * x1;
+        }
+    }
+
+    previousLive = live;
+    for (size_t k = 0; k < numCombs; ++k)
+    {
+        lowGains[k].end();
+        highGains[k].end();
+    }
+    for (Ramp* r : { &allPassGain, &mixGain, &toneCut, &tonePole })
+        r->end();
+}
+
+} // namespace corvela::reverb

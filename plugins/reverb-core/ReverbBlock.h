@@ -1,0 +1,24 @@
+#pragma once
+
+// One block handed to a reverb network: stereo in and out (the same buffers may
+// be passed for both), the dry gain, and the On/Off fade of the block.
+
+namespace corvela::reverb
+{
+
+struct ReverbBlock
+{
+    const double* in0 = nullptr;
+    const double* in1 = nullptr;
+    double* out0 = nullptr;
+    double* out1 = nullptr;
+    int numSamples = 0;
+
+    double direct = 1.0;
+
+    // Per sample: the fade gain, and 1 where the "on" state is in force.
+    const double* faderGains = nullptr;
+    const float* effectiveOn = nullptr;
+};
+
+} // namespace corvela::reverb

@@ -1,0 +1,210 @@
+#include "EarlyLateReverb.h"
+#include "PlateReverbNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+using namespace corvela::reverb;
+
+namespace
+{
+std::atomic<long> allocations { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+// Stereo buffers with the fader fully on.
+struct Signal
+{
+    explicit Signal (int n)
+        : left ((size_t) n), right ((size_t) n), outLeft ((size_t) n), outRight ((size_t) n),
+          gains ((size_t) n, 1.0), on ((size_t) n, 1.0f)
+    {
+    }
+
+    ReverbBlock block (int start, int n, double direct)
+    {
+        ReverbBlock b;
+        b.in0 = left.data() + start;
+        b.in1 = right.data() + start;
+        b.out0 = outLeft.data() + start;
+        b.out1 = outRight.data() + start;
+        b.numSamples = n;
+        b.direct = direct;
+        b.faderGains = gains.data() + start;
+        b.effectiveOn = on.data() + start;
+        return b;
+    }
+
+    std::vector<double> left, right, outLeft, outRight, gains;
+    std::vector<float> on;
+};
+
+constexpr int blockSize = 512;
+
+void runEarlyLate (EarlyLateReverb& reverb, Signal& s, const EarlyTapParameters& live, const EarlyTapSettings& mapped,
+                   double direct = 0.0)
+{
+    const int total = (int) s.left.size();
+    for (int start = 0; start < total; start += blockSize)
+        reverb.process (s.block (start, std::min (blockSize, total - start), direct), live, mapped);
+}
+
+void runPlate (PlateReverbNetwork& plate, Signal& s, int preDelay, double direct = 0.0)
+{
+    const int total = (int) s.left.size();
+    for (int start = 0; start < total; start += blockSize)
+        plate.process (s.block (start, std::min (blockSize, total - start), direct), preDelay);
+}
+} // namespace
+
+TEST (EarlyLateReverb, TapTableAtTheDefaultsTakesEffectAtTheFirstWrap)
+{
+    struct Row
+    {
+        const EarlyLateReverbDesign& (*design)();
+        EarlyTapSettings mapped;
+        std::array<std::array<int, 4>, 3> firstTaps;
+    };
+    const Row rows[] = {
+        { roomDesign, { 72, 172, 229, 97, 264 }, { { { 645, 645, 72, 169 }, { 967, 967, 108, 253 }, { 752, 752, 84, 197 } } } },
+        { hallDesign, { 1178, 2030, 1764, 1764, 661 },
+          { { { 3471, 3471, 1178, 2942 }, { 5206, 5206, 1767, 4413 }, { 4049, 4049, 1375, 3433 } } } },
+    };
+
+    for (const Row& row : rows)
+    {
+        EarlyLateReverb reverb (row.design());
+        ASSERT_TRUE (reverb.prepare (44100.0));
+        Signal s (22050 + blockSize);
+        const EarlyTapParameters live { 0.1f, 0.2f, 0.3f, 0.4f };
+
+        Signal before (blockSize);
+        runEarlyLate (reverb, before, live, row.mapped);
+        EXPECT_NE (reverb.getTapSettings().tapBase, row.mapped.tapBase) << "taps move only at the wrap";
+
+        runEarlyLate (reverb, s, live, row.mapped);
+        const EarlyTapSettings taps = reverb.getTapSettings();
+        EXPECT_EQ (taps.tapBase, row.mapped.tapBase);
+        EXPECT_EQ (taps.preDelayLength, row.mapped.preDelayLength);
+        EXPECT_EQ (taps.dimOffset, row.mapped.dimOffset);
+        EXPECT_EQ (taps.heightOffset, row.mapped.heightOffset);
+        EXPECT_EQ (taps.diffusionDelay, row.mapped.diffusionDelay);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (reverb.getTapTable()[k], row.firstTaps[k]) << "tap " << k;
+    }
+}
+
+// Hosts send positions far outside 0..1; every read must stay in its line.
+TEST (EarlyLateReverb, ExtremeDistancesStayInsideTheLines)
+{
+    const EarlyTapSettings extremes[] = {
+        { -1000000, -1000000, -1000000000, -1000000, -1000000000 },
+        { 1000000, 1000000000, 1000000000, 1000000000, 1000000000 },
+        { 2000000000, -2000000000, 2000000000, -2000000000, 2000000000 },
+        { -342, 0, 0, 1764, 661 },
+    };
+
+    for (const EarlyLateReverbDesign* design : { &roomDesign(), &hallDesign() })
+        for (const EarlyTapSettings& mapped : extremes)
+        {
+            EarlyLateReverb reverb (*design);
+            ASSERT_TRUE (reverb.prepare (44100.0));
+            Signal s (3 * 22050);
+            for (size_t i = 0; i < s.left.size(); i += 97)
+                s.left[i] = s.right[i] = 1.0;
+            reverb.setMixTarget (1.0);
+            runEarlyLate (reverb, s, { 5.0f, -3.0f, 7.0f, -9.0f }, mapped);
+            for (double v : s.outLeft)
+                ASSERT_TRUE (std::isfinite (v));
+        }
+
+    PlateReverbNetwork plate;
+    ASSERT_TRUE (plate.prepare (44100.0));
+    for (int preDelay : { -2000000000, -1, 22050, 22051, 2000000000 })
+    {
+        Signal s (2 * 22050);
+        runPlate (plate, s, preDelay);
+        EXPECT_GE (plate.getPreDelayLength(), 0);
+        EXPECT_LE (plate.getPreDelayLength(), 22050);
+    }
+}
+
+// Each comb is heard once per side: the first arrival is comb 0's tap alone.
+TEST (PlateReverbNetwork, FirstCombIsHeardOnce)
+{
+    const double rate = 44100.0;
+    PlateReverbNetwork plate;
+    ASSERT_TRUE (plate.prepare (rate));
+    const double allPassGain = 0.5;
+    plate.setDecayTargets ({}, {}, allPassGain);
+    plate.setToneTarget (0.0);
+    plate.setMixTarget (1.0);
+
+    const int preDelay = 463;
+    const int impulseAt = 22050 + 1000; // past the start-up silence and fade-in
+    Signal s (impulseAt + 2000);
+    s.left[(size_t) impulseAt] = s.right[(size_t) impulseAt] = 1.0;
+    runPlate (plate, s, preDelay);
+
+    const int firstWet = impulseAt + preDelay + 240;
+    for (int i = 0; i < firstWet; ++i)
+        ASSERT_EQ (s.outLeft[(size_t) i], 0.0) << i;
+
+    // Mono sum, high-pass's first output, halved; six sections each pass -g.
+    const double highPassFirst = 1.0 / (1.0 + std::tan (3.141592653589793 * 70.0 / rate));
+    const double arrival = 0.5 * highPassFirst * std::pow (allPassGain, 6);
+    const double late = 1.0 * PlateReverbNetwork::lateLevel * PlateReverbNetwork::lateScale;
+    EXPECT_NEAR (s.outLeft[(size_t) firstWet], late * arrival, 1e-15);
+    EXPECT_NEAR (s.outRight[(size_t) firstWet], late * arrival, 1e-15);
+}
+
+TEST (ReverbNetworks, ProcessingAllocatesNothing)
+{
+    EarlyLateReverb room (roomDesign());
+    PlateReverbNetwork plate;
+    ASSERT_TRUE (room.prepare (44100.0));
+    ASSERT_TRUE (plate.prepare (44100.0));
+    Signal s (22050 * 2);
+    s.left[100] = 1.0;
+
+    const long before = allocations.load();
+    runEarlyLate (room, s, { 0.5f, 0.5f, 0.5f, 0.5f }, { 72, 172, 229, 97, 264 }, 1.0);
+    runEarlyLate (room, s, { 0.6f, 0.5f, 0.5f, 0.5f }, { 80, 180, 229, 97, 264 }, 1.0);
+    runPlate (plate, s, 2436, 1.0);
+    EXPECT_EQ (allocations.load(), before);
+}
+
+TEST (ReverbNetworks, UnpreparedOrRefusedRatePassesInputThrough)
+{
+    EarlyLateReverb room (roomDesign());
+    EXPECT_FALSE (room.prepare (0.0));
+    EXPECT_FALSE (room.prepare (std::nan ("")));
+    PlateReverbNetwork plate;
+    EXPECT_FALSE (plate.prepare (-44100.0));
+
+    Signal s (64);
+    for (size_t i = 0; i < 64; ++i)
+        s.left[i] = s.right[i] = 0.25 * (double) i;
+    runEarlyLate (room, s, {}, {});
+    EXPECT_EQ (s.outLeft, s.left);
+    std::fill (s.outRight.begin(), s.outRight.end(), 0.0);
+    runPlate (plate, s, 0);
+    EXPECT_EQ (s.outRight, s.right);
+}
