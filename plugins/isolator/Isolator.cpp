@@ -1,0 +1,226 @@
+#include "isolator/Isolator.h"
+#include "framework/ScopedFlushToZero.h"
+#include "vst/VstText.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr VstInt32 parameterCount = 2;
+    constexpr VstInt32 lastParameter = parameterCount - 1;
+
+    // Before the host sets a rate, displays are shown for the default rate.
+    constexpr double defaultRate = 44100.0;
+
+    RangeCurve makeFreqCurve (double k0)
+    {
+        return RangeCurve (k0, 1.0, 1.0f, 0.0f, 1.0f);
+    }
+}
+
+AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
+{
+    return new Isolator (audioMaster);
+}
+
+Isolator::Isolator (audioMasterCallback audioMaster)
+    : A_TypeBase (audioMaster, ProgramBank<IsolatorProgram>::size, parameterCount)
+{
+    canDoubleReplacing (true);
+    setProgram (0);
+    setParameter (freqIndex, programs[0].values[0]);
+    setNumInputs (1);
+    setNumOutputs (2);
+    setUniqueID (CCONST ('I', 'S', 'L', 'T'));
+}
+
+double Isolator::rateConstant (int32_t rateAsInteger) noexcept
+{
+    return rateAsInteger == 48000 ? 0.065543462815238 : 0.001780950099247;
+}
+
+void Isolator::loadProgram (VstInt32 index)
+{
+    if (! ProgramBank<IsolatorProgram>::isValidIndex (index))
+        return;
+
+    setProgram (index);
+    setParameter (freqIndex, programs[index].values[0]);
+}
+
+void Isolator::setSampleRate (float newRate)
+{
+    if ((double) newRate == rate)
+        return;
+
+    intRate = (int32_t) newRate;
+    rate = newRate;
+
+    targetCoefficient = 0.0;
+    lowState = 0.0;
+    highState = 0.0;
+    previousFreq = -1.0f;
+
+    freqCurve = std::make_unique<RangeCurve> (makeFreqCurve (rateConstant (intRate)));
+    previousCoefficient = 0.0;
+
+    IIRFilterDesign design;
+    design.type = IIRFilter::highPass1;
+    design.frequency = 3.0;
+    design.secondFrequency = 0.0;
+    design.thirdFrequency = 0.0;
+    design.q = 1.0;
+    design.gain = 0.0;
+    design.sampleRate = rate;
+    lowBandHighPass = std::make_unique<IIRFilter> (&design);
+
+    resume();
+}
+
+void Isolator::setParameter (VstInt32 index, float value)
+{
+    if (index != freqIndex)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    programs[getProgram()].values[0] = value;
+    freq.store (value);
+}
+
+float Isolator::getParameter (VstInt32 index)
+{
+    return index == freqIndex ? freq.load() : 0.0f;
+}
+
+void Isolator::getParameterName (VstInt32 index, char* text)
+{
+    if (index == freqIndex)
+        writeParameterText ("Freq", text);
+}
+
+void Isolator::getParameterLabel (VstInt32 index, char* text)
+{
+    if (index == freqIndex)
+        writeParameterText ("Hz", text);
+}
+
+void Isolator::getParameterDisplay (VstInt32 index, char* text)
+{
+    if (index == freqIndex)
+        writeCrossover (freq.load(), text);
+}
+
+void Isolator::displayForValue (VstInt32 index, float value, char* text)
+{
+    if (index == freqIndex)
+        writeCrossover (value, text);
+}
+
+void Isolator::writeCrossover (float value, char* text) const noexcept
+{
+    // The -3 dB point of both band filters for the coefficient the value maps to.
+    const double shownRate = rate > 0.0 ? rate : defaultRate;
+    const double c = freqCurve != nullptr ? freqCurve->map (value)
+                                          : makeFreqCurve (rateConstant ((int32_t) shownRate)).map (value);
+    const double angle = std::atan ((1.0 - c) / (c + 1.0));
+    const auto hertz = (float) std::fabs (angle * shownRate * 0.3183099524062959);
+    float2string (hertz, text, VstLimits::parameterText);
+}
+
+bool Isolator::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
+{
+    if (! clearPropertiesFor (index, lastParameter, properties) || index != freqIndex)
+        return false;
+
+    return describeFloatStep (index, *properties, 0.01f);
+}
+
+void Isolator::setProgramName (char* name)
+{
+    programs.setName (getProgram(), name);
+}
+
+void Isolator::getProgramName (char* name)
+{
+    programs.writeDisplayName (getProgram(), name);
+}
+
+bool Isolator::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
+{
+    return programs.copyName (index, text);
+}
+
+bool Isolator::getEffectName (char* name)
+{
+    vst_strncpy (name, "Isolator", VstLimits::effectName - 1);
+    return true;
+}
+
+bool Isolator::getProductString (char* text)
+{
+    vst_strncpy (text, "Isolator", VstLimits::productString - 1);
+    return true;
+}
+
+bool Isolator::getVendorString (char* text)
+{
+    vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1);
+    return true;
+}
+
+void Isolator::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    const int n = sampleFrames;
+    double* out0 = outputs[0];
+    double* out1 = outputs[1];
+
+    if (freqCurve == nullptr || lowBandHighPass == nullptr)
+    {
+        // No rate yet, so no filters: silence rather than whatever the buffers held.
+        for (int i = 0; i < n; ++i)
+            out0[i] = out1[i] = 0.0;
+
+        return;
+    }
+
+    const ScopedFlushToZero flushToZero;
+    const float liveFreq = freq.load();
+
+    if (liveFreq != previousFreq)
+    {
+        // A Freq below 0 maps above 1 (and a very large one below -1), which
+        // would make both one-pole filters unstable; the stored value stays.
+        targetCoefficient = freqCurve->map (liveFreq);
+
+        if (! (targetCoefficient <= 1.0))
+            targetCoefficient = 1.0;
+        else if (targetCoefficient < -1.0)
+            targetCoefficient = -1.0;
+    }
+
+    const double step = n >= 2 ? (targetCoefficient - previousCoefficient) / (double) (n - 1) : 0.0;
+    const double* in = inputs[0];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double c = previousCoefficient + (double) i * step;
+
+        // The input sample is read before any output sample is written: the
+        // host may pass the same array as input and as either output.
+        const double x = 0.5 * in[i];
+        const double lowNew = x + (lowState - x) * c;
+        const double highNew = x + (highState + x) * c;
+        double lowSum = lowState + lowNew;
+        const double highDiff = highNew - highState;
+        lowState = lowNew;
+        highState = highNew;
+
+        out0[i] = 2.0 * highDiff;
+        lowBandHighPass->processSample (&lowSum);
+        out1[i] = 2.0 * lowSum;
+    }
+
+    previousFreq = liveFreq;
+    previousCoefficient = targetCoefficient;
+}
