@@ -1,0 +1,96 @@
+#pragma once
+
+#include "EarlyLateReverbProcessor.h"
+#include "ReverbEffectBase.h"
+#include "framework/ScopedFlushToZero.h"
+
+#include <mutex>
+
+// Room and Hall: the same effect over the shared network, each with its
+// program record, names, unique ID and Voicing.
+
+template <class Program>
+class EarlyLateReverbEffect : public ReverbEffectBase<Program>
+{
+public:
+    using Base = ReverbEffectBase<Program>;
+
+    struct Identity
+    {
+        const char* effectName;
+        VstInt32 uniqueId;
+        const typename Base::ParameterTable& parameters;
+        const EarlyLateReverbProcessor::Voicing& voicing;
+        bool resumeAsksHost; // Room goes on to the SDK's resume, Hall only clears
+    };
+
+    EarlyLateReverbEffect (audioMasterCallback master, const Identity& identity)
+        : Base (master, identity.effectName, identity.parameters),
+          processor (identity.voicing),
+          resumeAsksHost (identity.resumeAsksHost)
+    {
+        this->loadProgram (0);
+        this->setNumInputs (2);
+        this->setNumOutputs (2);
+        this->setUniqueID (identity.uniqueId);
+        this->canDoubleReplacing (true);
+    }
+
+    void setSampleRate (float newRate) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock (this->instanceLock);
+        if ((double) newRate == rate)
+            return;
+
+        rate = newRate;
+        this->sampleRate = newRate;
+        processor.prepare (rate, this->liveValue (0));
+        this->resume();
+    }
+
+    void resume() override
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> lock (this->instanceLock);
+            processor.clear();
+        }
+        if (resumeAsksHost)
+            AudioEffectX::resume();
+    }
+
+    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 numSamples) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock (this->instanceLock);
+        const ScopedFlushToZero flushToZero;
+
+        const EarlyLateReverbProcessor::LiveValues live {
+            this->liveValue (0), this->liveValue (1), this->liveValue (2),
+            this->liveValue (3), this->liveValue (4), this->liveValue (5),
+            this->liveValue (6), this->liveValue (7), this->liveValue (8)
+        };
+        processor.process (inputs, outputs, (int) numSamples, live);
+    }
+
+protected:
+    int preDelaySamplesFor (float value) const override
+    {
+        return processor.preDelaySamplesFor (value, rate > 0.0 ? rate : (double) this->getSampleRate());
+    }
+
+private:
+    EarlyLateReverbProcessor processor;
+    const bool resumeAsksHost;
+    double rate = -1.0;
+};
+
+// The parameters Room and Hall share; only the dry gain's name differs.
+inline constexpr ReverbParameter earlyLateParameter (int index, const char* directName)
+{
+    constexpr ReverbParameter common[] = {
+        { "On/Off", "", ReverbDisplay::onOff },  { "Decay", "", ReverbDisplay::tenths },
+        { "PreDelay", "ms", ReverbDisplay::preDelayMs }, { "Tone", "", ReverbDisplay::tenths },
+        { "Mix", "", ReverbDisplay::tenths },    { "Dim", "", ReverbDisplay::tenths },
+        { "Height", "", ReverbDisplay::tenths }, { "Diff", "", ReverbDisplay::tenths },
+    };
+    return index < 8 ? common[index] : ReverbParameter { directName, "", ReverbDisplay::tenths };
+}

@@ -1,0 +1,131 @@
+#include "EarlyLateReverbProcessor.h"
+
+#include "ReverbMapping.h"
+
+#include <cmath>
+
+using namespace corvela::reverb;
+
+EarlyLateReverbProcessor::EarlyLateReverbProcessor (const Voicing& v)
+    : voicing (v), network (v.design)
+{
+}
+
+void EarlyLateReverbProcessor::prepare (double sampleRate, float onOff)
+{
+    if (! network.prepare (sampleRate))
+    {
+        fader.reset();
+        return;
+    }
+
+    const EarlyLateGeometry& g = network.getGeometry();
+    tapBaseCurve = std::make_unique<IntRangeCurve> (g.tapBaseMax, g.tapBaseMin);
+    diffusionCurve = std::make_unique<IntRangeCurve> (g.diffusionMax, 0);
+    heightCurve = std::make_unique<IntRangeCurve> (g.heightMax, g.heightMin);
+    preDelayCurve = std::make_unique<IntRangeCurve> (g.preDelayMax, g.preDelayMin);
+
+    for (size_t k = 0; k < 5; ++k)
+    {
+        lowGainCurves[k] = std::make_unique<RangeCurve> (voicing.lowGainPolynomials[k].data(), 6);
+        highGainCurves[k] = std::make_unique<RangeCurve> (voicing.highGainPolynomials[k].data(), 6);
+    }
+    allPassGainCurve = voicing.makeAllPassGainCurve();
+    mixCurve = std::make_unique<RangeCurve> (1.0, 0.0, 1.0f, 0.0f, 1.4f);
+    tonePoleCurve = std::make_unique<RangeCurve> (g.rateConstants.tonePoleMax, 0.0, -1.0f, 1.0f, 1.4f);
+    toneCutCurve = std::make_unique<RangeCurve> (1.0, 0.0, 1.0f, 0.0f, 4.0f);
+
+    previousDecay = previousTone = previousMix = -1.0f;
+    tapsMapped = false;
+
+    fader = std::make_unique<OnOffFader> (sampleRate, onOff);
+    fader->reserve (4096);
+    faderGains.assign (4096, 0.0);
+}
+
+void EarlyLateReverbProcessor::clear()
+{
+    network.clear();
+}
+
+int EarlyLateReverbProcessor::preDelaySamplesFor (float value, double sampleRate) const
+{
+    const EarlyLateGeometry g = voicing.design.geometryAt (sampleRate);
+    return mapDistance (IntRangeCurve (g.preDelayMax, g.preDelayMin), value);
+}
+
+void EarlyLateReverbProcessor::mapTaps (const LiveValues& live)
+{
+    const bool first = ! tapsMapped;
+    tapsMapped = true;
+
+    if (first || live.preDelay != mappedFor.preDelay)
+    {
+        mapped.tapBase = mapDistance (*tapBaseCurve, live.preDelay);
+        mapped.preDelayLength = mapDistance (*preDelayCurve, live.preDelay);
+    }
+    if (first || live.dim != mappedFor.dim)
+        mapped.dimOffset = (int) std::trunc (network.getGeometry().dimRange * (double) boundedForDistance (live.dim));
+    if (first || live.height != mappedFor.height)
+        mapped.heightOffset = mapDistance (*heightCurve, live.height);
+    if (first || live.diffusion != mappedFor.diffusion)
+        mapped.diffusionDelay = mapDistance (*diffusionCurve, live.diffusion);
+
+    mappedFor = { live.preDelay, live.dim, live.height, live.diffusion };
+}
+
+void EarlyLateReverbProcessor::process (double** inputs, double** outputs, int n, const LiveValues& live)
+{
+    if (fader == nullptr)
+    {
+        // No usable rate was set: pass the sound through untouched.
+        for (int i = 0; i < n; ++i)
+        {
+            const double x0 = inputs[0][i], x1 = inputs[1][i];
+            outputs[0][i] = x0;
+            outputs[1][i] = x1;
+        }
+        return;
+    }
+
+    if (live.decay != previousDecay)
+    {
+        EarlyLateReverb::GainSet low {}, high {};
+        for (size_t k = 0; k < 5; ++k)
+        {
+            low[k] = lowGainCurves[k]->map (live.decay);
+            high[k] = highGainCurves[k]->map (live.decay);
+        }
+        network.setDecayTargets (low, high, allPassGainCurve->map (live.decay));
+    }
+    if (live.tone != previousTone)
+        network.setToneTargets (tonePoleCurve->map (live.tone), toneCutCurve->map (live.tone));
+    if (live.mix != previousMix)
+        network.setMixTarget (mixCurve->map (live.mix));
+
+    if (firstBlock)
+    {
+        fader->lastValue = live.onOff;
+        firstBlock = false;
+    }
+    if ((size_t) n > faderGains.size())
+        faderGains.resize ((size_t) n);
+    fader->process (live.onOff, faderGains.data(), n);
+
+    mapTaps (live);
+
+    ReverbBlock block;
+    block.in0 = inputs[0];
+    block.in1 = inputs[1];
+    block.out0 = outputs[0];
+    block.out1 = outputs[1];
+    block.numSamples = n;
+    block.direct = live.direct;
+    block.faderGains = faderGains.data();
+    block.effectiveOn = fader->getEffectiveOn();
+    network.process (block, { live.preDelay, live.dim, live.height, live.diffusion }, mapped);
+
+    previousDecay = live.decay;
+    previousTone = live.tone;
+    previousMix = live.mix;
+}

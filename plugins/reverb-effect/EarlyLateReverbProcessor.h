@@ -1,0 +1,66 @@
+#pragma once
+
+#include "EarlyLateReverb.h"
+#include "framework/IntRangeCurve.h"
+#include "framework/OnOffFader.h"
+#include "framework/RangeCurve.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// Room's and Hall's processing on top of the shared network: the curves that
+// turn the live parameter values into the network's targets, the On/Off fade
+// and the block frame. What differs between the two is their Voicing.
+//
+// Threads: prepare() allocates and is called with no block running; process()
+// runs under the effect's lock and allocates only for a block longer than any
+// before.
+
+class EarlyLateReverbProcessor final
+{
+public:
+    using Polynomial = std::array<float, 6>;
+
+    struct Voicing
+    {
+        const corvela::reverb::EarlyLateReverbDesign& design;
+        std::array<Polynomial, 5> lowGainPolynomials;
+        std::array<Polynomial, 5> highGainPolynomials;
+        std::unique_ptr<RangeCurve> (*makeAllPassGainCurve)();
+    };
+
+    // The live parameter values, in parameter-index order.
+    struct LiveValues
+    {
+        float onOff, decay, preDelay, tone, mix, dim, height, diffusion, direct;
+    };
+
+    explicit EarlyLateReverbProcessor (const Voicing& voicing);
+
+    void prepare (double sampleRate, float onOff);
+    void clear();
+    void process (double** inputs, double** outputs, int numSamples, const LiveValues& live);
+
+    // The pre-delay in samples for a PreDelay value at a rate (for its display).
+    int preDelaySamplesFor (float value, double sampleRate) const;
+
+private:
+    void mapTaps (const LiveValues& live);
+
+    const Voicing& voicing;
+    corvela::reverb::EarlyLateReverb network;
+
+    std::unique_ptr<IntRangeCurve> tapBaseCurve, diffusionCurve, heightCurve, preDelayCurve;
+    std::array<std::unique_ptr<RangeCurve>, 5> lowGainCurves, highGainCurves;
+    std::unique_ptr<RangeCurve> allPassGainCurve, tonePoleCurve, toneCutCurve, mixCurve;
+    std::unique_ptr<OnOffFader> fader;
+    std::vector<double> faderGains;
+    bool firstBlock = true;
+
+    float previousDecay = -1.0f, previousTone = -1.0f, previousMix = -1.0f;
+
+    corvela::reverb::EarlyTapParameters mappedFor {};
+    corvela::reverb::EarlyTapSettings mapped {};
+    bool tapsMapped = false;
+};
