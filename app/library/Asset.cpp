@@ -1,0 +1,55 @@
+#include "library/Asset.h"
+
+#include "library/AssetIds.h"
+
+Asset::Asset (const juce::String& initialName)
+    : id (nextAssetId()),
+      name (initialName),
+      importTime (juce::Time::currentTimeMillis())
+{
+}
+
+Asset::~Asset()
+{
+    releaseAssetId (id);
+}
+
+void Asset::setId (int newId)
+{
+    if (newId == id)
+        return;
+
+    retainAssetId (newId);
+    releaseAssetId (id);
+    id = newId;
+}
+
+void Asset::setThumbnail (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    thumbnail = file;
+    thumbnailImage = juce::ImageFileFormat::loadFrom (file);
+}
+
+void Asset::writeTo (juce::ValueTree& node) const
+{
+    node.setProperty (AssetProperties::id, id, nullptr);
+    node.setProperty (AssetProperties::name, name, nullptr);
+    node.setProperty (AssetProperties::thumbUrl, thumbnail.getFullPathName(), nullptr);
+    node.setProperty (AssetProperties::importMs, importTime, nullptr);
+}
+
+void Asset::readFrom (const juce::ValueTree& node)
+{
+    setId ((int) node.getProperty (AssetProperties::id, 0));
+    name = node.getProperty (AssetProperties::name).toString();
+
+    // An empty path stays an empty File: File("") is not a path.
+    const auto thumbPath = node.getProperty (AssetProperties::thumbUrl).toString();
+    thumbnail = thumbPath.isEmpty() || ! juce::File::isAbsolutePath (thumbPath) ? juce::File() : juce::File (thumbPath);
+    importTime = (juce::int64) node.getProperty (AssetProperties::importMs, 0);
+
+    setThumbnail (thumbnail);
+}

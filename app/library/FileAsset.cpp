@@ -1,0 +1,109 @@
+#include "library/FileAsset.h"
+
+#include "library/LibraryIcons.h"
+#include "library/SafeFiles.h"
+
+FileAsset::FileAsset()
+    : Asset (juce::String())
+{
+}
+
+FileAsset::FileAsset (const juce::File& f)
+    : Asset (f.getFileName())
+{
+    setFile (f);
+}
+
+void FileAsset::setFile (const juce::File& newFile)
+{
+    file = newFile;
+
+    if (thumbnail.getFullPathName().isNotEmpty() && thumbnail.existsAsFile())
+        return;
+
+    thumbnailImage = file.hasFileExtension ("mov") ? LibraryIcons::videoAsset()
+                                                   : LibraryIcons::audioAsset();
+}
+
+void FileAsset::writeTo (juce::ValueTree& node) const
+{
+    Asset::writeTo (node);
+    node.setProperty (AssetProperties::url, file.getFullPathName(), nullptr);
+}
+
+void FileAsset::readFrom (const juce::ValueTree& node)
+{
+    const auto path = node.getProperty (AssetProperties::url).toString();
+    setFile (path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    Asset::readFrom (node);
+}
+
+bool FileAsset::rename (juce::String& newName, juce::String* errorText)
+{
+    auto fail = [errorText] (const juce::String& text)
+    {
+        if (errorText != nullptr)
+            *errorText = text;
+        return false;
+    };
+
+    if (newName.containsChar ('/') || newName.containsChar (0))
+        return fail ("A name cannot contain \"/\".");
+
+    const int lastDot = newName.lastIndexOfChar ('.');
+    const auto base = lastDot >= 0 ? newName.substring (0, lastDot) : newName;
+
+    if (base.isEmpty())
+        return fail ("The name is empty.");
+
+    if (file.getFullPathName().isEmpty())
+        return fail ("The item has no media file.");
+
+    const auto ext = file.getFileExtension();
+    const auto folder = file.getParentDirectory();
+
+    if (base + ext == "." || base + ext == "..")
+        return fail ("This name is not allowed.");
+
+    auto target = folder.getChildFile (base + ext);
+
+    if (target == file)
+    {
+        newName = target.getFileName();
+        return true;
+    }
+
+    juce::String error;
+
+    if (SafeFiles::isSameFile (file, target))
+    {
+        // Another spelling of the same file (a hard link or a case-insensitive
+        // drive such as a camera's card): renaming in place is safe.
+        if (! SafeFiles::renameSameFile (file, target, error))
+            return fail (error);
+    }
+    else
+    {
+        bool moved = false;
+
+        // A file may appear under the chosen name between the check and the
+        // move; the move never replaces, so try the next free name instead.
+        for (int attempt = 0; attempt < 16 && ! moved; ++attempt)
+        {
+            if (target.exists())
+                target = folder.getNonexistentChildFile (base, ext, true);
+
+            if (SafeFiles::moveWithoutReplacing (file, target, error))
+                moved = true;
+            else if (! target.exists())
+                return fail (error);
+        }
+
+        if (! moved)
+            return fail (error);
+    }
+
+    newName = target.getFileName();
+    file = target;
+    return true;
+}

@@ -1,0 +1,341 @@
+#include "library/ValueTreeStreamReader.h"
+
+#include <cstring>
+
+namespace
+{
+    // Value markers of the framework's var stream format.
+    enum Marker : juce::uint8
+    {
+        markerInt       = 1,
+        markerBoolTrue  = 2,
+        markerBoolFalse = 3,
+        markerDouble    = 4,
+        markerString    = 5,
+        markerInt64     = 6,
+        markerArray     = 7,
+        markerBinary    = 8,
+        markerUndefined = 9
+    };
+
+    // The fewest bytes a property (name char, zero, empty value) and a child
+    // node (type char, zero, two zero counts) can take; counts that need more
+    // than what remains are damage.
+    constexpr size_t minPropertyBytes = 3;
+    constexpr size_t minNodeBytes = 4;
+
+    class Parser
+    {
+    public:
+        Parser (const juce::uint8* data, size_t size, int depthLimit)
+            : start (data), pos (data), end (data + size), maxDepth (depthLimit)
+        {
+        }
+
+        ValueTreeStreamReader::Result run()
+        {
+            ValueTreeStreamReader::Result result;
+
+            if (readNode (0, result.tree))
+            {
+                result.complete = true;
+            }
+            else
+            {
+                result.error = error;
+                result.unfinished = path;
+            }
+
+            return result;
+        }
+
+    private:
+        bool fail (const char* what)
+        {
+            if (error.isEmpty())
+                error = juce::String (what) + " at byte " + juce::String ((juce::int64) (pos - start));
+            return false;
+        }
+
+        size_t remaining (const juce::uint8* limit) const   { return (size_t) (limit - pos); }
+
+        bool readCompressedInt (const juce::uint8* limit, int& value)
+        {
+            if (pos >= limit)
+                return fail ("unexpected end of data");
+
+            const juce::uint8 sizeByte = *pos++;
+            const size_t numBytes = sizeByte & 0x7f;
+
+            if (numBytes > 4)
+                return fail ("bad number");
+
+            if (remaining (limit) < numBytes)
+                return fail ("unexpected end of data");
+
+            juce::uint32 magnitude = 0;
+
+            for (size_t i = 0; i < numBytes; ++i)
+                magnitude |= (juce::uint32) pos[i] << (8 * i);
+
+            pos += numBytes;
+            const auto wide = (juce::int64) magnitude;
+            value = (int) ((sizeByte & 0x80) != 0 ? -wide : wide);
+            return true;
+        }
+
+        bool readCount (const juce::uint8* limit, size_t minBytesEach, int& count)
+        {
+            if (! readCompressedInt (limit, count))
+                return false;
+
+            if (count < 0)
+                return fail ("negative count");
+
+            if ((size_t) count > remaining (limit) / minBytesEach)
+                return fail ("count larger than the data");
+
+            return true;
+        }
+
+        // A zero-terminated UTF-8 text in [pos, limit).
+        bool readString (const juce::uint8* limit, juce::String& text)
+        {
+            const auto* zero = static_cast<const juce::uint8*> (std::memchr (pos, 0, remaining (limit)));
+
+            if (zero == nullptr)
+                return fail ("unterminated text");
+
+            if (! makeText (pos, (size_t) (zero - pos), text))
+                return false;
+
+            pos = zero + 1;
+            return true;
+        }
+
+        bool makeText (const juce::uint8* bytes, size_t length, juce::String& text)
+        {
+            const auto* chars = reinterpret_cast<const char*> (bytes);
+
+            if (! juce::CharPointer_UTF8::isValidString (chars, (int) length))
+                return fail ("text is not UTF-8");
+
+            text = juce::String::fromUTF8 (chars, (int) length);
+            return true;
+        }
+
+        template <typename Number>
+        bool readFixed (size_t payload, Number& number)
+        {
+            if (payload != sizeof (Number))
+                return fail ("bad value size");
+
+            std::memcpy (&number, pos, sizeof (Number));
+            number = juce::ByteOrder::swapIfBigEndian (number);
+            pos += sizeof (Number);
+            return true;
+        }
+
+        bool readVar (const juce::uint8* limit, int depth, juce::var& value)
+        {
+            int numBytes = 0;
+
+            if (! readCompressedInt (limit, numBytes))
+                return false;
+
+            if (numBytes < 0)
+                return fail ("negative value size");
+
+            if (numBytes == 0)
+            {
+                value = juce::var();
+                return true;
+            }
+
+            if ((size_t) numBytes > remaining (limit))
+                return fail ("value larger than the data");
+
+            const juce::uint8 marker = *pos++;
+            const size_t payload = (size_t) numBytes - 1;
+            const auto* valueEnd = pos + payload;
+
+            switch (marker)
+            {
+                case markerInt:
+                {
+                    juce::int32 n = 0;
+                    if (! readFixed (payload, n)) return false;
+                    value = (int) n;
+                    return true;
+                }
+                case markerInt64:
+                {
+                    juce::int64 n = 0;
+                    if (! readFixed (payload, n)) return false;
+                    value = n;
+                    return true;
+                }
+                case markerDouble:
+                {
+                    juce::uint64 bits = 0;
+                    if (! readFixed (payload, bits)) return false;
+                    double d;
+                    std::memcpy (&d, &bits, sizeof (d));
+                    value = d;
+                    return true;
+                }
+                case markerBoolTrue:
+                case markerBoolFalse:
+                    if (payload != 0)
+                        return fail ("bad value size");
+                    value = (marker == markerBoolTrue);
+                    return true;
+
+                case markerString:
+                {
+                    // The framework keeps the text up to the first zero byte.
+                    const auto* zero = static_cast<const juce::uint8*> (std::memchr (pos, 0, payload));
+
+                    if (zero == nullptr)
+                        return fail ("unterminated text");
+
+                    juce::String text;
+
+                    if (! makeText (pos, (size_t) (zero - pos), text))
+                        return false;
+
+                    value = text;
+                    pos = valueEnd;
+                    return true;
+                }
+                case markerBinary:
+                    value = juce::MemoryBlock (pos, payload);
+                    pos = valueEnd;
+                    return true;
+
+                case markerArray:
+                    return readArray (valueEnd, depth, value);
+
+                case markerUndefined:
+                    value = juce::var::undefined();
+                    pos = valueEnd;
+                    return true;
+
+                default:
+                    // Unknown kinds are skipped, as the framework's reader does.
+                    value = juce::var();
+                    pos = valueEnd;
+                    return true;
+            }
+        }
+
+        bool readArray (const juce::uint8* arrayEnd, int depth, juce::var& value)
+        {
+            if (depth + 1 > maxDepth)
+                return fail ("nesting too deep");
+
+            int count = 0;
+
+            if (! readCount (arrayEnd, 1, count))
+                return false;
+
+            juce::Array<juce::var> items;
+            items.ensureStorageAllocated (count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                juce::var item;
+
+                if (! readVar (arrayEnd, depth + 1, item))
+                    return false;
+
+                items.add (std::move (item));
+            }
+
+            if (pos != arrayEnd)
+                return fail ("array size mismatch");
+
+            value = std::move (items);
+            return true;
+        }
+
+        bool readNode (int depth, juce::ValueTree& node)
+        {
+            if (depth > maxDepth)
+                return fail ("nesting too deep");
+
+            juce::String type;
+
+            if (! readString (end, type))
+                return false;
+
+            if (type.isEmpty())
+                return fail ("node without a type");
+
+            node = juce::ValueTree (type);
+            path.push_back (node);
+
+            int numProperties = 0;
+
+            if (! readCount (end, minPropertyBytes, numProperties))
+                return false;
+
+            for (int i = 0; i < numProperties; ++i)
+            {
+                juce::String name;
+
+                if (! readString (end, name))
+                    return false;
+
+                if (name.isEmpty())
+                    return fail ("property without a name");
+
+                juce::var value;
+
+                if (! readVar (end, depth, value))
+                    return false;
+
+                node.setProperty (name, value, nullptr);
+            }
+
+            int numChildren = 0;
+
+            if (! readCount (end, minNodeBytes, numChildren))
+                return false;
+
+            for (int i = 0; i < numChildren; ++i)
+            {
+                juce::ValueTree child;
+                const bool ok = readNode (depth + 1, child);
+
+                if (child.isValid())
+                    node.appendChild (child, nullptr);
+
+                if (! ok)
+                    return false;
+            }
+
+            path.pop_back();
+            return true;
+        }
+
+        const juce::uint8* const start;
+        const juce::uint8* pos;
+        const juce::uint8* const end;
+        const int maxDepth;
+        juce::String error;
+        std::vector<juce::ValueTree> path;
+    };
+}
+
+ValueTreeStreamReader::Result ValueTreeStreamReader::read (const void* data, size_t numBytes, int maxDepth)
+{
+    if (data == nullptr || numBytes == 0)
+    {
+        Result empty;
+        empty.error = "no data";
+        return empty;
+    }
+
+    return Parser (static_cast<const juce::uint8*> (data), numBytes, maxDepth).run();
+}

@@ -1,0 +1,477 @@
+#include "library/AlbumAsset.h"
+#include "library/FileAsset.h"
+#include "library/LibraryDatabase.h"
+#include "library/ValueTreeStreamReader.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using testing_support::TempFolder;
+
+namespace
+{
+    using Bytes = std::vector<juce::uint8>;
+
+    // An independent encoder of the stored format, to spell out expected bytes.
+    struct Encoder
+    {
+        Bytes bytes;
+
+        Encoder& raw (std::initializer_list<int> values)
+        {
+            for (int v : values) bytes.push_back ((juce::uint8) v);
+            return *this;
+        }
+        Encoder& str (const std::string& s)
+        {
+            bytes.insert (bytes.end(), s.begin(), s.end());
+            bytes.push_back (0);
+            return *this;
+        }
+        Encoder& count (juce::uint32 n)   // compressed int of a non-negative value
+        {
+            int size = 0;
+            for (auto v = n; v > 0; v >>= 8) ++size;
+            bytes.push_back ((juce::uint8) size);
+            return le (n, size);
+        }
+        Encoder& le (juce::uint64 v, int n)
+        {
+            for (int i = 0; i < n; ++i) bytes.push_back ((juce::uint8) (v >> (8 * i)));
+            return *this;
+        }
+        Encoder& propInt (const std::string& name, juce::int32 v)
+        {
+            return str (name).raw ({ 1, 5, 1 }).le ((juce::uint32) v, 4);
+        }
+        Encoder& propInt64 (const std::string& name, juce::int64 v)
+        {
+            return str (name).raw ({ 1, 9, 6 }).le ((juce::uint64) v, 8);
+        }
+        Encoder& propString (const std::string& name, const std::string& v)
+        {
+            return str (name).raw ({ 1, (int) v.size() + 2, 5 }).str (v);
+        }
+    };
+
+    Bytes emptyLibraryBytes()
+    {
+        return { 0x41, 0x73, 0x73, 0x65, 0x74, 0x4C, 0x69, 0x62, 0x72, 0x61, 0x72, 0x79, 0x00, 0x00, 0x01, 0x02,
+                 0x41, 0x73, 0x73, 0x65, 0x74, 0x73, 0x00, 0x00, 0x00,
+                 0x41, 0x6C, 0x62, 0x75, 0x6D, 0x73, 0x00, 0x00, 0x00 };
+    }
+
+    Bytes toBytes (const juce::MemoryBlock& block)
+    {
+        auto* p = static_cast<const juce::uint8*> (block.getData());
+        return Bytes (p, p + block.getSize());
+    }
+
+    Bytes fileBytes (const juce::File& f)
+    {
+        juce::MemoryBlock block;
+        f.loadFileAsData (block);
+        return toBytes (block);
+    }
+
+    void writeBytes (const juce::File& f, const Bytes& bytes)
+    {
+        f.replaceWithData (bytes.data(), bytes.size());
+    }
+
+    juce::String folderPath (const TempFolder& folder)
+    {
+        return folder.get().getFullPathName() + "/";
+    }
+
+    FileAsset* makeFileItem (int id, const juce::String& path, juce::int64 importMs)
+    {
+        juce::ValueTree node ("Asset");
+        node.setProperty ("id", id, nullptr);
+        node.setProperty ("name", juce::File (path).getFileName(), nullptr);
+        node.setProperty ("importms", importMs, nullptr);
+        node.setProperty ("url", path, nullptr);
+        auto* asset = new FileAsset();
+        asset->readFrom (node);
+        return asset;
+    }
+
+    AlbumAsset* makeAlbum (int id, const juce::String& name, juce::int64 importMs, std::vector<int> ids)
+    {
+        juce::ValueTree node ("Asset");
+        node.setProperty ("id", id, nullptr);
+        node.setProperty ("name", name, nullptr);
+        node.setProperty ("importms", importMs, nullptr);
+        auto* album = new AlbumAsset ({});
+        album->readFrom (node);
+        for (int member : ids)
+            album->addId (member);
+        return album;
+    }
+
+    struct Library
+    {
+        AssetCollection allMedia, albums;
+    };
+
+    void fillSample (Library& lib)
+    {
+        lib.allMedia.add (makeFileItem (101, "/media/first clip.mov", 1000));
+        lib.allMedia.add (makeFileItem (-202, "/media/voice.m4a", 2000));
+        lib.allMedia.add (makeFileItem (303, "/media/take.wav", 3000));
+        lib.albums.add (makeAlbum (404, "Trip", 4000, { 101, 303 }));
+    }
+
+    struct ItemFacts
+    {
+        int id; juce::String name, url; juce::int64 importMs;
+        bool operator== (const ItemFacts& o) const
+        {
+            return id == o.id && name == o.name && url == o.url && importMs == o.importMs;
+        }
+    };
+
+    std::vector<ItemFacts> factsOf (const AssetCollection& c)
+    {
+        std::vector<ItemFacts> facts;
+        for (int i = 0; i < c.size(); ++i)
+        {
+            auto* a = c.getAsset (i);
+            auto* f = dynamic_cast<FileAsset*> (a);
+            facts.push_back ({ a->getAssetId(), a->getName(),
+                               f != nullptr ? f->getFile().getFullPathName() : juce::String(), a->getImportTime() });
+        }
+        return facts;
+    }
+
+    juce::Array<juce::File> sideCopies (const TempFolder& folder)
+    {
+        return folder.get().findChildFiles (juce::File::findFiles, false, "Assets-damaged*");
+    }
+}
+
+TEST (LibraryDatabase, EmptyLibraryHasTheFrameworkBytes)
+{
+    Library lib;
+    EXPECT_EQ (toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums)), emptyLibraryBytes());
+
+    // The framework's own writer agrees, so the file stays readable by it.
+    juce::MemoryOutputStream viaFramework;
+    LibraryDatabase::makeTree (lib.allMedia, lib.albums).writeToStream (viaFramework);
+    EXPECT_EQ (toBytes (viaFramework.getMemoryBlock()), emptyLibraryBytes());
+}
+
+TEST (LibraryDatabase, FileItemAndAlbumWithRepeatedIdHaveTheFrameworkBytes)
+{
+    Library lib;
+    lib.allMedia.add (makeFileItem (5, "/m/clip.mov", 1000));
+    lib.albums.add (makeAlbum (6, "Trip", 2000, { 5, 5 }));
+
+    Encoder e;
+    e.str ("AssetLibrary").count (0).count (2);
+    e.str ("Assets").count (0).count (1);
+    e.str ("Asset").count (6)
+     .propInt ("type", 0x66696C61).propInt ("id", 5).propString ("name", "clip.mov")
+     .propString ("thumburl", "").propInt64 ("importms", 1000).propString ("url", "/m/clip.mov")
+     .count (0);
+    e.str ("Albums").count (0).count (1);
+    e.str ("Asset").count (5)
+     .propInt ("type", 0x616C6261).propInt ("id", 6).propString ("name", "Trip")
+     .propString ("thumburl", "").propInt64 ("importms", 2000)
+     .count (2);
+    for (int i = 0; i < 2; ++i)
+        e.str ("a").count (1).propInt ("id", 5).count (0);
+
+    EXPECT_EQ (toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums)), e.bytes);
+
+    // Both readers give back the same library.
+    for (bool strict : { true, false })
+    {
+        juce::ValueTree tree = strict ? ValueTreeStreamReader::read (e.bytes.data(), e.bytes.size()).tree
+                                      : juce::ValueTree::readFromData (e.bytes.data(), e.bytes.size());
+        Library back;
+        LibraryDatabase::readTree (tree, back.allMedia, back.albums);
+        EXPECT_EQ (factsOf (back.allMedia), factsOf (lib.allMedia));
+        ASSERT_EQ (back.albums.size(), 1);
+        auto* album = dynamic_cast<AlbumAsset*> (back.albums.getAsset (0));
+        ASSERT_NE (album, nullptr);
+        EXPECT_EQ (album->getNumIds(), 2);
+        EXPECT_EQ (album->getId (1), 5);
+    }
+}
+
+TEST (LibraryDatabase, FirstStartCreatesAnEmptyFileAndZeroBytesLoadAsEmpty)
+{
+    TempFolder folder;
+    const auto path = folder.get().getFullPathName() + "/new/library/";
+    Library lib;
+    lib.allMedia.add (new FileAsset (juce::File ("/media/stale.mov")));
+
+    auto result = LibraryDatabase::load (path, lib.allMedia, lib.albums);
+    EXPECT_TRUE (result.ok);
+    EXPECT_FALSE (result.damaged);
+    EXPECT_EQ (lib.allMedia.size(), 0);
+
+    const auto file = juce::File (path).getChildFile ("Assets.db");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getSize(), 0);
+
+    result = LibraryDatabase::load (path, lib.allMedia, lib.albums);
+    EXPECT_TRUE (result.ok);
+    EXPECT_FALSE (result.shouldTellUser);
+
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (path, lib.allMedia, lib.albums, error)) << error;
+    EXPECT_EQ (fileBytes (file), emptyLibraryBytes());
+}
+
+TEST (LibraryDatabase, SaveAndLoadRoundTripKeepsAMissingThumbnailPath)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    juce::ValueTree withThumb ("Asset");
+    withThumb.setProperty ("id", 77, nullptr);
+    withThumb.setProperty ("thumburl", "/nowhere/img77.jpg", nullptr);
+    withThumb.setProperty ("url", "/media/x.mov", nullptr);
+    auto* item = new FileAsset();
+    item->readFrom (withThumb);
+    lib.allMedia.add (item);
+
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error)) << error;
+
+    Library back;
+    EXPECT_FALSE (LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums).damaged);
+    EXPECT_EQ (factsOf (back.allMedia), factsOf (lib.allMedia));
+    EXPECT_EQ (back.allMedia.findById (77)->getThumbnailFile().getFullPathName(), "/nowhere/img77.jpg");
+    EXPECT_TRUE (back.allMedia.findById (77)->getThumbnailImage().isValid());   // the built-in picture
+    EXPECT_EQ (toBytes (LibraryDatabase::serialise (back.allMedia, back.albums)),
+               toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums)));
+}
+
+TEST (LibraryDatabase, AnyOtherRootNameLoads)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    auto tree = LibraryDatabase::makeTree (lib.allMedia, lib.albums);
+    juce::ValueTree renamed ("SomethingElse");
+    renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+    juce::MemoryOutputStream out;
+    renamed.writeToStream (out);
+    folder.child ("Assets.db").replaceWithData (out.getData(), out.getDataSize());
+
+    Library back;
+    EXPECT_FALSE (LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums).damaged);
+    EXPECT_EQ (back.allMedia.size(), 3);
+    EXPECT_EQ (back.albums.size(), 1);
+}
+
+TEST (LibraryDatabase, EveryTruncationKeepsCompleteItemsAndTheDamagedFile)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    const auto full = toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums));
+    const auto originalItems = factsOf (lib.allMedia);
+    const auto db = folder.child ("Assets.db");
+
+    size_t previousKept = 0;
+
+    for (size_t length = 1; length < full.size(); ++length)
+    {
+        SCOPED_TRACE ("prefix of " + std::to_string (length) + " bytes");
+        const Bytes prefix (full.begin(), full.begin() + (long) length);
+        writeBytes (db, prefix);
+
+        Library back;
+        const auto result = LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums);
+        EXPECT_TRUE (result.damaged);
+        EXPECT_TRUE (result.shouldTellUser);
+
+        // Only whole items, in order, never fewer than a shorter prefix gave.
+        auto kept = factsOf (back.allMedia);
+        ASSERT_LE (kept.size(), originalItems.size());
+        EXPECT_TRUE (std::equal (kept.begin(), kept.end(), originalItems.begin()));
+        EXPECT_GE (kept.size(), previousKept);
+        previousKept = kept.size();
+        EXPECT_EQ (back.albums.size(), 0);   // the album ends the file: never complete
+
+        ASSERT_TRUE (result.preservedCopy.existsAsFile());
+        EXPECT_EQ (fileBytes (result.preservedCopy), prefix);
+        EXPECT_EQ (fileBytes (db), prefix);
+        result.preservedCopy.deleteFile();
+    }
+
+    EXPECT_EQ (previousKept, originalItems.size());
+}
+
+TEST (LibraryDatabase, ADamagedFileIsKeptAsideAndReportedOnce)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    auto bytes = toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums));
+    bytes.resize (bytes.size() - 5);
+    writeBytes (folder.child ("Assets.db"), bytes);
+
+    Library back;
+    auto first = LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums);
+    EXPECT_TRUE (first.shouldTellUser);
+    EXPECT_TRUE (first.message.isNotEmpty());
+    auto second = LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums);
+    EXPECT_TRUE (second.damaged);
+    EXPECT_FALSE (second.shouldTellUser);
+    EXPECT_EQ (second.preservedCopy, first.preservedCopy);
+    EXPECT_EQ (sideCopies (folder).size(), 1);
+
+    // Saving the recovered items leaves the damaged original in its copy.
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), back.allMedia, back.albums, error));
+    EXPECT_EQ (fileBytes (first.preservedCopy), bytes);
+}
+
+TEST (LibraryDatabase, CorruptedCountsFailFast)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    const auto good = toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums));
+    const size_t rootProps = 13, rootChildren = 14, assetsChildren = 24, firstAssetProps = 32, typeValueSize = 39;
+    ASSERT_EQ (good[rootChildren], 1);   // the offsets above point at counts
+    ASSERT_EQ (good[assetsChildren], 1);
+    ASSERT_EQ (good[firstAssetProps], 1);
+    ASSERT_EQ (good[typeValueSize], 1);
+
+    struct Case { const char* what; size_t offset; Bytes replacement; };
+    const std::vector<Case> cases {
+        { "huge property count",      rootProps,      { 4, 0xff, 0xff, 0xff, 0x7f } },
+        { "huge child count",         rootChildren,   { 4, 0xff, 0xff, 0xff, 0x7f } },
+        { "huge item count",          assetsChildren, { 4, 0xff, 0xff, 0xff, 0x7f } },
+        { "negative item count",      assetsChildren, { 0x84, 0xff, 0xff, 0xff, 0x7f } },
+        { "negative property count",  firstAssetProps, { 0x81, 6 } },
+        { "count of more than 4 bytes", rootChildren, { 5, 1, 1, 1, 1, 1 } },
+        { "huge value size",          typeValueSize,  { 4, 0xff, 0xff, 0xff, 0x7f } },
+        { "most negative value size", typeValueSize,  { 0x84, 0, 0, 0, 0x80 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Bytes bad (good.begin(), good.begin() + (long) c.offset);
+        bad.insert (bad.end(), c.replacement.begin(), c.replacement.end());
+        const size_t skip = (good[c.offset] & 0x7f) + 1;
+        bad.insert (bad.end(), good.begin() + (long) (c.offset + skip), good.end());
+        writeBytes (folder.child ("Assets.db"), bad);
+
+        Library back;
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started).count();
+
+        EXPECT_TRUE (result.damaged);
+        EXPECT_LT (ms, 100);
+        EXPECT_LE (back.allMedia.size(), 3);
+    }
+}
+
+TEST (LibraryDatabase, DeepNestingIsDamageNotACrash)
+{
+    // 200,000 nested nodes: the framework's reader recurses once per level.
+    Encoder nodes;
+    for (int i = 0; i < 200000; ++i)
+        nodes.str ("x").count (0).count (1);
+
+    // A property holding 2,000 arrays nested in each other, sizes all correct.
+    constexpr int levels = 2000;
+    std::vector<juce::uint32> valueSize (levels);
+    valueSize[levels - 1] = 2;   // marker, count 0
+    for (int l = levels - 2; l >= 0; --l)
+        valueSize[(size_t) l] = 3 + (Encoder().count (valueSize[(size_t) l + 1]).bytes.size()) + valueSize[(size_t) l + 1];
+
+    Encoder arrays;
+    arrays.str ("AssetLibrary").count (1).str ("p");
+    for (int l = 0; l < levels - 1; ++l)
+        arrays.count (valueSize[(size_t) l]).raw ({ 7, 1, 1 });
+    arrays.count (2).raw ({ 7, 0 }).count (0);
+
+    for (const auto* input : { &nodes.bytes, &arrays.bytes })
+    {
+        const auto result = ValueTreeStreamReader::read (input->data(), input->size());
+        EXPECT_FALSE (result.complete);
+        EXPECT_TRUE (result.error.contains ("deep")) << result.error;
+    }
+
+    TempFolder folder;
+    writeBytes (folder.child ("Assets.db"), nodes.bytes);
+    Library back;
+    EXPECT_TRUE (LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums).damaged);
+}
+
+TEST (LibraryDatabase, SaveOverALongerFileLeavesExactlyTheNewBytes)
+{
+    TempFolder folder;
+    const auto db = folder.child ("Assets.db");
+    writeBytes (db, Bytes (10000, 0xab));
+
+    Library lib;
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error)) << error;
+    EXPECT_EQ (fileBytes (db), emptyLibraryBytes());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                   | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (LibraryDatabase, FailedSavesReportAndLeaveTheOldFile)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    juce::String error;
+
+    // Missing folder: not created, nothing written.
+    const auto missing = folder.get().getFullPathName() + "/missing/";
+    EXPECT_FALSE (LibraryDatabase::save (missing, lib.allMedia, lib.albums, error));
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_FALSE (juce::File (missing).exists());
+
+    // "Assets.db" is a folder: it stays one, with its content.
+    folder.child ("Assets.db").createDirectory();
+    writeBytes (folder.child ("Assets.db").getChildFile ("keep"), { 1, 2, 3 });
+    error.clear();
+    EXPECT_FALSE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error));
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (fileBytes (folder.child ("Assets.db").getChildFile ("keep")), (Bytes { 1, 2, 3 }));
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // The library path names a file: the file is untouched.
+    const auto plain = folder.child ("plain");
+    writeBytes (plain, { 9 });
+    EXPECT_FALSE (LibraryDatabase::save (plain.getFullPathName() + "/", lib.allMedia, lib.albums, error));
+    EXPECT_EQ (fileBytes (plain), (Bytes { 9 }));
+}
+
+TEST (LibraryDatabase, EmptyOrRelativeLibraryPathTouchesNothing)
+{
+    TempFolder folder;
+    const auto oldCwd = juce::File::getCurrentWorkingDirectory();
+    folder.get().setAsCurrentWorkingDirectory();
+
+    for (const juce::String path : { juce::String(), juce::String ("relative/"), juce::String ("Assets") })
+    {
+        SCOPED_TRACE (path.toStdString());
+        Library lib;
+        EXPECT_FALSE (LibraryDatabase::load (path, lib.allMedia, lib.albums).ok);
+        juce::String error;
+        EXPECT_FALSE (LibraryDatabase::save (path, lib.allMedia, lib.albums, error));
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+
+    oldCwd.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_FALSE (juce::File ("/Assets.db").exists());
+}
