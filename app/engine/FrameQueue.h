@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+/*  Ring of Size slots holding at most Size - 1 items.
+    Who writes: one producer at a time (push), serialised by the owner's decoder lock.
+    Who reads: one consumer at a time (peek, pop), serialised by the owner's consumer lock.
+    A flush holds both locks. Nothing here allocates.
+*/
+template <typename Item, int Size>
+class FrameQueue final
+{
+public:
+    /** False when full; the item is then left with the caller. Producer. */
+    bool push (Item& item)
+    {
+        if (count.load (std::memory_order_acquire) >= Size - 1)
+            return false;
+        slots[(size_t) writeIndex] = std::move (item);
+        writeIndex = (writeIndex + 1) % Size;
+        count.fetch_add (1, std::memory_order_release);
+        return true;
+    }
+
+    /** The head item, or null when empty. Consumer. */
+    Item* peek()
+    {
+        if (count.load (std::memory_order_acquire) == 0)
+            return nullptr;
+        return &slots[(size_t) readIndex];
+    }
+
+    /** Removes the head into out; false when empty. Consumer. */
+    bool pop (Item& out)
+    {
+        if (count.load (std::memory_order_acquire) == 0)
+            return false;
+        out = std::move (slots[(size_t) readIndex]);
+        slots[(size_t) readIndex] = Item();
+        readIndex = (readIndex + 1) % Size;
+        count.fetch_sub (1, std::memory_order_release);
+        return true;
+    }
+
+    int size() const        { return count.load (std::memory_order_acquire); }
+    bool isEmpty() const    { return size() == 0; }
+    static constexpr int capacity()   { return Size - 1; }
+
+private:
+    std::array<Item, (size_t) Size> slots {};
+    int writeIndex = 0, readIndex = 0;
+    std::atomic<int> count { 0 };
+};

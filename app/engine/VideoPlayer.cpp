@@ -1,0 +1,830 @@
+#include "engine/VideoPlayer.h"
+
+#include "core/Helpers.h"
+#include "engine/VideoPlayerInternals.h"
+
+extern "C"
+{
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+using namespace VideoPlayerInternals;
+
+//==============================================================================
+VideoPlayer::VideoPlayer()
+    : aliveToken (std::make_shared<AliveToken> (this))
+{
+    av_log_set_level (AV_LOG_ERROR);
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    {
+        const std::lock_guard<std::mutex> tl (aliveToken->lock);
+        aliveToken->player = nullptr;
+    }
+    stopTimer();
+    const std::lock_guard<std::mutex> rl (reconfigureMutex);
+    closeMedia();
+}
+
+bool VideoPlayer::canPlay (const juce::File& file)
+{
+    return file.hasFileExtension ("mov") || file.hasFileExtension ("m4a");
+}
+
+MediaInfo VideoPlayer::getInfo()
+{
+    const std::lock_guard<std::mutex> il (infoMutex);
+    return info;
+}
+
+int VideoPlayer::getMediaType()
+{
+    return getInfo().type;
+}
+
+double VideoPlayer::getLength()
+{
+    const std::lock_guard<std::mutex> il (infoMutex);
+    return streamInfo.durationMs / 1000.0;
+}
+
+VideoStreamInfo VideoPlayer::getStreamInfo() const
+{
+    const std::lock_guard<std::mutex> il (infoMutex);
+    return streamInfo;
+}
+
+std::string VideoPlayer::getSourcePath() const
+{
+    const std::lock_guard<std::mutex> il (infoMutex);
+    return path;
+}
+
+double VideoPlayer::getStartOffsetSeconds() const
+{
+    const auto t = startTime.load();
+    return t == AV_NOPTS_VALUE ? 0.0 : (double) t / 1000000.0;
+}
+
+std::shared_ptr<FrameFactory> VideoPlayer::getPicturePool() const
+{
+    const std::lock_guard<std::mutex> il (infoMutex);
+    return frameFactory;
+}
+
+int VideoPlayer::getSoundFramesInUse() const
+{
+    const std::lock_guard<std::mutex> il (infoMutex);
+    return audioFrameFactory != nullptr ? audioFrameFactory->getUsedCount() : 0;
+}
+
+std::pair<int, int> VideoPlayer::frameRateFromTimeBase (int ticksPerFrame, AVRational timeBase)
+{
+    int num = ticksPerFrame * timeBase.num;
+    int den = timeBase.den;
+    if (num == 0 || den == 0)
+        return { 30, 1 };
+    while (num > 1 && num % 2 == 0 && den % 2 == 0)
+    {
+        num /= 2;
+        den /= 2;
+    }
+    return { den, num };
+}
+
+//==============================================================================
+bool VideoPlayer::open (const juce::File& file, std::string* errorText)
+{
+    const std::lock_guard<std::mutex> rl (reconfigureMutex);
+    try
+    {
+        audioOnly = file.hasFileExtension ("m4a");
+
+        if (formatContext != nullptr)
+            throw std::runtime_error ("Cannot load video because another video is still open. Please close and try again.");
+
+        {
+            const std::lock_guard<std::mutex> il (infoMutex);
+            path = file.getFullPathName().toStdString();
+        }
+
+        {
+            const std::lock_guard<std::mutex> dl (decoderMutex);
+            openMedia();
+            initStream();
+        }
+
+        trimEnd = getLength();
+
+        MediaInfo newInfo;
+        newInfo.path = file.getFullPathName();
+        newInfo.type = audioOnly ? MediaType::audio : MediaType::video;
+        newInfo.length = trimEnd.load();
+        if (audioDecoder != nullptr)
+        {
+            const auto& sound = audioDecoder->context();
+            int bits = av_get_bytes_per_sample (sound.sample_fmt) * 8;
+            if (audioCodecName.find ("AAC") != std::string::npos)
+                bits = 16;
+            else if (audioCodecName.find ("24-bit") != std::string::npos)
+                bits = 24;
+            newInfo.bitsPerSample = bits;
+            newInfo.sampleRate = sound.sample_rate;
+            newInfo.numChannels = sound.ch_layout.nb_channels;
+        }
+        newInfo.width = audioOnly ? newInfo.bitsPerSample : streamInfo.width;
+        newInfo.height = audioOnly ? newInfo.sampleRate : streamInfo.height;
+        {
+            const std::lock_guard<std::mutex> il (infoMutex);
+            info = newInfo;
+        }
+
+        opened = true;
+        startTimer (audioOnly ? 33 : juce::jmax (1, (int) ((double) frameDurationUs / 1500.0)));
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("EXCEPTION in open: %s\n", e.what());
+        closeMedia();
+        if (errorText != nullptr)
+            *errorText = e.what();
+        return false;
+    }
+}
+
+void VideoPlayer::close()
+{
+    const std::lock_guard<std::mutex> rl (reconfigureMutex);
+    closeMedia();
+}
+
+void VideoPlayer::openMedia()
+{
+    closed = false;
+    released = false;
+
+    decodedPicture = ffmpeg::makeFrame();
+    decodedSound = ffmpeg::makeFrame();
+    readBuffer = ffmpeg::makePacket();
+    pendingPicturePacket = ffmpeg::makePacket();
+    picturePacketPending = false;
+
+    // Only local files: a crafted container must not make FFmpeg reach out
+    // to other protocols through references inside it.
+    AVDictionary* options = nullptr;
+    av_dict_set (&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    const std::string url = "file:" + path;
+    const int r = avformat_open_input (&raw, url.c_str(), nullptr, &options);
+    av_dict_free (&options);
+    if (r < 0)
+        ffmpeg::throwError (r);
+    formatContext.reset (raw);
+
+    if (const int e = avformat_find_stream_info (formatContext.get(), nullptr); e < 0)
+        ffmpeg::throwError (e);
+
+    openStreams();
+    deriveFrameRate();
+
+    AVStream* chosen = formatContext->streams[videoStreamIndex >= 0 && ! audioOnly ? videoStreamIndex : audioStreamIndex];
+    const AVRational tb = chosen->time_base;
+    if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0)
+        durationUs = (int64_t) ((double) chosen->duration * tb.num * 1000000.0 / (tb.den != 0 ? tb.den : 1));
+    else
+        durationUs = formatContext->duration != AV_NOPTS_VALUE ? formatContext->duration : 0;
+
+    const AVDictionaryEntry* titleEntry = av_dict_get (formatContext->metadata, "title", nullptr, 0);
+    title = titleEntry != nullptr && titleEntry->value[0] != 0 ? titleEntry->value : path;
+
+    videoCodecName = audioOnly ? (audioDecoder != nullptr ? audioDecoder->getLongName() : "")
+                               : (videoDecoder != nullptr ? videoDecoder->getLongName() : "");
+    audioCodecName = audioDecoder != nullptr ? audioDecoder->getLongName() : "";
+    debugLog ("Audio codec: %s\n", audioCodecName.c_str());
+    formatName = formatContext->iformat != nullptr && formatContext->iformat->long_name != nullptr
+                     ? formatContext->iformat->long_name : "";
+
+    startTime = AV_NOPTS_VALUE;
+    lastFrameTime = AV_NOPTS_VALUE;
+    streamTimeBase = tb;
+
+    if (audioOnly)
+        frameDurationUs = 3000000;
+    else if (chosen->avg_frame_rate.num > 0 && chosen->avg_frame_rate.den > 0)
+        frameDurationUs = 1000000ll * chosen->avg_frame_rate.den / chosen->avg_frame_rate.num;
+    else
+        frameDurationUs = 1000000ll * frameRateDen / frameRateNum;
+
+    endOfFile = false;
+    decoderDrained = false;
+    soundDrained = false;
+}
+
+void VideoPlayer::openStreams()
+{
+    videoStreamIndex = av_find_best_stream (formatContext.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoStreamIndex < 0 && ! audioOnly)
+        ffmpeg::throwError (videoStreamIndex);
+
+    if (! audioOnly)
+    {
+        const auto threads = (int) juce::jmax (1u, std::thread::hardware_concurrency());
+        videoDecoder = std::make_unique<StreamDecoder> (*formatContext->streams[videoStreamIndex], threads,
+                                                        "Error opening video. Incorrect format.");
+        const auto& par = *formatContext->streams[videoStreamIndex]->codecpar;
+        videoWidth = par.width;
+        videoHeight = par.height;
+        // A size asked for by a view stays; otherwise each clip gives its own.
+        if (outputWidth.load() == 0 || outputScale.load() == 0.0)
+        {
+            outputWidth = videoWidth;
+            outputHeight = videoHeight;
+        }
+        createScaler();
+    }
+    hasPictures = videoDecoder != nullptr;
+
+    audioStreamIndex = av_find_best_stream (formatContext.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audioStreamIndex < 0)
+    {
+        if (audioOnly)
+            ffmpeg::throwError (audioStreamIndex);
+        noAudio = true;
+        return;
+    }
+
+    audioDecoder = std::make_unique<StreamDecoder> (*formatContext->streams[audioStreamIndex], 1,
+                                                    "Error opening audio stream. Incorrect format.");
+    soundTimeBase = formatContext->streams[audioStreamIndex]->time_base;
+    soundDecoderRate = audioDecoder->context().sample_rate;
+    makeResampler();
+}
+
+void VideoPlayer::makeResampler()
+{
+    resampler.reset();
+    if (audioDecoder != nullptr)
+        resampler = std::make_unique<SoundConverter> (audioDecoder->context(), (int) outputSampleRate.load());
+}
+
+void VideoPlayer::deriveFrameRate()
+{
+    // A fresh decoder may not know its time base before the first picture;
+    // then the stream's own frame rate stands in.
+    const AVCodecContext* c = videoDecoder != nullptr ? &videoDecoder->context()
+                            : audioDecoder != nullptr ? &audioDecoder->context() : nullptr;
+    std::pair<int, int> rate { 30, 1 };
+    if (c != nullptr && c->time_base.num > 0 && c->time_base.den > 0)
+    {
+        rate = frameRateFromTimeBase (c->ticks_per_frame, c->time_base);
+    }
+    else if (videoStreamIndex >= 0)
+    {
+        const auto* s = formatContext->streams[videoStreamIndex];
+        const AVRational r = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        if (r.num > 0 && r.den > 0)
+            rate = { r.num, r.den };
+    }
+    frameRateSet = 1;
+    frameRateNum = rate.first;
+    frameRateDen = rate.second;
+}
+
+bool VideoPlayer::createScaler()
+{
+    if (videoDecoder == nullptr || outputWidth.load() == 0)
+        return false;
+    const auto& c = videoDecoder->context();
+    return scaler.configure (c.width, c.height, c.pix_fmt, outputWidth, outputHeight);
+}
+
+void VideoPlayer::initStream()
+{
+    debugLog ("initStream: %s\n", path.c_str());
+    position = 0.0;
+    audioClock = 0.0;
+
+    int rotation = 0;
+    if (videoStreamIndex >= 0)
+    {
+        const auto* matrix = reinterpret_cast<const int32_t*> (
+            av_stream_get_side_data (formatContext->streams[videoStreamIndex], AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+        if (matrix != nullptr)
+        {
+            const double angle = -av_display_rotation_get (matrix);
+            if (! std::isnan (angle))
+                rotation = ((int) std::lround (angle) % 360 + 360) % 360;
+        }
+    }
+
+    {
+        const std::lock_guard<std::mutex> il (infoMutex);
+        streamInfo = { videoWidth, videoHeight, frameRateSet != 0, frameRateNum, frameRateDen, frameDurationUs,
+                       (int) (durationUs / 1000), rotation, path, title, videoCodecName, formatName };
+        frameFactory = FrameFactory::create (outputWidth, outputHeight);
+        audioFrameFactory = std::make_unique<AudioFrameFactory>();
+    }
+    pictureCapacity = frameFactory->getCapacity();
+
+    try
+    {
+        if (audioOnly)
+        {
+            decodeNextFrame (false, true);
+        }
+        else
+        {
+            for (int i = 0; i < 6; ++i)
+                if (! decodeNextFrame (false, true))
+                    throw std::runtime_error ("Player failed decoding next frame");
+        }
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("EXCEPTION in initStream: %s\n", e.what());
+    }
+
+    // Now that pictures came out, the decoder knows its time base.
+    if (videoDecoder != nullptr && videoDecoder->context().time_base.num > 0)
+    {
+        deriveFrameRate();
+        const std::lock_guard<std::mutex> il (infoMutex);
+        streamInfo.frameRateNum = frameRateNum;
+        streamInfo.frameRateDen = frameRateDen;
+    }
+
+    position = 0.0;
+    flushQueues();
+    seekTo (startTime.load() == AV_NOPTS_VALUE ? 0 : startTime.load());
+    addToQueueLocked();
+    audioClock = (double) startTimeOrZero() / 1000000.0;
+}
+
+void VideoPlayer::closeMedia()
+{
+    stopTimer();
+    playing = false;
+    syncStarted = false;
+    framesPerStep = 1;
+    closed = true;
+    opened = false;
+    joinThreads();
+
+    const std::lock_guard<std::mutex> dl (decoderMutex);
+    {
+        const std::lock_guard<std::mutex> vl (displayMutex);
+        currentFrame.reset();
+    }
+    if (audioFrameFactory != nullptr)
+        flushQueues();
+
+    decodedPicture.reset();
+    decodedSound.reset();
+    readBuffer.reset();
+    pendingPicturePacket.reset();
+    picturePacketPending = false;
+    videoDecoder.reset();
+    audioDecoder.reset();
+    formatContext.reset();
+    scaler.reset();
+    resampler.reset();
+    {
+        const std::lock_guard<std::mutex> il (infoMutex);
+        frameFactory.reset();
+        audioFrameFactory.reset();
+    }
+
+    videoStreamIndex = -1;
+    audioStreamIndex = -1;
+    hasPictures = false;
+    position = 0.0;
+    trimStart = 0.0;
+    audioOnly = false;
+    noAudio = false;
+    endOfFile = false;
+    soundDecoderRate = 0;
+}
+
+//==============================================================================
+int64_t VideoPlayer::toDecoderTime (int64_t timestamp, AVRational timeBase) const
+{
+    return av_rescale_q (timestamp, timeBase, microsecondBase);
+}
+
+bool VideoPlayer::readPacket (AVPacket& packet)
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        const int r = av_read_frame (formatContext.get(), &packet);
+        if (r >= 0)
+            return true;
+        if (r == AVERROR_EOF || (formatContext->pb != nullptr && avio_feof (formatContext->pb)))
+            return false;
+        // Only a source that says "try again" is retried, and not for ever.
+        if (r == AVERROR (EAGAIN) && attempt < maxReadRetries && ! closed.load())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            continue;
+        }
+        ffmpeg::throwError (r);
+    }
+}
+
+VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended)
+{
+    const bool soundOnly = audioOnly.load() || videoDecoder == nullptr;
+
+    for (;;)
+    {
+        if (giveUpWhenSuspended && isSuspended())
+            return {};
+
+        if (soundOnly)
+        {
+            if (endOfFile)
+                return {};
+            if (! readPacket (*readBuffer))
+            {
+                endOfFile = true;
+                finishSound();
+                return {};
+            }
+            const ScopedPacket packet (*readBuffer);
+            if (readBuffer->stream_index == audioStreamIndex)
+            {
+                decodeAudioPacket (readBuffer.get());
+                if (audioQueue.size() >= soundStopCount)
+                    return {};
+            }
+            continue;
+        }
+
+        if (videoDecoder->receive (*decodedPicture))
+            return makePicture (scale);
+
+        if (videoDecoder->isDrained())
+        {
+            decoderDrained = true;
+            return {};
+        }
+
+        if (picturePacketPending)
+        {
+            if (videoDecoder->send (pendingPicturePacket.get()) != StreamDecoder::Feed::full)
+            {
+                av_packet_unref (pendingPicturePacket.get());
+                picturePacketPending = false;
+            }
+            else if (! videoDecoder->receive (*decodedPicture))
+            {
+                // Neither side moves: drop the packet rather than spin.
+                av_packet_unref (pendingPicturePacket.get());
+                picturePacketPending = false;
+            }
+            else
+            {
+                return makePicture (scale);
+            }
+            continue;
+        }
+
+        if (endOfFile)
+        {
+            if (decoderDrained)
+                return {};
+            if (videoDecoder->isDraining())
+            {
+                decoderDrained = true;
+                return {};
+            }
+            videoDecoder->send (nullptr);
+            continue;
+        }
+
+        if (! readPacket (*readBuffer))
+        {
+            endOfFile = true;
+            finishSound();
+            continue;
+        }
+
+        const ScopedPacket packet (*readBuffer);
+        if (readBuffer->stream_index == audioStreamIndex)
+        {
+            decodeAudioPacket (readBuffer.get());
+            if (audioQueue.size() >= soundStopCount)
+                return {};
+        }
+        else if (readBuffer->stream_index == videoStreamIndex)
+        {
+            if (videoDecoder->send (readBuffer.get()) == StreamDecoder::Feed::full)
+            {
+                av_packet_move_ref (pendingPicturePacket.get(), readBuffer.get());
+                picturePacketPending = true;
+            }
+        }
+    }
+}
+
+VideoFrameRef VideoPlayer::makePicture (bool scale)
+{
+    const ScopedFrame picture (*decodedPicture);
+
+    VideoFrameRef f = frameFactory->getFrame();
+    if (! f)
+        throw std::runtime_error ("Player unable to get a new frame from factory");
+
+    if (scale)
+    {
+        // The pool's size is the output size; scaling to the frame's own block
+        // can never write past it.
+        const int w = f->getAllocatedWidth(), h = f->getAllocatedHeight();
+        if (! scaler.configure (picture->width, picture->height, (AVPixelFormat) picture->format, w, h))
+            throw std::runtime_error ("Player unable to create scaling context");
+        scaler.scale (*picture, f->data);
+        f->width = w;
+        f->height = h;
+        f->stride = w * 4;
+    }
+
+    f->keyFrame = picture->key_frame != 0;
+
+    // The presentation time, also for the first picture: with reordered
+    // pictures the first decoding time lies before it.
+    int64_t ts = picture->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        ts = picture->pkt_dts;
+    const int64_t t = ts == AV_NOPTS_VALUE ? 0 : toDecoderTime (ts, streamTimeBase);
+
+    if (startTime.load() == AV_NOPTS_VALUE)
+    {
+        startTime = t;
+        f->timestamp = t;
+    }
+    else
+    {
+        f->timestamp = t;
+        if (lastFrameTime != AV_NOPTS_VALUE && f->timestamp < lastFrameTime)
+            f->timestamp = lastFrameTime + frameDurationUs;
+    }
+    lastFrameTime = f->timestamp;
+    return f;
+}
+
+void VideoPlayer::decodeAudioPacket (const AVPacket* packet)
+{
+    if (audioDecoder == nullptr || resampler == nullptr)
+        return;
+
+    auto feed = audioDecoder->send (packet);
+    while (feed == StreamDecoder::Feed::full)
+    {
+        bool any = false;
+        while (audioDecoder->receive (*decodedSound))
+        {
+            any = true;
+            const ScopedFrame sound (*decodedSound);
+            convertSound (decodedSound.get());
+        }
+        if (! any)
+            break;
+        feed = audioDecoder->send (packet);
+    }
+
+    while (audioDecoder->receive (*decodedSound))
+    {
+        const ScopedFrame sound (*decodedSound);
+        convertSound (decodedSound.get());
+    }
+}
+
+void VideoPlayer::finishSound()
+{
+    if (soundDrained || audioDecoder == nullptr || resampler == nullptr)
+        return;
+    soundDrained = true;
+    decodeAudioPacket (nullptr);
+    convertSound (nullptr);
+}
+
+void VideoPlayer::convertSound (const AVFrame* decoded)
+{
+    const double rate = (double) resampler->getOutputRate();
+    if (decoded != nullptr)
+    {
+        const int64_t best = decoded->best_effort_timestamp;
+        if (best != AV_NOPTS_VALUE)
+        {
+            const int64_t t = toDecoderTime (best, soundTimeBase);
+            if (audioOnly && startTime.load() == AV_NOPTS_VALUE)
+                startTime = t;
+            // The converter's buffer still holds samples from before this frame.
+            soundNextSeconds = (double) t / 1000000.0 - (double) (resampler->getBufferedSamples()) / rate;
+        }
+        soundTimestamp = best;
+    }
+
+    for (bool first = decoded != nullptr;; first = false)
+    {
+        AudioFrame* a = audioFrameFactory->getFrame();
+        int n = 0;
+        try
+        {
+            n = first ? resampler->convert (a->left, a->right, a->capacity, *decoded)
+                      : resampler->takeBuffered (a->left, a->right, a->capacity, decoded == nullptr);
+        }
+        catch (...)
+        {
+            a->recycle();
+            throw;
+        }
+
+        if (n <= 0)
+        {
+            a->recycle();
+            if (first)
+                continue;
+            return;
+        }
+
+        a->timestamp = soundTimestamp;
+        a->startSeconds = soundNextSeconds;
+        a->count = a->remaining = n;
+        soundNextSeconds += n / rate;
+        AudioFrame* item = a;
+        if (! audioQueue.push (item))
+            a->recycle();
+    }
+}
+
+//==============================================================================
+juce::Image VideoPlayer::getCurrentFrameImage()
+{
+    try
+    {
+        VideoFrameRef frame;
+        {
+            const std::lock_guard<std::mutex> vl (displayMutex);
+            if (! currentFrame)
+                if (auto* head = videoQueue.peek())
+                    currentFrame = *head;
+            frame = currentFrame;
+        }
+
+        if (! frame && opened.load())
+        {
+            const std::lock_guard<std::mutex> dl (decoderMutex);
+            if (! isSuspended() && hasPictures.load() && ! audioOnly.load())
+            {
+                frame = decodeNextFrame (true, true);
+                if (frame)
+                {
+                    frame->timestamp -= startTimeOrZero();
+                    const std::lock_guard<std::mutex> vl (displayMutex);
+                    currentFrame = frame;
+                }
+            }
+        }
+
+        if (! frame)
+            return {};
+
+        juce::Image image (juce::Image::ARGB, frame->width, frame->height, true, juce::NativeImageType());
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy (pixels.getLinePointer (y), frame->data + (size_t) y * (size_t) frame->stride,
+                         (size_t) frame->width * 4);
+        return image;
+    }
+    catch (const std::exception& e)
+    {
+        failAndClose ("getCurrentFrameImage", e);
+        return {};
+    }
+}
+
+bool VideoPlayer::setAudioOnly (bool shouldBeAudioOnly)
+{
+    return audioOnly.exchange (shouldBeAudioOnly);
+}
+
+bool VideoPlayer::setOfflineRender (bool shouldRenderOffline)
+{
+    return offlineRender.exchange (shouldRenderOffline);
+}
+
+//==============================================================================
+void VideoPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    bool failed = false;
+    std::string failure;
+    {
+        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        outputSampleRate = sampleRate > 0 ? sampleRate : 44100.0;
+        blockSize = juce::jmax (1, samplesPerBlockExpected);
+
+        try
+        {
+            const ScopedSuspension suspension (*this);
+            const std::lock_guard<std::mutex> dl (decoderMutex);
+            const bool newRate = resampler == nullptr || resampler->getOutputRate() != (int) outputSampleRate.load();
+            if (formatContext != nullptr && audioDecoder != nullptr && newRate)
+            {
+                makeResampler();
+                // Queued sound was converted for the old rate: start again from
+                // the picture on screen so the display does not jump ahead.
+                const double t = position.load();
+                flushQueues();
+                landOn (t);
+            }
+        }
+        catch (const std::exception& e)
+        {
+            failed = true;
+            failure = e.what();
+        }
+        released = false;
+    }
+
+    if (failed)
+        failAndClose ("prepareToPlay", std::runtime_error (failure));
+}
+
+void VideoPlayer::releaseResources()
+{
+    const std::lock_guard<std::mutex> rl (reconfigureMutex);
+    released = true;
+    const std::lock_guard<std::mutex> dl (decoderMutex);
+    resampler.reset();
+}
+
+//==============================================================================
+void VideoPlayer::failAndClose (const char* where, const std::exception& e)
+{
+    debugLog ("EXCEPTION in %s: %s\n", where, e.what());
+    {
+        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        closeMedia();
+    }
+    sendChangeMessage();
+}
+
+void VideoPlayer::failFromWorker (const char* where, const std::exception& e)
+{
+    debugLog ("EXCEPTION in %s: %s\n", where, e.what());
+    closed = true;
+    opened = false;
+    setPlaying (false);
+
+    // The worker cannot join itself: the owner's message thread closes.
+    juce::MessageManager::callAsync ([token = aliveToken]
+    {
+        const std::lock_guard<std::mutex> tl (token->lock);
+        if (token->player != nullptr)
+            token->player->close();
+    });
+}
+
+void VideoPlayer::joinThreads()
+{
+    std::thread fill;
+    std::list<std::unique_ptr<Worker>> workers;
+    {
+        const std::lock_guard<std::mutex> wl (workersMutex);
+        fill = std::move (fillThread);
+        workers.swap (stepWorkers);
+    }
+    if (fill.joinable())
+        fill.join();
+    for (auto& w : workers)
+        if (w->thread.joinable())
+            w->thread.join();
+}
+
+void VideoPlayer::reapFinishedWorkers()
+{
+    std::list<std::unique_ptr<Worker>> done;
+    {
+        const std::lock_guard<std::mutex> wl (workersMutex);
+        for (auto it = stepWorkers.begin(); it != stepWorkers.end();)
+        {
+            if ((*it)->finished.load())
+            {
+                done.push_back (std::move (*it));
+                it = stepWorkers.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (auto& w : done)
+        if (w->thread.joinable())
+            w->thread.join();
+}

@@ -1,0 +1,423 @@
+// The queues, the fill thread, the sound path with its clock, the display's
+// choice of picture and the playing state of VideoPlayer.
+#include "engine/VideoPlayer.h"
+
+#include "core/Helpers.h"
+#include "engine/VideoPlayerInternals.h"
+
+#include <cmath>
+
+using namespace VideoPlayerInternals;
+
+bool VideoPlayer::isSuspended() const
+{
+    return suspendCount.load() > 0 || released.load() || closed.load();
+}
+
+bool VideoPlayer::isFinishedDecoding() const
+{
+    // Threaded decoders still hold pictures when the reading ends.
+    return endOfFile.load() && (decoderDrained.load() || audioOnly.load() || ! hasPictures.load());
+}
+
+int64_t VideoPlayer::startTimeOrZero() const
+{
+    const auto t = startTime.load();
+    return t == AV_NOPTS_VALUE ? 0 : t;
+}
+
+// The picture limits follow the frame counts but shrink with big pictures,
+// so the pool's byte budget is never the one to run out.
+int VideoPlayer::pictureFillLimit() const
+{
+    return juce::jmin (VideoPlayerInternals::pictureFillLimit, pictureCapacity.load() / 2);
+}
+
+int VideoPlayer::pictureStepLimit() const
+{
+    return juce::jmin (VideoPlayerInternals::pictureStepLimit, pictureCapacity.load() - picturesOutsideQueue);
+}
+
+bool VideoPlayer::isQueueFull() const
+{
+    if (audioOnly)
+        return audioQueue.size() > soundFillLimit;
+    return videoQueue.size() > pictureFillLimit() || audioQueue.size() > soundFillLimit;
+}
+
+bool VideoPlayer::isQueueFullForStep() const
+{
+    if (audioOnly)
+        return audioQueue.size() > soundStepLimit;
+    return videoQueue.size() > pictureStepLimit() || audioQueue.size() > soundStepLimit;
+}
+
+//==============================================================================
+void VideoPlayer::timerCallback()
+{
+    reapFinishedWorkers();
+    if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
+        return;
+    startFillThread();
+}
+
+void VideoPlayer::startFillThread()
+{
+    const std::lock_guard<std::mutex> wl (workersMutex);
+    if (! opened || isSuspended() || fillRunning.exchange (true))
+        return;
+
+    // The previous run has ended (it cleared fillRunning as its last step).
+    if (fillThread.joinable())
+        fillThread.join();
+
+    fillThread = std::thread ([this]
+    {
+        try
+        {
+            fillQueues();
+        }
+        catch (const std::exception& e)
+        {
+            failFromWorker ("addToQueue", e);
+        }
+        fillRunning = false;
+    });
+}
+
+bool VideoPlayer::fillQueues()
+{
+    bool added = false;
+    while (opened && ! isSuspended() && ! isQueueFull() && ! isFinishedDecoding())
+    {
+        const int before = videoQueue.size() + audioQueue.size();
+        if (! addToQueue())
+            break;
+        const bool grew = videoQueue.size() + audioQueue.size() != before;
+        added = added || grew;
+        if (! grew && ! isFinishedDecoding())
+            break;
+    }
+    return added;
+}
+
+bool VideoPlayer::addToQueue()
+{
+    const std::lock_guard<std::mutex> dl (decoderMutex);
+    if (isSuspended())
+        return false;
+    return addToQueueLocked();
+}
+
+bool VideoPlayer::addToQueueLocked()
+{
+    if (isQueueFullForStep())
+        return false;
+
+    const int n = framesPerStep;
+    for (int i = 0; i < std::abs (n); ++i)
+    {
+        VideoFrameRef f;
+        if (n > 0)
+        {
+            f = decodeNextFrame (true, true);
+            if (f)
+                f->timestamp -= startTimeOrZero();
+        }
+        else
+        {
+            f = stepBack (-1);
+        }
+        if (f)
+            pushPicture (std::move (f));
+    }
+    return true;
+}
+
+void VideoPlayer::pushPicture (VideoFrameRef frame)
+{
+    videoQueue.push (frame);   // a full queue leaves it with us, and it is released here
+}
+
+void VideoPlayer::flushQueues()
+{
+    {
+        const std::lock_guard<std::mutex> vl (displayMutex);
+        VideoFrameRef f;
+        while (videoQueue.pop (f))
+            f.reset();
+    }
+    flushSound();
+}
+
+void VideoPlayer::flushSound()
+{
+    const std::lock_guard<std::mutex> sl (soundReadMutex);
+    AudioFrame* a = nullptr;
+    while (audioQueue.pop (a))
+        a->recycle();
+}
+
+//==============================================================================
+double VideoPlayer::soundSecondsPerSample() const
+{
+    // Queued sound is at the device rate, so the clock counts at that rate too,
+    // with or without a sound stream.
+    return 1.0 / outputSampleRate.load();
+}
+
+void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+    if (isSuspended())
+        return;
+
+    std::unique_lock<std::mutex> readLock (soundReadMutex, std::try_to_lock);
+    if (! readLock.owns_lock())
+    {
+        // A flush is running. Live playback cannot wait; a render can.
+        if (! offlineRender)
+            return;
+        readLock.lock();
+    }
+    if (isSuspended())
+        return;
+
+    const double spb = soundSecondsPerSample();
+    const bool isPlayingNow = playing;
+    const bool soundOnly = audioOnly;
+
+    bool mix = false;
+    if (offlineRender)
+        mix = true;
+    else if (isPlayingNow && (syncStarted || soundOnly))
+    {
+        if (framesPerStep == 1)
+            mix = true;
+        else if (soundOnly)
+            return;
+    }
+    else if (! isPlayingNow && soundOnly)
+    {
+        return;
+    }
+
+    if (mix)
+        mixSound (info, readLock);
+    else
+        discardSound (spb);
+
+    if (soundOnly)
+    {
+        position = audioClock.load() - (double) startTimeOrZero() / 1000000.0;
+        if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || position >= trimEnd))
+            setPlaying (false);
+    }
+}
+
+void VideoPlayer::discardSound (double spb)
+{
+    const double now = position.load() + (double) startTimeOrZero() / 1000000.0;
+    const double slack = blockSize.load() * spb;
+    while (auto* head = audioQueue.peek())
+    {
+        AudioFrame* a = *head;
+        const double t = a->startSeconds + (a->count - a->remaining) * spb;
+        if (now <= t + slack)
+            break;
+        audioQueue.pop (a);
+        a->recycle();
+    }
+}
+
+void VideoPlayer::mixSound (const juce::AudioSourceChannelInfo& info, std::unique_lock<std::mutex>& readLock)
+{
+    const double spb = soundSecondsPerSample();
+    const float g = gain;
+    auto& buffer = *info.buffer;
+    int need = info.numSamples;
+    bool first = true;
+
+    while (need > 0)
+    {
+        auto* head = audioQueue.peek();
+        if (head == nullptr)
+        {
+            if (offlineRender && ! isFinishedDecoding() && ! isSuspended())
+            {
+                // Renders do not depend on the fill thread: decode here when
+                // nobody else is, else give the decoder a moment.
+                readLock.unlock();
+                if (! renderAheadOnThisThread())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                readLock.lock();
+                continue;
+            }
+            break;
+        }
+
+        AudioFrame* a = *head;
+        const int k = juce::jmin (a->remaining, need);
+        if (first)
+            audioClock = a->startSeconds + (a->count - a->remaining) * spb;
+
+        const int offset = info.startSample + (info.numSamples - need);
+        buffer.copyFrom (0, offset, a->readLeft, k, g);
+        if (buffer.getNumChannels() > 1)
+            buffer.copyFrom (1, offset, a->readRight, k, g);
+
+        a->advance (k);
+        need -= k;
+        first = false;
+        if (a->remaining == 0)
+        {
+            audioQueue.pop (a);
+            a->recycle();
+        }
+    }
+
+    if (first && ! videoQueue.isEmpty())
+        audioClock = audioClock.load() + info.numSamples * spb;
+}
+
+bool VideoPlayer::renderAheadOnThisThread()
+{
+    std::unique_lock<std::mutex> dl (decoderMutex, std::try_to_lock);
+    if (! dl.owns_lock() || isSuspended())
+        return false;
+    try
+    {
+        const int before = audioQueue.size();
+        VideoFrameRef f = decodeNextFrame (true, true);
+        if (f)
+        {
+            f->timestamp -= startTimeOrZero();
+            pushPicture (std::move (f));
+        }
+        return audioQueue.size() != before || isFinishedDecoding();
+    }
+    catch (const std::exception& e)
+    {
+        dl.unlock();
+        failFromWorker ("addToQueue", e);
+        return false;
+    }
+}
+
+//==============================================================================
+VideoFrameRef VideoPlayer::getFrameForDisplay()
+{
+    if (isSuspended())
+        return {};
+
+    const std::lock_guard<std::mutex> vl (displayMutex);
+    if (isSuspended())
+        return {};
+
+    const int n = std::abs (framesPerStep.load());
+    for (int turn = 0; turn < n; ++turn)
+    {
+        VideoFrameRef taken;
+        while (auto* head = videoQueue.peek())
+        {
+            VideoFrame& f = **head;
+            if (n == 1 && playing)
+            {
+                syncStarted = true;
+                const double half = 0.5 * blockSize.load() * soundSecondsPerSample();
+                const double t = (double) (f.timestamp + startTimeOrZero()) / 1000000.0;
+                const double d = (double) frameDurationUs / 1000000.0;
+                const double clock = audioClock;
+                if (t > clock + half)
+                    return currentFrame;
+                VideoFrameRef popped;
+                videoQueue.pop (popped);
+                if (clock > t + d)
+                {
+                    position = (double) popped->timestamp / 1000000.0;
+                    continue;
+                }
+                taken = std::move (popped);
+            }
+            else
+            {
+                if (stepRequested.exchange (false) || n != 1)
+                    videoQueue.pop (taken);
+                else
+                    taken = *head;
+            }
+            break;
+        }
+
+        if (! taken)
+            break;
+        position = (double) taken->timestamp / 1000000.0;
+        currentFrame = std::move (taken);
+    }
+
+    if (playing)
+    {
+        if (videoQueue.isEmpty() && isFinishedDecoding())
+            setPlaying (false);
+        if (playing && position >= trimEnd)
+            setPlaying (false);
+    }
+    return currentFrame;
+}
+
+//==============================================================================
+void VideoPlayer::setPlaying (bool shouldPlay)
+{
+    bool expected = ! shouldPlay;
+    if (! playing.compare_exchange_strong (expected, shouldPlay))
+        return;
+    if (! shouldPlay)
+    {
+        syncStarted = false;
+        framesPerStep = 1;
+    }
+    sendChangeMessage();
+}
+
+void VideoPlayer::play()
+{
+    if (position < trimEnd)
+        setPlaying (true);
+    else
+        sendChangeMessage();
+}
+
+void VideoPlayer::playWithStep (int n)
+{
+    if (position < trimEnd)
+    {
+        framesPerStep = n;
+        if (! playing)
+            setPlaying (true);
+    }
+    else
+    {
+        sendChangeMessage();
+    }
+}
+
+void VideoPlayer::stop()
+{
+    if (playing)
+        setPlaying (false);
+}
+
+bool VideoPlayer::isPlaying()
+{
+    return playing;
+}
+
+double VideoPlayer::getPosition()
+{
+    if (! playing && isFinishedDecoding() && videoQueue.size() <= 1 && ! audioOnly)
+        return trimEnd;
+    return position;
+}
+
+void VideoPlayer::setGain (float newGain)   { gain = newGain; }
+float VideoPlayer::getGain()                { return gain; }

@@ -1,0 +1,397 @@
+// Seeking, landing on a picture, trims, frame steps and the output size of
+// VideoPlayer.
+#include "engine/VideoPlayer.h"
+
+#include "core/Helpers.h"
+#include "engine/VideoPlayerInternals.h"
+
+#include <cmath>
+
+using namespace VideoPlayerInternals;
+
+namespace
+{
+    /** Output-size changes of all players run one at a time; released by scope. */
+    std::atomic<bool> resizeInProgress { false };
+
+    struct ResizeFlagHolder
+    {
+        ~ResizeFlagHolder()   { resizeInProgress = false; }
+    };
+}
+
+bool VideoPlayer::seekTo (int64_t t)
+{
+    lastFrameTime = AV_NOPTS_VALUE;
+    endOfFile = false;
+    decoderDrained = false;
+    soundDrained = false;
+    if (picturePacketPending)
+    {
+        av_packet_unref (pendingPicturePacket.get());
+        picturePacketPending = false;
+    }
+    if (videoDecoder != nullptr)  videoDecoder->flush();
+    if (audioDecoder != nullptr)  audioDecoder->flush();
+    if (resampler != nullptr)     resampler->reset();
+
+    if (audioOnly || videoDecoder == nullptr)
+    {
+        if (audioDecoder != nullptr)
+            av_seek_frame (formatContext.get(), audioStreamIndex,
+                           av_rescale_q (t, microsecondBase, soundTimeBase), AVSEEK_FLAG_BACKWARD);
+        return true;
+    }
+
+    // Decoder time is the stream's own time, so it converts straight back.
+    t = juce::jmin (t, startTimeOrZero() + durationUs);
+    const int64_t ts = av_rescale_q (t, microsecondBase, streamTimeBase);
+    return av_seek_frame (formatContext.get(), videoStreamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+VideoFrameRef VideoPlayer::decodePictureForSeek()
+{
+    // Sound met on the way must not stop the search for a picture.
+    for (;;)
+    {
+        VideoFrameRef f = decodeNextFrame (true, false);
+        if (f || decoderDrained || audioQueue.size() < soundStopCount)
+            return f;
+        flushSound();
+    }
+}
+
+VideoFrameRef VideoPlayer::seekBefore (int64_t target)
+{
+    const int64_t first = startTimeOrZero();
+    int64_t back = 10000;
+    for (int attempt = 0; attempt < 16; ++attempt, back *= 2)
+    {
+        int64_t s = target - back;
+        const bool last = s <= first;
+        if (last)
+            s = first;
+
+        VideoFrameRef f;
+        if (seekTo (s))
+            f = decodePictureForSeek();
+        if (f && f->timestamp < target)
+            return f;
+        if (last)
+            return f;
+    }
+    return {};
+}
+
+VideoFrameRef VideoPlayer::seekToLast()
+{
+    VideoFrameRef f = seekBefore (startTimeOrZero() + durationUs);
+    while (f)
+    {
+        VideoFrameRef next = decodePictureForSeek();
+        if (! next)
+            break;
+        f = std::move (next);
+    }
+    return f;
+}
+
+VideoFrameRef VideoPlayer::stepBack (int64_t t)
+{
+    const int64_t first = startTimeOrZero();
+    if (t < 0)
+        t = lastFrameTime != AV_NOPTS_VALUE ? lastFrameTime : first;
+    else
+        t += first;
+
+    flushQueues();
+    VideoFrameRef f = seekBefore (t);
+    while (f)
+    {
+        if (f->timestamp + (3 * frameDurationUs) / 2 >= t)
+        {
+            f->timestamp -= first;
+            return f;
+        }
+        flushQueues();
+        f = decodePictureForSeek();
+    }
+    return {};
+}
+
+void VideoPlayer::landOn (double seconds)
+{
+    const int64_t first = startTimeOrZero();
+    const int64_t target = (int64_t) (seconds * 1000000.0);
+    const bool pictures = ! audioOnly && videoDecoder != nullptr;
+    const double d = (double) frameDurationUs / 1000000.0;
+
+    // The last-picture branch needs pictures: a short sound file would
+    // otherwise always seek to its end and render silence.
+    if (pictures && seconds > getLength() - d)
+    {
+        if (VideoFrameRef f = seekToLast())
+        {
+            f->timestamp -= first;
+            pushPicture (std::move (f));
+        }
+        return;
+    }
+
+    if (! seekTo (first + target))
+        return;
+
+    if (! pictures)
+    {
+        decodeNextFrame (false, false);
+        // Start the sound exactly at the asked time, not at the packet before it.
+        const std::lock_guard<std::mutex> sl (soundReadMutex);
+        const double wanted = (double) (first + target) / 1000000.0;
+        const double spb = soundSecondsPerSample();
+        while (auto* head = audioQueue.peek())
+        {
+            AudioFrame* a = *head;
+            const int skip = (int) std::floor ((wanted - a->startSeconds) / spb);
+            if (skip <= 0)
+                break;
+            if (skip < a->remaining)
+            {
+                a->advance (skip);
+                a->startSeconds += skip * spb;
+                break;
+            }
+            audioQueue.pop (a);
+            a->recycle();
+        }
+        return;
+    }
+
+    VideoFrameRef landed;
+    while (VideoFrameRef f = decodePictureForSeek())
+    {
+        f->timestamp -= first;
+        const bool reached = f->timestamp >= target - frameDurationUs / 2;
+        landed = std::move (f);
+        if (reached)
+            break;
+    }
+    if (landed)
+        pushPicture (std::move (landed));
+}
+
+//==============================================================================
+void VideoPlayer::setPosition (double t)
+{
+    if (! opened)
+        return;
+
+    const double d = (double) frameDurationUs / 1000000.0;
+    const double now = position;
+    if (! audioOnly && now > t - d / 2 && now < t + d / 2)
+        return;
+
+    try
+    {
+        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        if (! opened)
+            return;
+        const ScopedSuspension suspension (*this);
+        const std::lock_guard<std::mutex> dl (decoderMutex);
+        syncStarted = false;
+        flushQueues();
+        position = t;
+        audioClock = t + (double) startTimeOrZero() / 1000000.0;
+        landOn (t);
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        failAndClose ("setPosition", e);
+    }
+}
+
+double VideoPlayer::snapToFrame (double x) const
+{
+    const double d = (double) getStreamInfo().frameDurationUs / 1000000.0;
+    if (d <= 0.0)
+        return x;
+    const double r = std::fmod (x, d);
+    return r < d / 2 ? x - r : x + (d - r);
+}
+
+void VideoPlayer::setTrimStart (double x)
+{
+    if (x > trimEnd)
+        return;
+    trimStart = audioOnly ? x : snapToFrame (x);
+}
+
+double VideoPlayer::getTrimStart()   { return trimStart; }
+
+void VideoPlayer::setTrimEnd (double x)
+{
+    if (x < trimStart)
+        return;
+    trimEnd = audioOnly ? x : snapToFrame (x);
+}
+
+double VideoPlayer::getTrimEnd()   { return trimEnd; }
+
+//==============================================================================
+void VideoPlayer::stepForward()
+{
+    if (playing || ! opened)
+        return;
+    syncStarted = false;
+    if (! videoQueue.isEmpty())
+        stepRequested = true;
+    else
+        Step ({});
+}
+
+void VideoPlayer::stepBackward()
+{
+    if (playing || ! opened)
+        return;
+
+    try
+    {
+        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        if (! opened)
+            return;
+        const ScopedSuspension suspension (*this);
+        const std::lock_guard<std::mutex> dl (decoderMutex);
+        int64_t t = 0;
+        {
+            const std::lock_guard<std::mutex> vl (displayMutex);
+            if (currentFrame)
+                t = currentFrame->timestamp;
+        }
+        syncStarted = false;
+        if (VideoFrameRef f = stepBack (t))
+        {
+            audioClock = (double) (f->timestamp + startTimeOrZero()) / 1000000.0;
+            pushPicture (std::move (f));
+        }
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        failAndClose ("stepBackward", e);
+    }
+}
+
+void VideoPlayer::Step (StepCallback callback)
+{
+    if (isQueueFullForStep())
+        return;
+
+    reapFinishedWorkers();
+    const std::lock_guard<std::mutex> wl (workersMutex);
+    if (! opened)
+        return;
+
+    auto worker = std::make_unique<Worker>();
+    auto* w = worker.get();
+    w->thread = std::thread ([this, w, cb = std::move (callback)]
+    {
+        runStep (cb);
+        w->finished = true;
+    });
+    stepWorkers.push_back (std::move (worker));
+}
+
+void VideoPlayer::runStep (const StepCallback& callback)
+{
+    VideoFrameRef last;
+    try
+    {
+        {
+            const std::lock_guard<std::mutex> dl (decoderMutex);
+            const int n = framesPerStep;
+            for (int i = 0; i < std::abs (n); ++i)
+            {
+                VideoFrameRef f;
+                if (n >= 1)
+                {
+                    f = decodeNextFrame (true, true);
+                    if (f)
+                        f->timestamp -= startTimeOrZero();
+                }
+                else if (! isSuspended())
+                {
+                    f = stepBack (-1);
+                }
+                last = f;
+                if (f)
+                    pushPicture (std::move (f));
+            }
+        }
+        if (callback)
+            callback (last, nullptr);
+    }
+    catch (const std::exception& e)
+    {
+        failFromWorker ("Step", e);
+        if (callback)
+            callback ({}, std::current_exception());
+    }
+}
+
+//==============================================================================
+bool VideoPlayer::setOutputSize (int width, int height, double scale)
+{
+    const auto ticket = ++latestResizeRequest;
+
+    while (resizeInProgress.exchange (true))
+    {
+        if (latestResizeRequest.load() != ticket)
+            return false;   // a newer request of this player takes over
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    const ResizeFlagHolder flag;
+
+    if (latestResizeRequest.load() != ticket)
+        return false;
+    if (scale == outputScale && width == outputWidth && height == outputHeight)
+        return false;
+
+    try
+    {
+        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        const ScopedSuspension suspension (*this);
+        const std::lock_guard<std::mutex> dl (decoderMutex);
+
+        outputScale = scale;
+        outputWidth = juce::jmax (2, width);
+        outputHeight = juce::jmax (2, height);
+        if (frameFactory == nullptr)
+            return true;
+
+        bool hadPicture = false;
+        int64_t t = 0;
+        {
+            const std::lock_guard<std::mutex> vl (displayMutex);
+            if (currentFrame)
+            {
+                hadPicture = true;
+                t = currentFrame->timestamp;
+                currentFrame.reset();
+            }
+        }
+        flushQueues();
+        createScaler();
+        frameFactory->resize (outputWidth, outputHeight);
+        pictureCapacity = frameFactory->getCapacity();
+
+        // The paused picture stays the same picture at the new size.
+        if (hadPicture && opened)
+            landOn ((double) t / 1000000.0);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        failAndClose ("setOutputSize", e);
+        return false;
+    }
+}
