@@ -51,4 +51,11 @@ make audio_aac.m4a -f lavfi -i "$tone:duration=2" -ac 2 -c:a aac
 make audio_16bit.wav -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -ac 2 -c:a pcm_s16le
 make audio_48k.wav -f lavfi -i "$tone:duration=2" -ac 2 -c:a pcm_s16le
 
+# One short tone per format the audio player reads (1 s, 44.1 kHz stereo).
+short="sine=frequency=440:sample_rate=44100:duration=1"
+make audio_tone.aiff -f lavfi -i "$short" -ac 2 -c:a pcm_s16be
+make audio_tone.flac -f lavfi -i "$short" -ac 2 -c:a flac
+make audio_tone.ogg -f lavfi -i "$short" -ac 2 -c:a libvorbis
+make audio_tone.mp3 -f lavfi -i "$short" -ac 2 -c:a libmp3lame
+
 echo "$stamp" > .stamp

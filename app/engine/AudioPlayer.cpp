@@ -1,0 +1,264 @@
+#include "engine/AudioPlayer.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+    constexpr double noSeek = std::numeric_limits<double>::quiet_NaN();
+
+    // The message thread polls for a stop requested by the puller this often.
+    constexpr int trimStopPollMs = 10;
+
+    /** Counts the puller's way in and out of getNextAudioBlock (odd: inside), so
+        that the message thread can wait for the pull in progress to end before it
+        changes the transport's source. One thread pulls at a time. */
+    class ScopedPull
+    {
+    public:
+        explicit ScopedPull (std::atomic<uint64_t>& counter) : epoch (counter)   { epoch.fetch_add (1); }
+        ~ScopedPull()   { epoch.fetch_add (1); }
+
+    private:
+        std::atomic<uint64_t>& epoch;
+    };
+}
+
+AudioPlayer::AudioPlayer()
+    : pendingSeek (noSeek)
+{
+    formatManager.registerBasicFormats();
+    transportSource.addChangeListener (this);
+}
+
+AudioPlayer::~AudioPlayer()
+{
+    stopTimer();
+    transportSource.removeChangeListener (this);
+    detachSourceFromPuller();
+    transportSource.setSource (nullptr);
+    readerSource.reset();
+}
+
+void AudioPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    transportSource.prepareToPlay (samplesPerBlockExpected, sampleRate);
+    hasSampleRate = sampleRate > 0.0;
+}
+
+void AudioPlayer::releaseResources()
+{
+    transportSource.releaseResources();
+}
+
+void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
+{
+    const ScopedPull pull (pullEpoch);
+
+    if (activeSource.load() == nullptr)
+    {
+        bufferToFill.clearActiveBufferRegion();
+        return;
+    }
+
+    const double seek = pendingSeek.exchange (noSeek);
+    if (! std::isnan (seek))
+        transportSource.setPosition (seek);
+
+    if (transportSource.getCurrentPosition() > trimEnd.load (std::memory_order_relaxed))
+        finishAtTrimEnd (bufferToFill);
+    else
+        transportSource.getNextAudioBlock (bufferToFill);
+
+    position = transportSource.getCurrentPosition();
+}
+
+void AudioPlayer::finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToFill)
+{
+    // The transport's own stop waits for a later pull, so it cannot run here:
+    // the message thread stops it, and until then the blocks stay silent.
+    if (transportSource.isPlaying())
+        trimStopPending = true;
+    else
+        transportSource.getNextAudioBlock (bufferToFill);   // lets a stop in progress complete
+
+    bufferToFill.clearActiveBufferRegion();
+}
+
+void AudioPlayer::timerCallback()
+{
+    if (trimStopPending.exchange (false))
+        transportSource.stop();
+
+    if (! transportSource.isPlaying())
+        stopTimer();
+}
+
+void AudioPlayer::detachSourceFromPuller()
+{
+    activeSource = nullptr;
+
+    // A pull that started after this point sees no source; wait only for one
+    // that may still hold the old one.
+    const auto epoch = pullEpoch.load();
+    if (epoch % 2 != 0)
+        while (pullEpoch.load() == epoch)
+            std::this_thread::yield();
+}
+
+bool AudioPlayer::open (const juce::File& file, std::string* errorText)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0)
+    {
+        if (errorText != nullptr)
+            *errorText = "Error opening audio file.";
+        return false;
+    }
+
+    const double readerRate = reader->sampleRate;
+    const auto bits = (int) reader->bitsPerSample;
+    const auto channels = (int) reader->numChannels;
+    const double length = (double) reader->lengthInSamples / readerRate;
+
+    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+
+    detachSourceFromPuller();
+    pendingSeek = noSeek;
+    trimStopPending = false;
+    transportSource.setSource (newSource.get(), 0, nullptr, readerRate);
+    readerSource = std::move (newSource);   // the transport has let go of the old one
+    fileLength = length;
+    position = 0.0;
+    activeSource = readerSource.get();
+
+    trimEnd = length;
+
+    info.path = file.getFullPathName();
+    info.type = MediaType::audio;
+    info.length = length;
+    info.width = (double) bits;
+    info.height = readerRate;
+    info.sampleRate = readerRate;
+    info.bitsPerSample = bits;
+    info.numChannels = channels;
+    return true;
+}
+
+void AudioPlayer::close()
+{
+    if (transportSource.isPlaying())
+        transportSource.stop();
+
+    detachSourceFromPuller();
+    pendingSeek = noSeek;
+    trimStopPending = false;
+    transportSource.setSource (nullptr);
+    readerSource.reset();
+    fileLength = 0.0;
+    position = 0.0;
+}
+
+bool AudioPlayer::canPlay (const juce::File& file)
+{
+    const auto extension = file.getFileExtension();
+    return extension.isNotEmpty() && formatManager.findFormatForFileExtension (extension) != nullptr;
+}
+
+MediaInfo AudioPlayer::getInfo()
+{
+    return info;
+}
+
+int AudioPlayer::getMediaType()
+{
+    return MediaType::audio;
+}
+
+void AudioPlayer::play()
+{
+    transportSource.start();
+
+    if (transportSource.isPlaying())
+        startTimer (trimStopPollMs);
+}
+
+void AudioPlayer::stop()
+{
+    transportSource.stop();
+}
+
+bool AudioPlayer::isPlaying()
+{
+    return transportSource.isPlaying();
+}
+
+void AudioPlayer::playWithStep (int) {}
+
+void AudioPlayer::setTrimStart (double seconds)
+{
+    if (seconds > trimEnd.load())
+        return;
+
+    trimStart = seconds;
+
+    if (getPosition() < seconds)
+        setPosition (seconds);
+}
+
+double AudioPlayer::getTrimStart()
+{
+    return trimStart;
+}
+
+void AudioPlayer::setTrimEnd (double seconds)
+{
+    if (seconds < trimStart.load())
+        return;
+
+    trimEnd = seconds;
+
+    if (getPosition() > seconds)
+        setPosition (seconds);
+}
+
+double AudioPlayer::getTrimEnd()
+{
+    return trimEnd;
+}
+
+double AudioPlayer::getPosition()
+{
+    return hasSampleRate ? position.load() : 0.0;
+}
+
+void AudioPlayer::setPosition (double seconds)
+{
+    if (! hasSampleRate || readerSource == nullptr)
+        return;   // as the transport: no rate or no file, no position
+
+    position = seconds;
+    pendingSeek = seconds;
+}
+
+double AudioPlayer::getLength()
+{
+    return fileLength;
+}
+
+void AudioPlayer::setGain (float gain)
+{
+    transportSource.setGain (gain);
+}
+
+float AudioPlayer::getGain()
+{
+    return transportSource.getGain();
+}
+
+void AudioPlayer::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    sendSynchronousChangeMessage();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/IMediaPlayer.h"
+#include "engine/MediaInfo.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/*  Plays the audio files that the framework's own readers understand (WAV, AIFF,
+    FLAC, Ogg Vorbis, MP3), resampled to the device rate by the transport.
+
+    Threads: getNextAudioBlock runs on the one thread that pulls sound (the audio
+    device, or a worker rendering a save). prepareToPlay/releaseResources run on
+    the thread that starts or stops the pulling. Everything else runs on the
+    message thread, or on the worker that owns the player for an import or save.
+    The puller reads the trims, the source and any pending seek through atomics;
+    seeks are handed to the puller so that only it moves the reader. Change
+    messages (playing state may have changed) arrive on the message thread.
+*/
+class AudioPlayer final : public IMediaPlayer,
+                          public juce::ChangeBroadcaster,
+                          private juce::ChangeListener,
+                          private juce::Timer
+{
+public:
+    AudioPlayer();
+    ~AudioPlayer() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    bool open (const juce::File& file, std::string* errorText) override;
+    void close() override;
+    bool canPlay (const juce::File& file) override;
+    MediaInfo getInfo() override;
+    int getMediaType() override;
+
+    void play() override;
+    void stop() override;
+    bool isPlaying() override;
+    void playWithStep (int framesPerStep) override;
+
+    void setTrimStart (double seconds) override;
+    double getTrimStart() override;
+    void setTrimEnd (double seconds) override;
+    double getTrimEnd() override;
+
+    double getPosition() override;
+    void setPosition (double seconds) override;
+    double getLength() override;
+
+    void setGain (float gain) override;
+    float getGain() override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    void finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToFill);
+    void detachSourceFromPuller();
+
+    juce::AudioFormatManager formatManager;
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    juce::AudioTransportSource transportSource;
+    MediaInfo info;
+    std::atomic<double> trimStart { 0.0 };
+    std::atomic<double> trimEnd { 0.0 };
+
+    // What the puller sees of readerSource; null while nothing is open or while
+    // the message thread swaps the transport's source.
+    std::atomic<juce::AudioFormatReaderSource*> activeSource { nullptr };
+    std::atomic<uint64_t> pullEpoch { 0 };
+
+    // A seek waits here (NaN: none) until the puller applies it; position is what
+    // getPosition reports, kept by the puller and by setPosition.
+    std::atomic<double> pendingSeek;
+    std::atomic<double> position { 0.0 };
+    std::atomic<bool> hasSampleRate { false };
+
+    // Without a device the transport has no rate and no length; the file's own
+    // length holds regardless.
+    double fileLength = 0.0;
+
+    // Set by the puller when playback passed the trim end; the message thread
+    // stops the transport, whose stop waits for the next pull.
+    std::atomic<bool> trimStopPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)
+};
