@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/EffectPresets.h"
+#include "engine/StereoWidener.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+/*  The effect chain: the stereo stage, a three-band network of band splitters
+    ("EFX4"), compressors ("EFX2") and mixers ("EFX6"), then the output limiter
+    ("EFX5"), the delay ("EFX1") and the reverbs Room ("EFX8"), Hall ("EFX3") and
+    Plate ("EFX7"), each stage running only while its parameter 0 says so.
+
+    Threads: construction, prepareToPlay, release, selectPreset and resetGroup
+    on the message thread (or on the worker rendering a save, while the device
+    leaves the chain alone); processBlock and anyActive on the one thread that
+    processes audio. Writers and the audio thread meet only in the plug-ins,
+    which guard each parameter write and each block with a lock of their own,
+    and in the atomics of `loaded` and the stereo stage. The owner destroys the
+    host after the audio thread has stopped calling it.
+*/
+class EffectHost final
+{
+public:
+    EffectHost();
+    ~EffectHost();
+
+    /** Creates the sixteen instances until all exist, then prepares them. */
+    void prepareToPlay (double sampleRate, int blockSize);
+    void release();
+
+    /** Runs the chain in place on a two-channel block; only while loaded.
+        Allocates nothing for blocks up to the prepared size. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    /** True when loaded and any stage would change the sound. */
+    bool anyActive();
+
+    void selectPreset (EffectPresetId id);
+    void resetGroup (EffectGroup group);
+
+    /** All sixteen instances exist; set once, never reset. Read by the callers. */
+    std::atomic<bool> loaded { false };
+
+private:
+    using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::String& name);
+    bool createAllInstances();
+    void prepareInstances (double sampleRate, int blockSize);
+    void runBandNetwork (juce::MidiBuffer& midi, int numSamples);
+    void runIfOn (juce::AudioPluginInstance& stage, juce::MidiBuffer& midi);
+    static void processChannel (juce::AudioPluginInstance& instance, juce::MidiBuffer& midi,
+                                const juce::AudioBuffer<double>& source, juce::AudioBuffer<double>& target,
+                                int sourceChannel);
+
+    void selectReverb (int row);
+    void selectMastering (int row);
+    void selectStereo (int row);
+    void writeLimiterPreset();
+
+    static float getParameter (juce::AudioPluginInstance& instance, int index);
+    static void setParameter (juce::AudioPluginInstance& instance, int index, float value);
+
+    template <typename Function>
+    void forEachInstance (Function&& function);
+
+    juce::OwnedArray<juce::PluginDescription> knownTypes;
+    StereoWidener stereo;
+    Instance upperSplitter[2];
+    Instance lowSplitter[2];
+    Instance lowCompressor, midCompressor, highCompressor;
+    Instance upperMixer[2];
+    Instance outputMixer[2];
+    Instance outputLimiter;
+    Instance delay, room, hall, plate;
+    juce::AudioBuffer<double> secondSplit[2];
+    juce::AudioBuffer<double> firstSplit[2];
+    juce::AudioBuffer<double> chainBuffer;
+
+    friend class EffectHostInspector;   // tests look at the instances
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectHost)
+};

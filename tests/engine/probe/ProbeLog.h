@@ -1,0 +1,32 @@
+#pragma once
+
+// What the probe effect records of its host, read by the tests through the
+// effect's vendor-specific opcode. Plain data shared by both sides.
+namespace probe
+{
+    constexpr int numParameters = 8;
+    constexpr int maxWrites = 1024;
+    constexpr int logRequest = 0x50724c67;   // 'PrLg', the index of the vendor-specific request
+
+    struct Write
+    {
+        int index;
+        float value;
+    };
+
+    struct Log
+    {
+        long hostVersion = 0;
+        double sampleRate = 0.0;     // last effSetSampleRate
+        long blockSize = 0;          // last effSetBlockSize
+        long precision = -1;         // last effSetProcessPrecision
+        bool resumed = false;        // effMainsChanged
+        int opens = 0;
+        int processCalls = 0;
+        int lastSampleCount = -1;
+        double timeInfoSampleRate = 0.0;   // from audioMasterGetTime while processing
+        double timeInfoTempo = 0.0;
+        int writeCount = 0;
+        Write writes[maxWrites] = {};
+    };
+}
