@@ -1,0 +1,236 @@
+#include "compressor/Compressor.h"
+#include "framework/ScopedFlushToZero.h"
+#include "vst/VstText.h"
+
+#include <algorithm>
+
+namespace
+{
+    constexpr VstInt32 parameterCount = 5;
+    constexpr VstInt32 lastParameter = parameterCount - 1;
+    const char* const parameterNames[] = { "On/Off", "Thresh", "Ratio", "Attack", "Release" };
+    const char* const parameterLabels[] = { "", "", " : 1", "ms", "ms" };
+
+    constexpr double thresholdFloor = 0.0316227766;     // -30 dB
+}
+
+AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
+{
+    return new Comp (audioMaster);
+}
+
+Comp::Comp (audioMasterCallback audioMaster)
+    : A_TypeBase (audioMaster, ProgramBank<CompProgram>::size, parameterCount),
+      threshCurve (std::make_unique<RangeCurve> (thresholdFloor, 1.0, 1.0f, 0.0f, 3.0f)),
+      ratioCurve (std::make_unique<RangeCurve> (20.0, 1.0, 1.0f, 0.0f, 2.0f))
+{
+    // Displays before the host sets a rate are shown for the default rate.
+    makeTimeCurves (getSampleRate());
+    loadProgram (0);
+    setNumInputs (2);
+    setNumOutputs (2);
+    setUniqueID (CCONST ('C', 'O', 'M', 'P'));
+    canDoubleReplacing (true);
+}
+
+void Comp::makeTimeCurves (double sampleRate)
+{
+    attackCurve = std::make_unique<RangeCurve> (sampleRate * 0.099, sampleRate * 0.0001, 1.0f, 0.0f, 1.0f);
+    releaseCurve = std::make_unique<RangeCurve> (sampleRate * 0.999, sampleRate * 0.0001, 1.0f, 0.0f, 1.0f);
+}
+
+std::atomic<float>* Comp::liveValue (VstInt32 index) noexcept
+{
+    switch (index)
+    {
+        case onOffIndex:    return &onOffValue;
+        case threshIndex:   return &threshValue;
+        case ratioIndex:    return &ratioValue;
+        case attackIndex:   return &attackValue;
+        case releaseIndex:  return &releaseValue;
+        default:            return nullptr;
+    }
+}
+
+void Comp::loadProgram (VstInt32 index)
+{
+    if (! ProgramBank<CompProgram>::isValidIndex (index))
+        return;
+
+    setProgram (index);
+
+    for (VstInt32 parameter = 0; parameter < parameterCount; ++parameter)
+        setParameter (parameter, programs[index].values[parameter]);
+}
+
+void Comp::setParameter (VstInt32 index, float value)
+{
+    auto* live = liveValue (index);
+
+    if (live == nullptr)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    programs[getProgram()].values[index] = value;
+    live->store (value);
+}
+
+float Comp::getParameter (VstInt32 index)
+{
+    auto* live = liveValue (index);
+    return live != nullptr ? live->load() : 0.0f;
+}
+
+void Comp::getParameterName (VstInt32 index, char* text)
+{
+    if (index >= 0 && index <= lastParameter)
+        writeParameterText (parameterNames[index], text);
+}
+
+void Comp::getParameterLabel (VstInt32 index, char* text)
+{
+    if (index >= 0 && index <= lastParameter)
+        writeParameterText (parameterLabels[index], text);
+}
+
+void Comp::getParameterDisplay (VstInt32 index, char* text)
+{
+    if (auto* live = liveValue (index))
+        displayForValue (index, live->load(), text);
+}
+
+void Comp::displayForValue (VstInt32 index, float value, char* text)
+{
+    switch (index)
+    {
+        case onOffIndex:
+            writeOnOff (value, text);
+            break;
+        case threshIndex:
+            writeTenths (value, text);
+            break;
+        case ratioIndex:
+            float2string ((float) ratioCurve->map (value), text, VstLimits::parameterText);
+            break;
+        case attackIndex:
+            ms2string ((float) attackCurve->map (value), text, VstLimits::parameterText);
+            break;
+        case releaseIndex:
+            // The shortest release still lasts 0.1 ms; a value of exactly 0 reads as 0.
+            ms2string (value == 0.0f ? 0.0f : (float) releaseCurve->map (value), text, VstLimits::parameterText);
+            break;
+        default:
+            break;
+    }
+}
+
+bool Comp::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
+{
+    if (! clearPropertiesFor (index, lastParameter, properties))
+        return false;
+
+    return index == onOffIndex ? describeSwitch (index, *properties)
+                               : describeFloatStep (index, *properties, 1.0f);
+}
+
+void Comp::setProgramName (char* name)
+{
+    programs.setName (getProgram(), name);
+}
+
+void Comp::getProgramName (char* name)
+{
+    programs.writeDisplayName (getProgram(), name);
+}
+
+bool Comp::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
+{
+    return programs.copyName (index, text);
+}
+
+bool Comp::getEffectName (char* name)
+{
+    vst_strncpy (name, "Comp", VstLimits::effectName - 1);
+    return true;
+}
+
+bool Comp::getProductString (char* text)
+{
+    vst_strncpy (text, "A-FERN", VstLimits::productString - 1);
+    return true;
+}
+
+bool Comp::getVendorString (char* text)
+{
+    vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1);
+    return true;
+}
+
+void Comp::setSampleRate (float newRate)
+{
+    if ((double) newRate == rate)
+        return;
+
+    rate = newRate;
+    A_TypeBase::setSampleRate (newRate);
+
+    previousThreshValue = previousRatioValue = previousAttackValue = previousReleaseValue = -1.0f;
+    processor.prepare (rate);
+    makeTimeCurves (rate);
+
+    fader = std::make_unique<OnOffFader> (rate, onOffValue.load());
+    fader->reserve ((int) fadeGains.size());
+}
+
+void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    const int n = std::max ((int) sampleFrames, 0);
+
+    if (fader == nullptr)
+    {
+        // No rate yet, so no detector: silence rather than whatever the buffers held.
+        for (int ch = 0; ch < CompressorProcessor::numChannels; ++ch)
+            std::fill (outputs[ch], outputs[ch] + n, 0.0);
+
+        return;
+    }
+
+    const ScopedFlushToZero flushToZero;
+
+    const float thresh = threshValue.load();
+    const float ratio = ratioValue.load();
+    const float attack = attackValue.load();
+    const float release = releaseValue.load();
+    const float onOff = onOffValue.load();
+
+    if (thresh != previousThreshValue)
+        processor.setThreshold (threshCurve->map (thresh));
+
+    if (ratio != previousRatioValue)
+        processor.setRatio (ratioCurve->map (ratio));
+
+    if (attack != previousAttackValue)
+        processor.setAttackLength (attackCurve->map (attack));
+
+    if (release != previousReleaseValue)
+        processor.setReleaseLength (releaseCurve->map (release));
+
+    if (faderSyncPending)
+    {
+        fader->lastValue = onOff;
+        faderSyncPending = false;
+    }
+
+    // Grows only: a host that alternates block sizes must not make every block allocate.
+    if ((size_t) n > fadeGains.size())
+        fadeGains.resize ((size_t) n);
+
+    fader->process (onOff, fadeGains.data(), n);
+    processor.process (inputs, outputs, n, fadeGains.data(), fader->getEffectiveOn());
+
+    previousThreshValue = thresh;
+    previousRatioValue = ratio;
+    previousAttackValue = attack;
+    previousReleaseValue = release;
+}

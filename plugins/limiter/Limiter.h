@@ -1,0 +1,92 @@
+#pragma once
+
+#include "framework/A_TypeBase.h"
+#include "framework/OnOffFader.h"
+#include "framework/ProgramBank.h"
+#include "framework/ProgramRecord.h"
+#include "framework/RangeCurve.h"
+#include "limiter/LimiterProcessor.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The "Init" program: on, Thresh 0.3, Ratio 0.5, Level 0.4, Release 0. */
+class LimiterProgram final : public ProgramRecord<5, 28>
+{
+public:
+    LimiterProgram() : ProgramRecord ({ 1.0f, 0.3f, 0.5f, 0.4f, 0.0f }) {}
+};
+
+/**
+    The stereo peak limiter (EFX5): each channel's detected level sets a gain
+    with immediate attack and counted release; the gained signal is driven
+    into a tanh soft clipper, then made up and levelled. Its output may exceed
+    full scale: with the host's preset the ceiling is about +3.3 dBFS.
+
+    Threads: setParameter and processDoubleReplacing hold instanceLock; the
+    live values are atomics read by the displays without it; setSampleRate
+    runs while no block is processed.
+*/
+class Limiter final : public A_TypeBase
+{
+public:
+    explicit Limiter (audioMasterCallback audioMaster);
+    ~Limiter() override = default;
+
+    enum Parameter { onOffIndex = 0, threshIndex, ratioIndex, levelIndex, releaseIndex };
+
+    void setSampleRate (float newRate) override;
+    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
+
+    void setParameter (VstInt32 index, float value) override;
+    float getParameter (VstInt32 index) override;
+    void getParameterName (VstInt32 index, char* text) override;
+    void getParameterLabel (VstInt32 index, char* text) override;
+    void getParameterDisplay (VstInt32 index, char* text) override;
+    void displayForValue (VstInt32 index, float value, char* text) override;
+    bool getParameterProperties (VstInt32 index, VstParameterProperties* properties) override;
+
+    void setProgramName (char* name) override;
+    void getProgramName (char* name) override;
+    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
+
+    bool getEffectName (char* name) override;
+    bool getProductString (char* text) override;
+    bool getVendorString (char* text) override;
+
+    int getNumChannelsPerOutputBus() override           { return 2; }
+
+    virtual void loadProgram (VstInt32 index);
+
+private:
+    std::atomic<float>* liveValue (VstInt32 index) noexcept;
+    void makeCurves (double sampleRate);
+    void writeRatio (float value, char* text) const noexcept;
+    void writeRelease (double releaseSamples, char* text) const noexcept;
+
+    ProgramBank<LimiterProgram> programs;
+
+    std::unique_ptr<RangeCurve> threshCurve, levelCurve, ratioCurve, releaseCurve;
+    std::unique_ptr<OnOffFader> fader;
+    std::vector<double> fadeGains;
+    bool faderSyncPending = true;
+
+    std::atomic<float> threshValue { 1.0f };
+    std::atomic<float> levelValue { 1.0f };
+    std::atomic<float> onOffValue { 1.0f };
+    std::atomic<float> ratioValue { 1.0f };
+    std::atomic<float> releaseValue { 1.0f };
+
+    float previousThreshValue = -1.0f;
+    float previousLevelValue = -1.0f;
+    float previousRatioValue = -1.0f;
+    float previousReleaseValue = -1.0f;
+
+    double rate = -1.0;
+
+    // The release length of the last block, for the display on the message thread.
+    std::atomic<double> releaseLength { 0.0 };
+
+    LimiterProcessor processor;
+};

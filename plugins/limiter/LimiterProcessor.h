@@ -1,0 +1,67 @@
+#pragma once
+
+#include "SideChain.h"
+
+// The limiter's signal path for two channels: per channel a detector, a gain
+// computer with immediate attack and counted release, and the smoothed gain
+// applied with a drive factor before a soft clipper, make-up gain and level.
+// The effect maps its parameters through its curves and hands over the derived
+// quantities; the make-up gain, the drive and the level glide linearly across
+// each block from where the previous block left them.
+//
+// Thread contract: prepare() and the setters run under the owning effect's
+// lock or while no block runs; process() runs on the audio thread and never
+// allocates.
+class LimiterProcessor final
+{
+public:
+    static constexpr int numChannels = 2;
+
+    // Clears every detector and glide; the next block fades in from silence.
+    void prepare (double sampleRate);
+
+    // Threshold T as a linear amplitude; below 1 it reshapes the gain curve.
+    void setThreshold (double newThreshold) noexcept;
+    // Ratio amount R: 1 leaves levels above T alone, 0 brings them down to T.
+    void setRatioAmount (double newRatioAmount) noexcept;
+    void setReleaseLength (double samples) noexcept { releaseLength = samples; }
+    void setLevel (double newLevel) noexcept { levelTarget = newLevel; }
+
+    // Processes n samples of both channels; inputs and outputs may be the same
+    // buffers. Where effectiveOn[i] is not 1 the sample passes dry; either way
+    // it is scaled by fadeGains[i].
+    void process (const double* const* inputs, double* const* outputs, int n,
+                  const double* fadeGains, const float* effectiveOn) noexcept;
+
+    double getThreshold() const noexcept { return threshold; }
+    double getRatioAmount() const noexcept { return ratioAmount; }
+    double getKneeGain() const noexcept { return kneeGain; }
+    double getCurveExponent() const noexcept { return curveExponent; }
+    double getMakeupTarget() const noexcept { return makeupTarget; }
+    double getDriveTarget() const noexcept { return driveTarget; }
+    double getLevel() const noexcept { return levelTarget; }
+    double getReleaseLength() const noexcept { return releaseLength; }
+    const SideChain& getChannel (int index) const noexcept { return channels[index]; }
+
+private:
+    void updateKnee() noexcept;
+    void updateGainCurve() noexcept;
+    double computeGain (SideChain& channel, double envelope) const noexcept;
+
+    SideChain channels[numChannels];
+
+    double threshold = 1.0;
+    double ratioAmount = 0.5;
+    double kneeGain = 1.0;
+    double curveExponent = 1.0;
+    double releaseLength = 0.0;
+    double levelTarget = 0.0;
+    double makeupTarget = 1.0;
+    double driveTarget = 1.0;
+
+    double previousThreshold = -1.0;
+    double previousRatioAmount = -1.0;
+    double previousLevelTarget = 0.0;
+    double previousMakeup = 0.0;
+    double previousDrive = 0.0;
+};

@@ -1,0 +1,252 @@
+#include "host/PluginTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+using namespace plugin_test;
+
+// Counts every allocation of the process (the plug-in's included), so a test
+// can check that steady processing allocates nothing.
+namespace
+{
+    std::atomic<long> allocationCount { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    ++allocationCount;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+#pragma GCC diagnostic pop
+
+namespace
+{
+    // The host's mastering presets: Thresh 1.0 (-30 dB), Attack 0, Release 0.5,
+    // Ratio 0.325 ("Maximize", 3.006875 : 1) or 0.65 ("Ultra Maximize", 9.027499 : 1).
+    constexpr float maximizeRatio = 0.325f, ultraRatio = 0.65f;
+
+    class CompressorTest : public ::testing::Test
+    {
+    protected:
+        FakeHost host;
+        PluginLibrary library { "EFX2" };
+        std::unique_ptr<PluginInstance> comp;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (library.isLoaded()) << library.getError();
+            comp = std::make_unique<PluginInstance> (library, host);
+            ASSERT_TRUE (comp->isValid());
+        }
+
+        void applyPreset (float ratio)
+        {
+            const float values[] = { 1.0f, 1.0f, ratio, 0.0f, 0.5f };
+            for (int i = 0; i < 5; ++i)
+                comp->setParameter (i, values[i]);
+        }
+
+        std::vector<std::vector<double>> run (const std::vector<double>& signal, int blockSize = 512)
+        {
+            return comp->processDoubleInBlocks ({ signal, signal }, blockSize);
+        }
+    };
+
+    std::vector<double> alternating (double amplitude, int frames)
+    {
+        std::vector<double> signal ((size_t) frames);
+        for (int i = 0; i < frames; ++i)
+            signal[(size_t) i] = (i % 2 == 0) ? amplitude : -amplitude;
+        return signal;
+    }
+
+    // Above the threshold the output is x * k * e^p * (1 / k) = x * e^p, with e
+    // the detected level: DC at -10 dB, the +/-A alternation at +10 dB.
+    double compressed (double amplitude, double level, double ratio)
+    {
+        const double t = 0.0316227766;
+        const double k = (1.0 - t) / ratio + t;
+        const double p = std::log (1.0 / k) / std::log (t);
+        return amplitude * std::pow (level, p);
+    }
+}
+
+TEST_F (CompressorTest, IdentifiesItself)
+{
+    EXPECT_EQ (comp->effectName(), "Comp");
+    EXPECT_EQ (comp->productString(), "A-FERN");
+    EXPECT_EQ (comp->vendorString(), "ARDVANE Corporation");
+    EXPECT_EQ (comp->get()->uniqueID, 0x434F4D50);
+
+    const float initValues[] = { 1.0f, 0.5f, 0.210263f, 0.1f, 0.1f };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (comp->getParameter (i), initValues[i]) << i;
+}
+
+TEST_F (CompressorTest, StaticCurveWithHostPresets)
+{
+    const double dcLevel = std::pow (10.0, -0.5);
+    const double maximize = 3.006875, ultra = 9.027499;
+
+    struct Case { const char* signal; double amplitude; float ratioValue; double expected; };
+    const Case cases[] = {
+        { "dc", 0.5, maximizeRatio, 0.871009 },
+        { "dc", 0.5, maximizeRatio, compressed (0.5, 0.5 * dcLevel, maximize) },
+        { "dc", 0.5, ultraRatio, compressed (0.5, 0.5 * dcLevel, ultra) },
+        { "dc", 1.0, ultraRatio, compressed (1.0, dcLevel, ultra) },
+        // Below the threshold only the make-up gain applies.
+        { "dc", 0.05, maximizeRatio, 0.05 * 2.827437 },
+        { "dc", 0.05, ultraRatio, 0.05 * 7.199814 },
+        { "nyquist", 0.005, maximizeRatio, 0.005 * 2.827437 },
+        { "nyquist", 0.008, ultraRatio, 0.008 * 7.199814 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.signal) + " " + std::to_string (c.amplitude) + " " + std::to_string (c.ratioValue));
+        comp = std::make_unique<PluginInstance> (library, host);
+        comp->prepare (44100.0f);
+        applyPreset (c.ratioValue);
+
+        const bool dc = std::string (c.signal) == "dc";
+        // Three seconds: the onset of a signal overshoots the threshold, and the
+        // release and the idle decay after it must be over before the reading.
+        const auto out = run (dc ? constant (c.amplitude, 3 * 44100) : alternating (c.amplitude, 3 * 44100 + 1));
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (out[(size_t) ch].back(), c.expected, 1e-5 * std::fabs (c.expected));
+    }
+}
+
+// Thresh 0 puts the threshold at full scale: k = 1, make-up 1, no compression.
+TEST_F (CompressorTest, ThresholdAtFullScaleLeavesTheSignal)
+{
+    comp->prepare (44100.0f);
+    applyPreset (maximizeRatio);
+    comp->setParameter (1, 0.0f);
+
+    const auto signal = sine (440.0, 44100.0, 44100, 0.9);
+    const auto out = run (signal);
+    for (size_t i = 1024; i < signal.size(); i += 97)
+        EXPECT_NEAR (out[0][i], signal[i], 1e-12) << i;
+}
+
+TEST_F (CompressorTest, OffPassesTheInputBitForBit)
+{
+    comp->prepare (44100.0f);
+    applyPreset (ultraRatio);
+    comp->setParameter (0, 0.0f);
+
+    const auto left = whiteNoise (5000, 3, 0.9);
+    const auto right = whiteNoise (5000, 4, 0.9);
+    const auto out = comp->processDoubleInBlocks ({ left, right }, 512);
+
+    EXPECT_EQ (out[0], left);
+    EXPECT_EQ (out[1], right);
+}
+
+TEST_F (CompressorTest, SwitchingOnFadesOutThenInOver705SamplesEach)
+{
+    comp->prepare (44100.0f);
+    applyPreset (maximizeRatio);
+    comp->setParameter (0, 0.0f);
+    run (constant (0.5, 44100));
+
+    comp->setParameter (0, 1.0f);
+    const auto out = run (constant (0.5, 2048), 2048)[0];
+
+    EXPECT_EQ (out[0], 0.5);
+    EXPECT_DOUBLE_EQ (out[704], 0.5 / 705.0);
+    EXPECT_EQ (out[705], 0.0);
+    EXPECT_NEAR (out[1000], 0.871009 * 295 / 705.0, 1e-5);
+    EXPECT_NEAR (out[1410], 0.871009, 1e-5);
+}
+
+TEST_F (CompressorTest, ParameterTexts)
+{
+    comp->prepare (44100.0f);
+
+    struct Case { int index; float value; const char* display; };
+    const Case cases[] = {
+        { 0, 1.0f, "on" },
+        { 0, 0.0f, "off" },
+        { 1, 0.5f, "5.000000" },
+        { 2, 0.5f, "5.750000" },            // the ratio itself, not its inverse
+        { 2, maximizeRatio, "3.006874" },   // 3.006875 in float precision, truncated
+        { 3, 0.0f, "0.099999" },            // 4.41 samples
+        { 3, 0.1f, "9.990000" },
+        { 4, 0.0f, "0.000000" },            // 0.1 ms, but a value of exactly 0 reads as 0
+        { 4, 0.5f, "499.5499" },            // 22030.15 samples, truncated
+        { 4, 0.1f, "99.99000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        comp->setParameter (c.index, c.value);
+        EXPECT_EQ (comp->parameterDisplay (c.index), c.display) << c.index << " " << c.value;
+    }
+
+    const char* names[] = { "On/Off", "Thresh", "Ratio", "Attack", "Release" };
+    const char* labels[] = { "", "", " : 1", "ms", "ms" };
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (comp->parameterName (i), names[i]);
+        EXPECT_EQ (comp->parameterLabel (i), labels[i]);
+    }
+
+    auto ratio = comp->parameterProperties (2);
+    ASSERT_TRUE (ratio.has_value());
+    EXPECT_EQ (ratio->flags, kVstParameterUsesFloatStep);
+    EXPECT_FLOAT_EQ (ratio->stepFloat, 1.0f);
+    EXPECT_EQ (comp->parameterProperties (0)->flags, kVstParameterIsSwitch);
+    EXPECT_FALSE (comp->parameterProperties (5).has_value());
+}
+
+// The first block after construction computes every derived quantity before
+// it uses any; a neutral compressor (ratio 1) then leaves the signal alone.
+TEST_F (CompressorTest, FirstBlockIsWellDefined)
+{
+    comp->prepare (44100.0f);
+    comp->setParameter (2, 0.0f);   // ratio 1 : 1
+    const auto out = run (constant (0.3, 4096))[0];
+
+    EXPECT_EQ (out[0], 0.0);        // the make-up gain fades in over the first block
+    for (double sample : out)
+        ASSERT_TRUE (std::isfinite (sample) && sample >= 0.0 && sample <= 0.3 + 1e-12) << sample;
+    EXPECT_NEAR (out.back(), 0.3, 1e-9);
+}
+
+TEST_F (CompressorTest, AlternatingBlockSizesAllocateOnlyOnce)
+{
+    const long beforePrepare = allocationCount.load();
+    comp->prepare (44100.0f);
+    ASSERT_GT (allocationCount.load(), beforePrepare) << "the plug-in's allocations are not counted";
+    applyPreset (maximizeRatio);
+
+    std::vector<double> left (4096, 0.25), right (4096, -0.25);
+    double* io[] = { left.data(), right.data() };
+    const auto block = [&] (int n) { comp->get()->processDoubleReplacing (comp->get(), io, io, n); };
+
+    block (512);
+    block (4096);
+    const long before = allocationCount.load();
+    for (int i = 0; i < 10; ++i)
+    {
+        block (512);
+        block (4096);
+        block (1);
+        block (0);
+    }
+    EXPECT_EQ (allocationCount.load() - before, 0);
+}

@@ -1,0 +1,74 @@
+#include "limiter/LimiterProcessor.h"
+#include "limiter/SoftClipTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+TEST (SoftClipTable, FollowsTanhOfHalfTheInput)
+{
+    struct Case { double y; double expected; double tolerance; };
+    const Case cases[] = {
+        { 1.0, 0.46211715726000974, 0.0 },
+        { -1.0, -0.46211715726000974, 0.0 },
+        { 0.0, 0.0, 0.0 },
+        { 0.5, std::tanh (0.25), 1e-9 },
+        { -0.3, std::tanh (-0.15), 1e-9 },
+        // Outside the table: the nearest end; NaN reads as 0.
+        { 10.0, 0.46211715726000974, 0.0 },
+        { -std::numeric_limits<double>::infinity(), -0.46211715726000974, 0.0 },
+        { std::numeric_limits<double>::infinity(), 0.46211715726000974, 0.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (SoftClipTable::clip (c.y), c.expected, c.tolerance) << c.y;
+
+    EXPECT_NEAR (SoftClipTable::clip (0.5), 0.244919, 1e-6);
+}
+
+// After the detected level falls below the threshold the gain follows the
+// mirrored curve for exactly the release length, then the channel goes idle.
+TEST (LimiterProcessor, ReleaseLastsTheReleaseLength)
+{
+    for (const double releaseLength : { 0.0, 100.0, 2205.5 })
+    {
+        LimiterProcessor limiter;
+        limiter.prepare (44100.0);
+        limiter.setThreshold (0.5);
+        limiter.setRatioAmount (0.25);
+        limiter.setLevel (1.0);
+        limiter.setReleaseLength (releaseLength);
+
+        // A reference detector fed the same input tells when the level drops below T.
+        SideChain reference;
+        reference.prepare (44100.0);
+
+        const double gain = 1.0;
+        const float on = 1.0f;
+        int belowSince = -1, releasedAfter = -1;
+
+        for (int i = 0; i < 30000 && releasedAfter < 0; ++i)
+        {
+            double x = i < 4000 ? 1.0 : 0.0;
+            const double e = std::fmin (reference.detect (x), 1.0);
+            double* io[] = { &x, &x };
+            double right = x;
+            io[1] = &right;
+            limiter.process (io, io, 1, &gain, &on);
+
+            if (e > 0.5)
+                belowSince = -1;
+            else if (belowSince < 0 && i >= 4000)
+                belowSince = i;
+
+            if (belowSince >= 0 && ! limiter.getChannel (0).active)
+                releasedAfter = i - belowSince;
+        }
+
+        ASSERT_GE (releasedAfter, 0);
+        EXPECT_EQ (releasedAfter, (int) std::floor (releaseLength)) << releaseLength;
+    }
+}
