@@ -28,9 +28,9 @@ make video_pcm24.mov -f lavfi -i "$picture:duration=2" -f lavfi -i "$tone:durati
      -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s24le -shortest
 # Video without sound.
 make video_nosound.mov -f lavfi -i "$picture:duration=2" -c:v libx264 -preset ultrafast -pix_fmt yuv420p
-# Frame-index clip: picture n has brightness 16 + 4n, 29.97 fps, a key picture
+# Frame-index clip: picture n has brightness 16 + 3n, 29.97 fps, a key picture
 # every 12, B-frames, with sound.
-make frame_index.mov -f lavfi -i "color=c=black:s=160x120:r=30000/1001:d=2,format=yuv420p,geq=lum='16+4*N':cb=128:cr=128" \
+make frame_index.mov -f lavfi -i "color=c=black:s=160x120:r=30000/1001:d=2,format=yuv420p,geq=lum='16+3*N':cb=128:cr=128" \
      -f lavfi -i "$tone:duration=2" -ac 2 -c:v libx264 -preset veryfast -crf 4 -g 12 -keyint_min 12 \
      -sc_threshold 0 -bf 2 -pix_fmt yuv420p -c:a aac -shortest
 # A/V sync: black with one white picture at 1.000 s (picture 30) and a click at the same instant.

@@ -36,13 +36,13 @@ namespace video_test
                               "stream=nb_read_frames", "-of", "csv=p=0" }).getIntValue();
     }
 
-    /** Brightness of a frame-index picture as its index (16 + 4n). */
+    /** Brightness of a frame-index picture as its index (16 + 3n). */
     inline int frameIndexOf (const VideoFrame& f)
     {
         // BGRA: the green byte of the middle pixel carries the grey level.
         const auto* p = f.data + (size_t) (f.height / 2) * (size_t) f.stride + (size_t) (f.width / 2) * 4;
         const double aboveBlack = p[1] * 219.0 / 255.0;   // back to video range
-        return (int) std::lround (aboveBlack / 4.0);
+        return (int) std::lround (aboveBlack / 3.0);
     }
 
     /** Pulls n samples in blocks from the player, as a WAV render does. */

@@ -1,0 +1,217 @@
+// The queues, the sound clock and the display, driven deterministically: one
+// test thread pulls sound blocks and asks for pictures, as the device and the
+// view would, and decodes ahead itself instead of the timer's fill thread.
+#include "VideoPlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace video_test;
+
+namespace
+{
+    struct ChangeCounter final : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++count; }
+    };
+
+    void deliverMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+
+    /** One device period: decode ahead, pull a block, draw. */
+    struct Harness
+    {
+        VideoPlayer& player;
+        int block;
+        juce::AudioBuffer<float> buffer { 2, 4096 };
+
+        VideoFrameRef tick()
+        {
+            player.fillQueues();
+            buffer.clear();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, block));
+            return player.getFrameForDisplay();
+        }
+    };
+
+    constexpr int64_t frameUs = 33366;   // frame_index.mov runs at 30000/1001
+    int indexAt (const VideoFrameRef& f)   { return (int) ((f->timestamp + frameUs / 2) / frameUs); }
+}
+
+TEST (VideoPlayerDisplay, PausedShowsTheHeadAndAStepPopsIt)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+    player.prepareToPlay (512, 48000.0);
+    player.fillQueues();
+
+    const auto first = player.getFrameForDisplay();
+    ASSERT_TRUE (first);
+    EXPECT_EQ (frameIndexOf (*first), 0);
+    const int queued = player.getQueuedPictureCount();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (player.getFrameForDisplay().get(), first.get());
+    EXPECT_EQ (player.getQueuedPictureCount(), queued) << "paused: nothing is popped";
+
+    player.stepForward();
+    player.getFrameForDisplay();                  // pops picture 0, the head is now 1
+    const auto next = player.getFrameForDisplay();
+    EXPECT_EQ (frameIndexOf (*next), 1);
+    EXPECT_EQ (player.getQueuedPictureCount(), queued - 1);
+}
+
+TEST (VideoPlayerDisplay, EarlyPictureWaitsAndLatePicturesAreDropped)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+    player.prepareToPlay (512, 48000.0);
+    Harness h { player, 512 };
+    player.play();
+
+    auto shown = h.tick();
+    ASSERT_TRUE (shown);
+    EXPECT_EQ (frameIndexOf (*shown), 0);
+    EXPECT_EQ (h.tick().get(), shown.get()) << "picture 1 is early: picture 0 again";
+
+    // Let the sound run on without drawing: 0.3 s later, the display skips the
+    // late pictures and lands on the one for the clock.
+    for (int i = 0; i < 28; ++i)
+    {
+        player.fillQueues();
+        h.buffer.clear();
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&h.buffer, 0, 512));
+    }
+    const auto now = player.getFrameForDisplay();
+    const int expected = (int) (28 * 512 / 48000.0 * 30000.0 / 1001.0);
+    EXPECT_NEAR (frameIndexOf (*now), expected, 1);
+    EXPECT_NEAR (player.getPosition(), now->timestamp / 1e6, 1e-9);
+}
+
+TEST (VideoPlayerDisplay, FastPlayIsSilentAndMovesFourPicturesPerCall)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+    player.prepareToPlay (512, 48000.0);
+    Harness h { player, 512 };
+    player.playWithStep (4);
+
+    int previous = -1;   // the first call moves from nothing to picture 3
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto f = h.tick();
+        ASSERT_TRUE (f);
+        EXPECT_EQ (frameIndexOf (*f), previous + 4);
+        previous = frameIndexOf (*f);
+        EXPECT_EQ (h.buffer.getMagnitude (0, 512), 0.0f);
+    }
+}
+
+TEST (VideoPlayerDisplay, PlayingToTheTrimEndStopsWithOneMessage)
+{
+    VideoPlayer player;
+    ChangeCounter changes;
+    player.addChangeListener (&changes);
+    ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+    player.prepareToPlay (512, 48000.0);
+    player.setTrimEnd (0.5);
+    Harness h { player, 512 };
+
+    player.play();
+    deliverMessages();
+    EXPECT_EQ (changes.count, 1);
+    for (int i = 0; i < 400 && player.isPlaying(); ++i)
+        h.tick();
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_NEAR (player.getPosition(), player.getTrimEnd(), 0.034);
+    deliverMessages();
+    EXPECT_EQ (changes.count, 2) << "one message for the stop";
+
+    player.setPosition (player.getTrimEnd());
+    player.play();
+    deliverMessages();
+    EXPECT_FALSE (player.isPlaying()) << "refused at the trim end";
+    EXPECT_EQ (changes.count, 3);
+    player.removeChangeListener (&changes);
+}
+
+TEST (VideoPlayerDisplay, ClipWithoutSoundRunsItsClockAtTheDeviceRate)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("video_nosound.mov"), nullptr));
+    player.prepareToPlay (1024, 48000.0);
+    Harness h { player, 1024 };
+    player.play();
+    h.tick();   // the display starts following the clock
+    VideoFrameRef f;
+    for (int i = 0; i < 30; ++i)
+        f = h.tick();
+    // 30 blocks of 1024 samples at 48 kHz are 0.64 s, i.e. picture 19 at 30 fps.
+    ASSERT_TRUE (f);
+    EXPECT_NEAR (f->timestamp / 1e6, 30 * 1024 / 48000.0, 1.0 / 30 + 1024 / 48000.0);
+}
+
+TEST (VideoPlayerDisplay, SoundAndPictureMeetAtTheClick)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("flash_click.mov"), nullptr));
+    const int block = 480;
+    player.prepareToPlay (block, 48000.0);
+    Harness h { player, block };
+    player.play();
+
+    VideoFrameRef shown;
+    bool heard = false;
+    for (int i = 0; i < 300 && player.isPlaying() && ! heard; ++i)
+    {
+        player.fillQueues();
+        h.buffer.clear();
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&h.buffer, 0, block));
+        heard = h.buffer.getMagnitude (0, 0, block) > 0.3f;
+        shown = player.getFrameForDisplay();
+    }
+    ASSERT_TRUE (heard);
+    ASSERT_TRUE (shown);
+    const int index = (int) std::lround (shown->timestamp / (1e6 / 30));
+    EXPECT_NEAR (index, 30, 1) << "the picture on screen when the click plays";
+}
+
+TEST (VideoPlayerDisplay, PausedBlocksDropSoundThePictureLeftBehind)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
+    player.prepareToPlay (512, 48000.0);
+    player.fillQueues();
+    player.setPosition (1.0);
+    player.getFrameForDisplay();
+    player.fillQueues();
+    ASSERT_GT (player.getQueuedSoundCount(), 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "paused: silence";
+    const int left = player.getQueuedSoundCount();
+    EXPECT_GT (left, 0) << "sound ahead of the picture stays";
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+    EXPECT_EQ (player.getQueuedSoundCount(), left);
+}
+
+TEST (VideoPlayerDisplay, OfflineRenderOfAClipsSoundHasItsWholeLength)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
+    player.setAudioOnly (true);
+    player.setOfflineRender (true);
+    player.prepareToPlay (4096, 48000.0);
+    player.setPosition (0.0);
+    player.play();
+    const int samples = (int) (player.getLength() * 48000.0);
+    const auto sound = pullSound (player, samples + 8192);
+
+    // The tone runs to the end: the last 20 ms before the length still sound.
+    EXPECT_GT (sound.getMagnitude (0, samples - 2000, 1000), 0.05f);
+    EXPECT_LT (sound.getMagnitude (0, samples + 4096, 4096), 1e-6f);
+    for (int i = 0; i + 4096 <= samples - 4096; i += 4096)
+        ASSERT_GT (sound.getMagnitude (0, i + 1024, 2048), 0.05f) << "no gap at sample " << i;
+}

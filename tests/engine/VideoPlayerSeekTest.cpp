@@ -1,0 +1,144 @@
+// Landing on pictures of the frame-index clip (picture n has brightness
+// 16 + 3n, 29.97 fps, a key picture every 12).
+#include "VideoPlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace video_test;
+
+namespace
+{
+    constexpr double frameSeconds = 1001.0 / 30000.0;
+
+    struct FrameIndexClip : ::testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+            player.prepareToPlay (512, 48000.0);
+            pictures = countPictures (fixture ("frame_index.mov"));
+        }
+
+        /** The picture a paused view shows now. */
+        int shownIndex()
+        {
+            auto f = player.getFrameForDisplay();
+            return f ? frameIndexOf (*f) : -1;
+        }
+
+        void showPicture (int n)
+        {
+            player.setPosition (n * frameSeconds);
+            ASSERT_EQ (shownIndex(), n);
+        }
+
+        VideoPlayer player;
+        int pictures = 0;
+    };
+}
+
+TEST_F (FrameIndexClip, TrimsSnapToPictureBoundaries)
+{
+    struct Row { double in, out; };
+    for (const auto& r : { Row { 1.0, 30 * 0.033366 }, Row { 0.5, 15 * 0.033366 }, Row { 0.51, 15 * 0.033366 },
+                           Row { 0.0, 0.0 }, Row { 0.016683, 0.033366 } })
+    {
+        player.setTrimStart (r.in);
+        EXPECT_NEAR (player.getTrimStart(), r.out, 1e-9) << r.in;
+    }
+    player.setTrimEnd (1.0);
+    EXPECT_NEAR (player.getTrimEnd(), 1.00098, 1e-9);
+    player.setTrimStart (1.5);
+    EXPECT_NEAR (player.getTrimStart(), 0.033366, 1e-9) << "a start after the end is ignored";
+
+    VideoPlayer sound;
+    ASSERT_TRUE (sound.open (fixture ("audio_aac.m4a"), nullptr));
+    sound.setTrimStart (0.51);
+    EXPECT_EQ (sound.getTrimStart(), 0.51) << "sound only: unsnapped";
+}
+
+TEST_F (FrameIndexClip, SetPositionLandsOnTheAskedPicture)
+{
+    for (int n : { 12, 17, 0, 24, 35, 11, pictures - 1 })
+    {
+        SCOPED_TRACE (n);
+        showPicture (n);
+        EXPECT_NEAR (player.getPosition(), n * frameSeconds, 1e-3);
+    }
+
+    player.setPosition (5.0);
+    EXPECT_EQ (shownIndex(), pictures - 1) << "past the end shows the last picture";
+
+    showPicture (20);
+    const auto head = player.getFrameForDisplay();
+    player.setPosition (20 * frameSeconds + 0.01);
+    EXPECT_EQ (player.getFrameForDisplay().get(), head.get()) << "within half a picture nothing happens";
+}
+
+TEST_F (FrameIndexClip, StepBackwardShowsThePictureBefore)
+{
+    struct Row { int from, to; };
+    for (const auto& r : { Row { 1, 0 }, Row { 5, 4 }, Row { 12, 11 }, Row { 13, 12 }, Row { 0, 0 }, Row { 37, 36 } })
+    {
+        SCOPED_TRACE (r.from);
+        showPicture (r.from);
+        player.stepBackward();
+        EXPECT_EQ (shownIndex(), r.to);
+    }
+}
+
+TEST_F (FrameIndexClip, StepForwardWithAnEmptyQueueDecodesOnAWorker)
+{
+    showPicture (40);
+    player.stepForward();   // the head is 40; the step pops it
+    player.getFrameForDisplay();
+    ASSERT_EQ (player.getQueuedPictureCount(), 0);
+    player.stepForward();   // nothing queued: a worker decodes 41
+    for (int i = 0; i < 200 && player.getQueuedPictureCount() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_EQ (shownIndex(), 41);
+
+    std::promise<std::pair<bool, bool>> result;
+    showPicture (pictures - 1);
+    player.getFrameForDisplay();
+    player.stepForward();
+    player.getFrameForDisplay();   // the last picture left the queue
+    player.Step ([&] (VideoFrameRef f, std::exception_ptr e) { result.set_value ({ (bool) f, (bool) e }); });
+    auto future = result.get_future();
+    ASSERT_EQ (future.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (future.get(), std::make_pair (false, false)) << "after the last picture: no picture, no error";
+}
+
+TEST_F (FrameIndexClip, ResizeKeepsThePausedPicture)
+{
+    showPicture (17);
+    ASSERT_TRUE (player.setOutputSize (80, 60, 1.0));
+    auto f = player.getFrameForDisplay();
+    ASSERT_TRUE (f);
+    EXPECT_EQ (frameIndexOf (*f), 17);
+    EXPECT_EQ (f->width, 80);
+    EXPECT_EQ (f->height, 60);
+    EXPECT_FALSE (player.setOutputSize (80, 60, 1.0)) << "same size: nothing to do";
+    EXPECT_EQ (player.getCurrentFrameImage().getWidth(), 80);
+}
+
+TEST_F (FrameIndexClip, OverlappingResizesLetTheNewestWin)
+{
+    // Hold the process-wide resize turn with another player, queue two
+    // requests on ours, and let go: only the later one is carried out.
+    VideoPlayer other;
+    ASSERT_TRUE (other.open (fixture ("video_h264_aac.mov"), nullptr));
+    std::atomic<bool> go { false };
+    auto blocker = std::async (std::launch::async, [&] { while (! go) {} return other.setOutputSize (100, 76, 1.0); });
+    auto first = std::async (std::launch::async, [&] { return player.setOutputSize (64, 48, 1.0); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    auto second = std::async (std::launch::async, [&] { return player.setOutputSize (96, 72, 1.0); });
+    go = true;
+    EXPECT_TRUE (blocker.get());
+    const bool a = first.get(), b = second.get();
+    EXPECT_TRUE (b);
+    EXPECT_FALSE (a && player.getOutputWidth() == 64) << "the older request never wins";
+    EXPECT_EQ (player.getOutputWidth(), 96);
+}
