@@ -42,7 +42,7 @@ bool EarlyLateReverb::prepare (double sampleRate)
     geometry = design.geometryAt (sampleRate);
 
     mainLength = std::max (2, geometry.mainLength);
-    mainDelay.assign ((size_t) mainLength, 0.0);
+    mainDelay.assign (2 * (size_t) mainLength, 0.0);
     writePosition = 0;
 
     allPasses.prepare ({ geometry.allPassLengths.begin(), geometry.allPassLengths.end() });
@@ -183,14 +183,6 @@ void EarlyLateReverb::applyTapUpdates (const EarlyTapSettings& mapped)
     rebuildTapReads();
 }
 
-double EarlyLateReverb::readMain (int distance) const
-{
-    int j = writePosition - distance;
-    if (j < 0)
-        j += mainLength;
-    return mainDelay[(size_t) j];
-}
-
 void EarlyLateReverb::passThrough (const ReverbBlock& block) const
 {
     for (int i = 0; i < block.numSamples; ++i)
@@ -235,21 +227,22 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         const double x1 = block.in1[i];
 
         // Early reflections.
+        const double* const now = mainDelay.data() + writePosition + mainLength;
         double l = 0.0, r = 0.0, e2 = 0.0, e3 = 0.0;
         for (int k = 0; k < tapCount; ++k)
         {
             const double w = tapWeights[(size_t) k];
             const TapReads& d = tapReads[(size_t) k];
-            l += w * readMain (d.left);
-            r += w * readMain (d.right);
-            e2 += w * readMain (d.base);
-            e3 += w * readMain (d.height);
+            l += w * now[-d.left];
+            r += w * now[-d.right];
+            e2 += w * now[-d.base];
+            e3 += w * now[-d.height];
         }
         const double earlyL = 0.36 * l + 0.14 * (e3 + e2);
         const double earlyR = 0.36 * r + 0.14 * (e3 + e2);
 
         // Late reverb.
-        const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * readMain (preDelayRead);
+        const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
         const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
 
         for (size_t k = 0; k < numCombs; ++k)
@@ -269,7 +262,9 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         const double y2 = (toneStateB - h) * constants.toneCutPole + h;
         const double sumB = toneStateB + y2;
         toneStateB = y2;
-        mainDelay[(size_t) writePosition] = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
+        const double toned = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
+        mainDelay[(size_t) writePosition] = toned;
+        mainDelay[(size_t) (writePosition + mainLength)] = toned;
 
         if (++writePosition == mainLength)
         {

@@ -86,13 +86,14 @@ private:
     void applyTapUpdates (const EarlyTapSettings& mapped);
     void rebuildTapTable();
     void rebuildTapReads();
-    double readMain (int distance) const;
     void passThrough (const ReverbBlock& block) const;
 
     const EarlyLateReverbDesign& design;
     EarlyLateGeometry geometry;
     bool prepared = false;
 
+    // The long line, stored twice in a row so that a read at any distance
+    // from 0 to mainLength needs no wrap.
     std::vector<double> mainDelay;
     int mainLength = 0;
     int writePosition = 0;

@@ -1,0 +1,174 @@
+// Room, Hall and Plate beside sox's reverb on the same input, in one run.
+//
+// Each reverb processes 60 s of 44.1 kHz stereo in 512-frame blocks on this
+// thread; sox runs its reverb over the same samples written to a float WAV,
+// timed once with the reverb and once without to take out its file handling.
+// Targets: every reverb at least 200x realtime and no slower per frame than
+// sox's reverb. Exit status 1 when a target is missed or a tool fails.
+
+#include "host/PluginTestHost.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using namespace plugin_test;
+
+constexpr double rate = 44100.0;
+constexpr int seconds = 60;
+constexpr int frames = (int) rate * seconds;
+constexpr int blockSize = 512;
+
+std::vector<std::vector<double>> makeInput()
+{
+    auto left = whiteNoise (frames, 1, 0.25);
+    auto right = whiteNoise (frames, 2, 0.25);
+    const auto tone = sine (440.0, rate, frames, 0.25);
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        left[i] += tone[i];
+        right[i] -= tone[i];
+    }
+    return { left, right };
+}
+
+// Raw interleaved 32-bit floats, so sox reads exactly the samples the plug-ins get.
+bool writeRaw (const std::string& path, const std::vector<std::vector<double>>& input)
+{
+    std::vector<float> interleaved;
+    interleaved.reserve (2 * (size_t) frames);
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        interleaved.push_back ((float) input[0][i]);
+        interleaved.push_back ((float) input[1][i]);
+    }
+    std::ofstream out (path, std::ios::binary);
+    out.write (reinterpret_cast<const char*> (interleaved.data()), (std::streamsize) (interleaved.size() * sizeof (float)));
+    return (bool) out;
+}
+
+// Seconds that `sox <args>` takes, or a negative value when it fails.
+double timeSox (std::vector<std::string> args)
+{
+    args.insert (args.begin(), "sox");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1.0;
+    int status = 0;
+    if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1.0;
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// Seconds one instance of the plug-in needs for the whole input.
+double timeReverb (const char* fileName, const std::vector<std::vector<double>>& input)
+{
+    PluginLibrary library (fileName);
+    if (! library.isLoaded())
+    {
+        std::fprintf (stderr, "%s: %s\n", fileName, library.getError().c_str());
+        return -1.0;
+    }
+    FakeHost host;
+    PluginInstance reverb (library, host);
+    if (! reverb.isValid())
+        return -1.0;
+    reverb.prepare ((float) rate, blockSize);
+
+    std::vector<std::vector<double>> buffer (input);
+    const auto start = Clock::now();
+    for (int offset = 0; offset < frames; offset += blockSize)
+    {
+        const int n = std::min (blockSize, frames - offset);
+        std::vector<double*> channels { buffer[0].data() + offset, buffer[1].data() + offset };
+        reverb.processDouble (channels, channels, n);
+    }
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+template <typename Measure>
+double best (int runs, const Measure& measure)
+{
+    double result = -1.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        const double t = measure();
+        if (t < 0.0)
+            return -1.0;
+        if (result < 0.0 || t < result)
+            result = t;
+    }
+    return result;
+}
+} // namespace
+
+int main()
+{
+    const auto input = makeInput();
+    char folder[] = "/tmp/corvela-reverb-bench-XXXXXX";
+    if (mkdtemp (folder) == nullptr)
+        return 1;
+    const std::string raw = std::string (folder) + "/input.f32";
+    if (! writeRaw (raw, input))
+        return 1;
+
+    const std::vector<std::string> source { "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100", "-c", "2", raw, "-n" };
+    auto withReverb = source;
+    withReverb.push_back ("reverb");
+    const double soxReverb = best (3, [&] { return timeSox (withReverb); });
+    const double soxPlain = best (3, [&] { return timeSox (source); });
+    std::remove (raw.c_str());
+    rmdir (folder);
+    if (soxReverb < 0.0 || soxPlain < 0.0)
+    {
+        std::fprintf (stderr, "sox failed\n");
+        return 1;
+    }
+    const double soxEffect = std::max (soxReverb - soxPlain, 1e-9);
+    const double nsPerFrame = 1e9 / frames;
+
+    std::printf ("%d s of 44.1 kHz stereo, %d-frame blocks, best of 3\n\n", seconds, blockSize);
+    std::printf ("%-22s %10s %12s %12s\n", "", "seconds", "x realtime", "ns / frame");
+    std::printf ("%-22s %10.3f %12.0f %12.1f\n", "sox reverb (whole run)", soxReverb, seconds / soxReverb, soxReverb * nsPerFrame);
+    std::printf ("%-22s %10.3f %12.0f %12.1f\n", "sox reverb (effect)", soxEffect, seconds / soxEffect, soxEffect * nsPerFrame);
+
+    bool met = true;
+    struct Plugin
+    {
+        const char* name;
+        const char* file;
+    };
+    for (const Plugin& p : { Plugin { "Room (EFX8)", "EFX8" }, Plugin { "Hall (EFX3)", "EFX3" }, Plugin { "Plate (EFX7)", "EFX7" } })
+    {
+        const double t = best (3, [&] { return timeReverb (p.file, input); });
+        if (t < 0.0)
+            return 1;
+        const bool fastEnough = seconds / t >= 200.0;
+        const bool notSlowerThanSox = t <= soxEffect;
+        met = met && fastEnough && notSlowerThanSox;
+        std::printf ("%-22s %10.3f %12.0f %12.1f  %s, %s\n", p.name, t, seconds / t, t * nsPerFrame,
+                     fastEnough ? ">= 200x" : "BELOW 200x", notSlowerThanSox ? "not slower than sox" : "SLOWER than sox");
+    }
+
+    std::printf ("\n%s\n", met ? "targets met" : "TARGET MISSED");
+    return met ? 0 : 1;
+}
