@@ -86,28 +86,26 @@ void CompressorProcessor::process (const double* const* inputs, double* const* o
 {
     const double makeupStep = n > 1 ? (makeupTarget - previousMakeup) / (n - 1) : 0.0;
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Sample by sample with both channels inside: the two detectors are
+    // independent recursions, so the processor can overlap them; local copies
+    // keep their states in registers while the outputs are written.
+    SideChain local[numChannels] = { channels[0], channels[1] };
+
+    for (int i = 0; i < n; ++i)
     {
-        SideChain& channel = channels[ch];
-        const double* in = inputs[ch];
-        double* out = outputs[ch];
+        const bool on = effectiveOn[i] == 1.0f;
+        const double makeup = previousMakeup + (double) i * makeupStep;
 
-        for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const double x = in[i];
+            SideChain& channel = local[ch];
+            const double x = inputs[ch][i];
             const double h = channel.smoothGain (computeGain (channel, channel.detect (x)));
-
-            if (effectiveOn[i] == 1.0f)
-            {
-                const double makeup = previousMakeup + (double) i * makeupStep;
-                out[i] = (h * x) * (makeup * fadeGains[i]);
-            }
-            else
-            {
-                out[i] = fadeGains[i] * x;
-            }
+            outputs[ch][i] = on ? (h * x) * (makeup * fadeGains[i]) : fadeGains[i] * x;
         }
     }
 
+    channels[0] = local[0];
+    channels[1] = local[1];
     previousMakeup = makeupTarget;
 }

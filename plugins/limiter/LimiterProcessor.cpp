@@ -85,36 +85,35 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     const double driveStep = step * (driveTarget - previousDrive);
     const double levelStep = step * (levelTarget - previousLevelTarget);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        SideChain& channel = channels[ch];
-        const double* in = inputs[ch];
-        double* out = outputs[ch];
+    const double* table = SoftClipTable::entries();
+    SideChain local[numChannels] = { channels[0], channels[1] };
 
-        for (int i = 0; i < n; ++i)
+    // Sample by sample with both channels inside: the two detectors are
+    // independent recursions, so the processor can overlap them.
+    for (int i = 0; i < n; ++i)
+    {
+        const bool on = effectiveOn[i] == 1.0f;
+        const double position = (double) i;
+        const double drive = previousDrive + position * driveStep;
+        const double makeup = previousMakeup + position * makeupStep;
+        const double level = previousLevelTarget + position * levelStep;
+
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const double x = in[i];
+            SideChain& channel = local[ch];
+            const double x = inputs[ch][i];
             double e = channel.detect (x);
             if (e > 1.0)
                 e = 1.0;
             const double h = channel.smoothGain (computeGain (channel, e));
 
-            if (effectiveOn[i] == 1.0f)
-            {
-                const double position = (double) i;
-                const double drive = previousDrive + position * driveStep;
-                const double makeup = previousMakeup + position * makeupStep;
-                const double level = previousLevelTarget + position * levelStep;
-                const double c = SoftClipTable::clip (x * h * drive);
-                out[i] = level * ((makeup * c) * fadeGains[i]);
-            }
-            else
-            {
-                out[i] = x * fadeGains[i];
-            }
+            outputs[ch][i] = on ? level * ((makeup * SoftClipTable::clip (x * h * drive, table)) * fadeGains[i])
+                                : x * fadeGains[i];
         }
     }
 
+    channels[0] = local[0];
+    channels[1] = local[1];
     previousLevelTarget = levelTarget;
     previousThreshold = threshold;
     previousRatioAmount = ratioAmount;

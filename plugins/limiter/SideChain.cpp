@@ -1,19 +1,25 @@
 #include "SideChain.h"
 
-#include <cmath>
-
 namespace
 {
-std::unique_ptr<IIRFilter> makeFilter (int type, double frequency, double gain, double sampleRate)
+IIRFilter makeFilter (int type, double frequency, double gain, double sampleRate)
 {
     IIRFilterDesign design;
     design.type = type;
     design.frequency = frequency;
     design.gain = gain;
     design.sampleRate = sampleRate;
-    return std::make_unique<IIRFilter> (&design);
+    return IIRFilter (&design);
 }
 } // namespace
+
+SideChain::SideChain()
+    : lowShelf (makeFilter (IIRFilter::lowShelf1, 100.0, -10.0, 44100.0)),
+      highShelf (makeFilter (IIRFilter::highShelf1, 800.0, 10.0, 44100.0)),
+      envelopeSmoother (makeFilter (IIRFilter::onePoleSmoother, 100.0, 0.0, 44100.0)),
+      gainSmoother (makeFilter (IIRFilter::onePoleSmoother, 2000.0, 0.0, 44100.0))
+{
+}
 
 void SideChain::prepare (double sampleRate)
 {
@@ -29,24 +35,4 @@ void SideChain::prepare (double sampleRate)
     peak = 0.0;
     releaseCount = 0.0;
     attackCount = 1.0;
-}
-
-double SideChain::detect (double x) noexcept
-{
-    // A non-finite sample would poison the filter states for good and leave the
-    // effect silent or NaN until the next rate change; the detector ignores it.
-    double weighted = std::isfinite (x) ? x : 0.0;
-    lowShelf->processSample (&weighted);
-    highShelf->processSample (&weighted);
-    const double a = std::fabs (weighted);
-    peak = peak > a ? peak * peakDecay : a;
-    double envelope = peak;
-    envelopeSmoother->processSample (&envelope);
-    return envelope;
-}
-
-double SideChain::smoothGain (double g) noexcept
-{
-    gainSmoother->processSample (&g);
-    return g;
 }

@@ -2,7 +2,7 @@
 
 #include "framework/IIRFilter.h"
 
-#include <memory>
+#include <cmath>
 
 // One channel's level detector, shared by the limiter and the compressor.
 // The input is weighted by two shelves (lows down 10 dB below 100 Hz, highs up
@@ -10,19 +10,40 @@
 // through a peak follower and an envelope smoother. The gain that the effect
 // computes from the envelope passes a second smoother before it is applied.
 //
+// A plain value: the effects copy it into a local for the length of a block,
+// so that its states stay in registers while the block's outputs are written.
+//
 // Thread contract: owned by one effect instance; prepare() runs while no block
 // is processed, everything else on the processing thread.
 class SideChain final
 {
 public:
+    SideChain();
+
     // Designs the filters for the rate and puts the detector at rest.
     void prepare (double sampleRate);
 
     // Feeds one input sample and returns the smoothed envelope (not clamped).
-    double detect (double x) noexcept;
+    double detect (double x) noexcept
+    {
+        // A non-finite sample would poison the filter states for good and leave
+        // the effect silent or NaN until the next rate change; it is ignored.
+        double weighted = std::isfinite (x) ? x : 0.0;
+        lowShelf.processSample (&weighted);
+        highShelf.processSample (&weighted);
+        const double a = std::fabs (weighted);
+        peak = peak > a ? peak * peakDecay : a;
+        double envelope = peak;
+        envelopeSmoother.processSample (&envelope);
+        return envelope;
+    }
 
     // Passes the computed gain through the gain smoother.
-    double smoothGain (double g) noexcept;
+    double smoothGain (double g) noexcept
+    {
+        gainSmoother.processSample (&g);
+        return g;
+    }
 
     // The gain outside attack and release: a gain left above 1 by a release
     // decays back towards 1, otherwise it is exactly 1.
@@ -40,5 +61,5 @@ public:
     double gainDecay = 0.99999;
 
 private:
-    std::unique_ptr<IIRFilter> lowShelf, highShelf, envelopeSmoother, gainSmoother;
+    IIRFilter lowShelf, highShelf, envelopeSmoother, gainSmoother;
 };

@@ -31,18 +31,3 @@ const double* SoftClipTable::entries() noexcept
     static const Table table = makeTable();
     return table.data();
 }
-
-double SoftClipTable::clip (double y) noexcept
-{
-    // Written so that NaN fails every comparison and lands on 0: the index
-    // below must stay inside the table whatever reaches it.
-    if (y > 1.0)
-        y = 1.0;
-    else if (! (y >= -1.0))
-        y = y < -1.0 ? -1.0 : 0.0;
-
-    const double* table = entries();
-    const double u = (y + 1.0) * stepsPerUnit;
-    const int j = (int) u;
-    return table[j] + (table[j + 1] - table[j]) * (u - j);
-}

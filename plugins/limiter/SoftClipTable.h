@@ -13,6 +13,21 @@ constexpr int entryCount = 2 * stepsPerUnit + 2;
 // 40000; the last entry repeats its left neighbour so that y = 1 can be read.
 const double* entries() noexcept;
 
-// Clips y softly; any y outside -1..1 reads as the nearest end, NaN as 0.
-double clip (double y) noexcept;
+// Clips y softly through the table from entries(); any y outside -1..1 reads
+// as the nearest end, NaN as 0. Inline: it runs once per sample and channel.
+inline double clip (double y, const double* table) noexcept
+{
+    // Written so that NaN fails every comparison and lands on 0: the index
+    // below must stay inside the table whatever reaches it.
+    if (y > 1.0)
+        y = 1.0;
+    else if (! (y >= -1.0))
+        y = y < -1.0 ? -1.0 : 0.0;
+
+    const double u = (y + 1.0) * stepsPerUnit;
+    const int j = (int) u;
+    return table[j] + (table[j + 1] - table[j]) * (u - j);
+}
+
+inline double clip (double y) noexcept { return clip (y, entries()); }
 } // namespace SoftClipTable

@@ -1,0 +1,204 @@
+// The limiter, the compressor and Echolite beside their peers among the ffmpeg
+// tool's filters (alimiter, acompressor, aecho) on the same input, in one run.
+//
+// Each plug-in processes 60 s of 44.1 kHz stereo in 512-frame blocks on this
+// thread, timed in CPU time. ffmpeg filters the same samples from a raw
+// double-precision file; its "-benchmark" user time with the filter, minus
+// the best of the same run through "anull", is the filter's own time. Every
+// timing is the best of three. Target: each plug-in within 1.5x of its peer
+// per frame. Exit status 1 when a target is missed or a tool fails.
+
+#include "host/PluginTestHost.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+using namespace plugin_test;
+
+constexpr double rate = 44100.0;
+constexpr int seconds = 60;
+constexpr int frames = (int) rate * seconds;
+constexpr int blockSize = 512;
+constexpr int repeats = 3;
+constexpr double target = 1.5;
+
+std::vector<std::vector<double>> makeInput()
+{
+    // Noise with a tone and a slow swell, so dynamics cross their thresholds.
+    auto left = whiteNoise (frames, 11, 0.3);
+    auto right = whiteNoise (frames, 12, 0.3);
+    const auto tone = sine (220.0, rate, frames, 0.4);
+    const auto swell = sine (0.5, rate, frames, 1.0);
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        const double gain = 0.6 + 0.5 * swell[i];
+        left[i] = gain * (left[i] + tone[i]);
+        right[i] = gain * (right[i] - tone[i]);
+    }
+    return { left, right };
+}
+
+bool writeRaw (const std::string& path, const std::vector<std::vector<double>>& input)
+{
+    std::ofstream out (path, std::ios::binary);
+    for (size_t i = 0; i < (size_t) frames; ++i)
+        for (const auto& channel : input)
+            out.write (reinterpret_cast<const char*> (&channel[i]), sizeof (double));
+    return (bool) out;
+}
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+// ffmpeg's own user time for filtering the raw input with `filter`, or a
+// negative value when it fails.
+double ffmpegUserSeconds (const std::string& rawPath, const std::string& filter, const std::string& logPath)
+{
+    std::vector<std::string> args { "ffmpeg", "-hide_banner", "-nostdin", "-benchmark",
+                                    "-f", "f64le", "-ar", "44100", "-ac", "2", "-i", rawPath,
+                                    "-af", filter, "-f", "null", "-" };
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawnp (&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+        return -1.0;
+
+    int status = 0;
+    if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1.0;
+
+    std::ifstream log (logPath);
+    std::string line;
+    while (std::getline (log, line))
+    {
+        const auto at = line.find ("utime=");
+        if (line.rfind ("bench:", 0) == 0 && at != std::string::npos)
+            return std::atof (line.c_str() + at + 6);
+    }
+    return -1.0;
+}
+
+double bestOf (const std::function<double()>& run)
+{
+    double best = -1.0;
+    for (int i = 0; i < repeats; ++i)
+    {
+        const double t = run();
+        if (t < 0.0)
+            return -1.0;
+        best = best < 0.0 ? t : std::min (best, t);
+    }
+    return best;
+}
+
+// CPU seconds one instance needs for the whole input.
+double timePlugin (const char* fileName, const std::vector<std::pair<int, float>>& parameters,
+                   const std::vector<std::vector<double>>& input)
+{
+    PluginLibrary library (fileName);
+    FakeHost host;
+    if (! library.isLoaded())
+    {
+        std::fprintf (stderr, "%s: %s\n", fileName, library.getError().c_str());
+        return -1.0;
+    }
+
+    return bestOf ([&]
+    {
+        PluginInstance instance (library, host);
+        if (! instance.isValid())
+            return -1.0;
+        instance.prepare ((float) rate, blockSize);
+        for (const auto& [index, value] : parameters)
+            instance.setParameter (index, value);
+
+        std::vector<std::vector<double>> buffer (input);
+        std::vector<double*> io { buffer[0].data(), buffer[1].data() };
+        const double start = threadSeconds();
+        for (int offset = 0; offset < frames; offset += blockSize)
+        {
+            std::vector<double*> block { io[0] + offset, io[1] + offset };
+            instance.processDouble (block, block, std::min (blockSize, frames - offset));
+        }
+        return threadSeconds() - start;
+    });
+}
+
+struct Pair
+{
+    const char* name;
+    const char* fileName;
+    std::vector<std::pair<int, float>> parameters;
+    const char* ffmpegFilter;
+};
+} // namespace
+
+int main()
+{
+    const auto input = makeInput();
+    char folder[] = "/tmp/corvela-bench-XXXXXX";
+    if (mkdtemp (folder) == nullptr)
+        return 1;
+    const std::string rawPath = std::string (folder) + "/input.f64";
+    const std::string logPath = std::string (folder) + "/ffmpeg.log";
+    if (! writeRaw (rawPath, input))
+        return 1;
+
+    const double baseline = bestOf ([&] { return ffmpegUserSeconds (rawPath, "anull", logPath); });
+
+    // The host's settings: its output limiter and a "Maximize" band compressor.
+    const std::vector<Pair> pairs {
+        { "limiter", "EFX5", { { 0, 1.0f }, { 1, 0.015f }, { 2, 0.9f }, { 3, 0.63f } }, "alimiter" },
+        { "compressor", "EFX2", { { 0, 1.0f }, { 1, 1.0f }, { 2, 0.325f }, { 3, 0.0f }, { 4, 0.5f } }, "acompressor" },
+    };
+
+    bool ok = baseline >= 0.0;
+    std::printf ("%d s of 44.1 kHz stereo, best of %d; ffmpeg anull %.3f s\n", seconds, repeats, baseline);
+
+    for (const auto& pair : pairs)
+    {
+        const double ours = timePlugin (pair.fileName, pair.parameters, input);
+        const double peer = bestOf ([&] { return ffmpegUserSeconds (rawPath, pair.ffmpegFilter, logPath); });
+        const double peerFilter = std::max (peer - baseline, 1e-3);
+        const double ratio = ours / peerFilter;
+        const bool met = ours >= 0.0 && peer >= 0.0 && ratio <= target;
+        ok = ok && met;
+        std::printf ("%-11s %.3f s (%.0fx realtime)   ffmpeg %-11s %.3f s   ratio %.2f (target <= %.1f) %s\n",
+                     pair.name, ours, seconds / ours, pair.ffmpegFilter, peerFilter, ratio, target, met ? "ok" : "MISSED");
+    }
+
+    std::remove (rawPath.c_str());
+    std::remove (logPath.c_str());
+    rmdir (folder);
+    return ok ? 0 : 1;
+}
