@@ -1,6 +1,8 @@
 #include "IsolatorFixture.h"
 #include "host/AllocationCounter.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -210,4 +212,18 @@ TEST_F (IsolatorTest, ProcessingAllocatesNothing)
     }
 
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST_F (IsolatorTest, TheHostsFloatingPointModeIsRestoredAfterEachBlock)
+{
+    const unsigned int callers = _mm_getcsr();
+    const unsigned int withoutFlushToZero = callers & ~0x8000u;
+    _mm_setcsr (withoutFlushToZero);
+
+    isolator->processDoubleInBlocks ({ whiteNoise (1024, 9) }, 512);
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr (callers);
+
+    const unsigned int controlBits = ~0x3fu;     // the low six bits are sticky exception flags
+    EXPECT_EQ (after & controlBits, withoutFlushToZero & controlBits);
 }
