@@ -87,3 +87,5 @@ TEST (Hall, SwitchingOffClearsTheTail)      { expectSwitchClearsTail (hall); }
 TEST (Hall, RestoresTheCallersControlWord)  { expectControlWordRestored (hall); }
 TEST (Hall, InPlaceEqualsOutOfPlace)        { expectInPlaceEqualsOutOfPlace (hall); }
 TEST (Hall, WildPositionsStayInsideTheLine) { expectWildPositionsAreSafe (hall, { preDelay, dim, height, diff }); }
+TEST (Hall, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (hall); }
+TEST (Hall, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (hall); }

@@ -80,3 +80,5 @@ TEST (Plate, SwitchingOffClearsTheTail)      { expectSwitchClearsTail (plate); }
 TEST (Plate, RestoresTheCallersControlWord)  { expectControlWordRestored (plate); }
 TEST (Plate, InPlaceEqualsOutOfPlace)        { expectInPlaceEqualsOutOfPlace (plate); }
 TEST (Plate, WildPreDelayStaysInsideTheLine) { expectWildPositionsAreSafe (plate, { preDelay }); }
+TEST (Plate, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (plate); }
+TEST (Plate, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (plate); }

@@ -208,3 +208,44 @@ TEST (ReverbNetworks, UnpreparedOrRefusedRatePassesInputThrough)
     runPlate (plate, s, 0);
     EXPECT_EQ (s.outRight, s.right);
 }
+
+// A tap move fades the paths out over 100 samples, holds them silent until the
+// wrap, then fades them in; a new change during the fade-in starts the
+// fade-out again from full level.
+TEST (SilentChangeGate, FadesOutWaitsForTheWrapAndFadesIn)
+{
+    SilentChangeGate gate;
+    gate.reset();
+    EXPECT_EQ (gate.getCount(), 100.0);
+    EXPECT_FALSE (gate.takeWrap()) << "no change pending";
+
+    gate.requestChange (1);
+    gate.startBlock();
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (gate.getCount(), 100.0 - i);
+        gate.advance();
+    }
+    EXPECT_EQ (gate.getCount(), 0.0);
+    EXPECT_FALSE (gate.isMuted());
+    EXPECT_FALSE (gate.takeWrap()) << "a wrap during the fade-out waits for the silence";
+
+    gate.startBlock();
+    EXPECT_TRUE (gate.isMuted());
+    EXPECT_EQ (gate.getCount(), 0.0);
+    gate.advance();
+    EXPECT_EQ (gate.getCount(), 0.0);
+
+    EXPECT_TRUE (gate.takeWrap());
+    EXPECT_FALSE (gate.isMuted());
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_EQ (gate.getCount(), (double) i);
+        gate.advance();
+    }
+
+    gate.requestChange (2);
+    EXPECT_EQ (gate.getCount(), 100.0);
+    gate.advance();
+    EXPECT_EQ (gate.getCount(), 99.0);
+}

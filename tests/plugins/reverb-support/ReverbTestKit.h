@@ -10,9 +10,11 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace reverb_test
@@ -248,6 +250,53 @@ inline void expectInPlaceEqualsOutOfPlace (const ReverbFile& file)
         inPlace->processDouble (channels, channels, n);
     }
     EXPECT_EQ (buffer, expected);
+}
+
+// The wet paths hear the mono sum: a left-only impulse gives both sides half
+// the wet response of an impulse on both channels, while the dry path keeps
+// each channel on its own side.
+inline void expectMonoSumFeedsBothSides (const ReverbFile& file)
+{
+    for (int channel : { 0, 1 })
+    {
+        const auto both = wetImpulseResponse (file, {}, 8192, channel);
+        LoadedReverb reverb (file);
+        ASSERT_TRUE (reverb.isReady());
+        reverb->setParameter (file.dryIndex, 0.0f);
+        Stereo in = silence (startUp + 8192);
+        in[0][startUp] = 1.0;
+        const Stereo out = run (*reverb, in);
+        for (size_t i = 0; i < both.size(); ++i)
+            ASSERT_EQ (out[(size_t) channel][startUp + i], 0.5 * both[i]) << "channel " << channel << " sample " << i;
+    }
+
+    LoadedReverb dryOnly (file);
+    ASSERT_TRUE (dryOnly.isReady());
+    dryOnly->setParameter (file.mixIndex, 0.0f);
+    Stereo in = silence (4096);
+    in[0] = whiteNoise (4096, 21);
+    EXPECT_EQ (run (*dryOnly, in)[1], in[1]);
+}
+
+// Parameter writes from another thread land between blocks.
+inline void expectParameterWritesMeetBlocksBetweenThem (const ReverbFile& file)
+{
+    LoadedReverb reverb (file);
+    ASSERT_TRUE (reverb.isReady());
+    std::atomic<bool> done { false };
+
+    std::thread writer ([&] {
+        for (int i = 0; ! done.load(); ++i)
+            for (int index = 0; index < file.numParameters; ++index)
+                reverb->setParameter (index, (float) ((i + index) % 10) * 0.1f);
+    });
+    const Stereo out = run (*reverb, noise (4 * 22050, 17));
+    done.store (true);
+    writer.join();
+
+    for (const auto& channel : out)
+        for (double v : channel)
+            ASSERT_TRUE (std::isfinite (v));
 }
 
 // Positions far outside 0..1, and NaN, keep every read inside its line.

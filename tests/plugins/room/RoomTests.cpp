@@ -91,3 +91,5 @@ TEST (Room, SwitchingOffClearsTheTail)      { expectSwitchClearsTail (room); }
 TEST (Room, RestoresTheCallersControlWord)  { expectControlWordRestored (room); }
 TEST (Room, InPlaceEqualsOutOfPlace)        { expectInPlaceEqualsOutOfPlace (room); }
 TEST (Room, WildPositionsStayInsideTheLine) { expectWildPositionsAreSafe (room, { preDelay, dim, height, diff }); }
+TEST (Room, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (room); }
+TEST (Room, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (room); }
