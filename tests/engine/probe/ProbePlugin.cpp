@@ -19,7 +19,8 @@ namespace
 
         AEffect effect {};
         audioMasterCallback host = nullptr;
-        float parameters[probe::numParameters] = {};
+        // Written by the host's message thread, read by its audio thread.
+        std::atomic<float> parameters[probe::numParameters] = {};
         probe::Log log;
     };
 
@@ -56,13 +57,13 @@ namespace
         if (p->log.writeCount < probe::maxWrites)
             p->log.writes[p->log.writeCount++] = { index, value };
         if (index >= 0 && index < probe::numParameters)
-            p->parameters[index] = value;
+            p->parameters[index].store (value, std::memory_order_relaxed);
     }
 
     float getParameter (AEffect* effect, int index)
     {
         auto* p = probeOf (effect);
-        return index >= 0 && index < probe::numParameters ? p->parameters[index] : 0.0f;
+        return index >= 0 && index < probe::numParameters ? p->parameters[index].load (std::memory_order_relaxed) : 0.0f;
     }
 
     template <typename Sample>
