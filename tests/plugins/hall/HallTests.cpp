@@ -89,3 +89,4 @@ TEST (Hall, InPlaceEqualsOutOfPlace)        { expectInPlaceEqualsOutOfPlace (hal
 TEST (Hall, WildPositionsStayInsideTheLine) { expectWildPositionsAreSafe (hall, { preDelay, dim, height, diff }); }
 TEST (Hall, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (hall); }
 TEST (Hall, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (hall); }
+TEST (Hall, ProcessingAllocatesNothing)     { expectProcessingAllocatesNothing (hall); }

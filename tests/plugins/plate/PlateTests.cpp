@@ -82,3 +82,4 @@ TEST (Plate, InPlaceEqualsOutOfPlace)        { expectInPlaceEqualsOutOfPlace (pl
 TEST (Plate, WildPreDelayStaysInsideTheLine) { expectWildPositionsAreSafe (plate, { preDelay }); }
 TEST (Plate, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (plate); }
 TEST (Plate, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (plate); }
+TEST (Plate, ProcessingAllocatesNothing)     { expectProcessingAllocatesNothing (plate); }

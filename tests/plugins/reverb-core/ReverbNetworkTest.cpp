@@ -1,31 +1,14 @@
 #include "EarlyLateReverb.h"
 #include "PlateReverbNetwork.h"
+#include "host/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 using namespace corvela::reverb;
-
-namespace
-{
-std::atomic<long> allocations { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -184,11 +167,11 @@ TEST (ReverbNetworks, ProcessingAllocatesNothing)
     Signal s (22050 * 2);
     s.left[100] = 1.0;
 
-    const long before = allocations.load();
+    plugin_test::AllocationCounter allocations;
     runEarlyLate (room, s, { 0.5f, 0.5f, 0.5f, 0.5f }, { 72, 172, 229, 97, 264 }, 1.0);
     runEarlyLate (room, s, { 0.6f, 0.5f, 0.5f, 0.5f }, { 80, 180, 229, 97, 264 }, 1.0);
     runPlate (plate, s, 2436, 1.0);
-    EXPECT_EQ (allocations.load(), before);
+    EXPECT_EQ (allocations.count(), 0u);
 }
 
 TEST (ReverbNetworks, UnpreparedOrRefusedRatePassesInputThrough)

@@ -4,6 +4,7 @@
 // host, impulse responses, the Schroeder decay, and the checks that hold for
 // all three. Signals are made here; nothing is read from files.
 
+#include "host/AllocationCounter.h"
 #include "host/PluginTestHost.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,25 @@ inline void expectParameterWritesMeetBlocksBetweenThem (const ReverbFile& file)
     for (const auto& channel : out)
         for (double v : channel)
             ASSERT_TRUE (std::isfinite (v));
+}
+
+// Blocks of any length up to 4096 frames allocate nothing once the rate is set.
+inline void expectProcessingAllocatesNothing (const ReverbFile& file)
+{
+    LoadedReverb reverb (file);
+    ASSERT_TRUE (reverb.isReady());
+    Stereo buffer = noise (4096, 23);
+    std::vector<double*> channels { buffer[0].data(), buffer[1].data() };
+    AEffect* effect = reverb->get();
+
+    AllocationCounter allocations;
+    for (int i = 0; i < 64; ++i)
+    {
+        if (i == 32)
+            effect->setParameter (effect, 2, 0.9f); // a pre-delay move on the way
+        effect->processDoubleReplacing (effect, channels.data(), channels.data(), i % 3 == 0 ? 512 : (i % 3 == 1 ? 100 : 4096));
+    }
+    EXPECT_EQ (allocations.count(), 0u);
 }
 
 // Positions far outside 0..1, and NaN, keep every read inside its line.

@@ -93,3 +93,4 @@ TEST (Room, InPlaceEqualsOutOfPlace)        { expectInPlaceEqualsOutOfPlace (roo
 TEST (Room, WildPositionsStayInsideTheLine) { expectWildPositionsAreSafe (room, { preDelay, dim, height, diff }); }
 TEST (Room, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (room); }
 TEST (Room, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (room); }
+TEST (Room, ProcessingAllocatesNothing)     { expectProcessingAllocatesNothing (room); }
