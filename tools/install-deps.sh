@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
   libxcursor-dev libxcomposite-dev libgl-dev libjpeg-dev libpng-dev
   googletest libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev   # libFuzzer target of the library file reader
   # run
   ffmpeg fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core xdg-utils
   # test: display, window manager, input, screenshots, paced null audio, fake USB, sox

@@ -24,6 +24,45 @@ namespace
     constexpr size_t minPropertyBytes = 3;
     constexpr size_t minNodeBytes = 4;
 
+    // Well-formed UTF-8 (RFC 3629): no overlong forms, surrogates or values
+    // beyond U+10FFFF, which the framework's strings would not keep as read.
+    bool isWellFormedUtf8 (const juce::uint8* p, size_t length)
+    {
+        const auto* end = p + length;
+
+        while (p < end)
+        {
+            const juce::uint8 c = *p++;
+
+            if (c < 0x80)
+                continue;
+
+            int following = 0;
+            juce::uint8 low = 0x80, high = 0xbf;   // range of the second byte
+
+            if (c >= 0xc2 && c <= 0xdf)         following = 1;
+            else if (c == 0xe0)                 { following = 2; low = 0xa0; }
+            else if (c >= 0xe1 && c <= 0xec)    following = 2;
+            else if (c == 0xed)                 { following = 2; high = 0x9f; }
+            else if (c >= 0xee && c <= 0xef)    following = 2;
+            else if (c == 0xf0)                 { following = 3; low = 0x90; }
+            else if (c >= 0xf1 && c <= 0xf3)    following = 3;
+            else if (c == 0xf4)                 { following = 3; high = 0x8f; }
+            else                                return false;
+
+            if (end - p < following || *p < low || *p > high)
+                return false;
+
+            for (int i = 1; i < following; ++i)
+                if (p[i] < 0x80 || p[i] > 0xbf)
+                    return false;
+
+            p += following;
+        }
+
+        return true;
+    }
+
     class Parser
     {
     public:
@@ -117,7 +156,7 @@ namespace
         {
             const auto* chars = reinterpret_cast<const char*> (bytes);
 
-            if (! juce::CharPointer_UTF8::isValidString (chars, (int) length))
+            if (! isWellFormedUtf8 (bytes, length))
                 return fail ("text is not UTF-8");
 
             text = juce::String::fromUTF8 (chars, (int) length);
