@@ -131,10 +131,11 @@ void FrameFactory::returnFrame (VideoFrame* frame)
         usedFrames.erase (it);
         // A frame of an earlier size must never be lent out for the new size.
         const bool stale = frame->allocatedWidth != width || frame->allocatedHeight != height;
+        // The most recently used block is the one still in the cache.
         if (stale)
             discard = true;
         else
-            freeFrames.push_back (frame);
+            freeFrames.push_front (frame);
     }
 
     if (discard)

@@ -372,11 +372,18 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
         int64_t t = 0;
         {
             const std::lock_guard<std::mutex> vl (displayMutex);
+            // The picture on screen, or the one the view will show next (right
+            // after opening nothing is on screen yet, but picture 0 waits).
             if (currentFrame)
             {
                 hadPicture = true;
                 t = currentFrame->timestamp;
                 currentFrame.reset();
+            }
+            else if (auto* head = videoQueue.peek())
+            {
+                hadPicture = true;
+                t = (*head)->timestamp;
             }
         }
         flushQueues();

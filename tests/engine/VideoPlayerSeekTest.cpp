@@ -124,6 +124,17 @@ TEST_F (FrameIndexClip, ResizeKeepsThePausedPicture)
     EXPECT_EQ (player.getCurrentFrameImage().getWidth(), 80);
 }
 
+TEST_F (FrameIndexClip, ResizeRightAfterOpeningStillShowsTheFirstPicture)
+{
+    // The view sets its size at its first layout, before anything was drawn.
+    ASSERT_TRUE (player.setOutputSize (40, 30, 1.0));
+    EXPECT_EQ (shownIndex(), 0);
+    player.stepForward();
+    player.getFrameForDisplay();
+    player.fillQueues();
+    EXPECT_EQ (shownIndex(), 1);
+}
+
 TEST_F (FrameIndexClip, OverlappingResizesLetTheNewestWin)
 {
     // Hold the process-wide resize turn with another player, queue two
