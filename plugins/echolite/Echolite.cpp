@@ -1,0 +1,358 @@
+#include "echolite/Echolite.h"
+#include "echolite/SyncPattern.h"
+#include "framework/ScopedFlushToZero.h"
+#include "vst/VstText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr VstInt32 parameterCount = 10;
+    constexpr VstInt32 lastParameter = parameterCount - 1;
+    const char* const parameterNames[] = { "On/Off", "Time", "Feedback", "HiDamp", "Mix",
+                                           "PingPong", "BPM Sync", "SyncPtn", "Muter", "Hold" };
+
+    constexpr double defaultRate = 44100.0;
+    constexpr int bufferSeconds = 5;
+    constexpr double minDelaySeconds = 0.01;
+
+    // The filter value of the time request: the tempo is the field wanted.
+    constexpr VstInt32 tempoRequest = 4;
+}
+
+AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
+{
+    return new Echolite (audioMaster);
+}
+
+Echolite::Echolite (audioMasterCallback audioMaster)
+    : A_TypeBase (audioMaster, ProgramBank<EcholiteProgram>::size, parameterCount)
+{
+    // Displays before the host sets a rate are shown for the default rate.
+    makeTimeCurve (defaultRate);
+    loadProgram (0);
+    // The effect reads two input channels, so it asks for two.
+    setNumInputs (2);
+    setNumOutputs (2);
+    setUniqueID (CCONST ('E', 'C', 'L', 'T'));
+    canDoubleReplacing (true);
+}
+
+void Echolite::makeTimeCurve (double sampleRate)
+{
+    const int intRate = (int) sampleRate;
+    timeCurve = std::make_unique<IntRangeCurve> (CurveShape::power, bufferSeconds * intRate,
+                                                 (int) (sampleRate * minDelaySeconds), 1.0f, 0.0f, 0.0f, 2.0f);
+}
+
+double Echolite::displayRate() const noexcept
+{
+    return rate > 0.0 ? rate : defaultRate;
+}
+
+int Echolite::delayForTime (float value) const noexcept
+{
+    // The curve rises with the square of the value: any value beyond +/-1 (or
+    // NaN) would map past the end of the line, so it reads as the longest delay.
+    if (! (std::fabs (value) <= 1.0f))
+        value = 1.0f;
+    return timeCurve->map (value);
+}
+
+std::atomic<float>* Echolite::liveValue (VstInt32 index) noexcept
+{
+    switch (index)
+    {
+        case onOffIndex:        return &onOff;
+        case timeIndex:         return &time;
+        case feedbackIndex:     return &feedback;
+        case hiDampIndex:       return &hiDamp;
+        case mixIndex:          return &mix;
+        case pingPongIndex:     return &pingPong;
+        case bpmSyncIndex:      return &bpmSync;
+        case syncPatternIndex:  return &syncPattern;
+        case muterIndex:        return &muter;
+        case holdIndex:         return &hold;
+        default:                return nullptr;
+    }
+}
+
+void Echolite::loadProgram (VstInt32 index)
+{
+    if (! ProgramBank<EcholiteProgram>::isValidIndex (index))
+        return;
+
+    setProgram (index);
+
+    for (VstInt32 parameter = 0; parameter < parameterCount; ++parameter)
+        setParameter (parameter, programs[index].values[parameter]);
+}
+
+void Echolite::setParameter (VstInt32 index, float value)
+{
+    auto* live = liveValue (index);
+
+    if (live == nullptr)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    programs[getProgram()].values[index] = value;
+    live->store (value);
+}
+
+float Echolite::getParameter (VstInt32 index)
+{
+    auto* live = liveValue (index);
+    return live != nullptr ? live->load() : 0.0f;
+}
+
+void Echolite::getParameterName (VstInt32 index, char* text)
+{
+    if (index >= 0 && index <= lastParameter)
+        writeParameterText (parameterNames[index], text);
+}
+
+void Echolite::getParameterLabel (VstInt32 index, char* text)
+{
+    if (index >= 0 && index <= lastParameter)
+        writeParameterText (index == timeIndex ? "ms" : "", text);
+}
+
+void Echolite::getParameterDisplay (VstInt32 index, char* text)
+{
+    if (auto* live = liveValue (index))
+        writeDisplay (index, live->load(), text);
+}
+
+void Echolite::displayForValue (VstInt32 index, float value, char* text)
+{
+    if (index == pingPongIndex)
+        writeParameterText (value == 1.0f ? "PP" : "MONO", text);
+    else if (index >= 0 && index <= syncPatternIndex)
+        writeDisplay (index, value, text);
+}
+
+void Echolite::writeDisplay (VstInt32 index, float value, char* text) const noexcept
+{
+    switch (index)
+    {
+        case onOffIndex:
+        case pingPongIndex:
+        case bpmSyncIndex:
+        case muterIndex:
+        case holdIndex:
+            writeOnOff (value, text);
+            break;
+        case timeIndex:
+            writeTime (value, text);
+            break;
+        case feedbackIndex:
+        case hiDampIndex:
+        case mixIndex:
+            writeTenths (value, text);
+            break;
+        case syncPatternIndex:
+            writeParameterText (SyncPattern::name (SyncPattern::forValue (value)), text);
+            break;
+        default:
+            break;
+    }
+}
+
+void Echolite::writeTime (float value, char* text) const noexcept
+{
+    const float samplesTimesThousand = (float) delayForTime (value) * 1000.0f;
+    const auto milliseconds = (VstInt32) ((double) samplesTimesThousand / displayRate() + 0.5);
+    int2string (milliseconds, text, VstLimits::parameterText);
+}
+
+bool Echolite::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
+{
+    if (! clearPropertiesFor (index, lastParameter, properties))
+        return false;
+
+    switch (index)
+    {
+        case onOffIndex:
+        case pingPongIndex:
+        case bpmSyncIndex:
+            return describeSwitch (index, *properties);
+        case timeIndex:
+        case feedbackIndex:
+        case hiDampIndex:
+        case mixIndex:
+            return describeFloatStep (index, *properties, 0.01f);
+        case syncPatternIndex:
+            return describeIntegerRange (index, *properties, 0, SyncPattern::count - 1, 1);
+        default:
+            return false;
+    }
+}
+
+void Echolite::setProgramName (char* name)
+{
+    programs.setName (getProgram(), name);
+}
+
+void Echolite::getProgramName (char* name)
+{
+    programs.writeDisplayName (getProgram(), name);
+}
+
+bool Echolite::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
+{
+    return programs.copyName (index, text);
+}
+
+bool Echolite::getEffectName (char* name)
+{
+    vst_strncpy (name, "Echolite", VstLimits::effectName - 1);
+    return true;
+}
+
+bool Echolite::getProductString (char* text)
+{
+    vst_strncpy (text, "Echolite", VstLimits::productString - 1);
+    return true;
+}
+
+bool Echolite::getVendorString (char* text)
+{
+    vst_strncpy (text, "ARDVANE Corp.", VstLimits::vendorString - 1);
+    return true;
+}
+
+void Echolite::setTimeFromSeconds (float seconds)
+{
+    // Under the lock, unlike the other setters of its kind: it changes the
+    // delay that a block running on the audio thread reads.
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    const double longest = processor.getBufferLength();
+    const double samples = std::clamp ((double) seconds * rate, (double) processor.getMinDelay(), longest);
+    processor.setDelaySamples (std::isfinite (samples) ? (int) samples : (int) longest);
+    time.store (timeCurve->inverseMap (processor.getDelaySamples()));
+}
+
+double Echolite::hostTempo()
+{
+    // A host without time information, or with a tempo that is no number,
+    // counts as a tempo of 0: the 120 BPM rule.
+    const VstTimeInfo* info = getTimeInfo (tempoRequest);
+    const double tempo = info != nullptr ? info->tempo : 0.0;
+    return std::isfinite (tempo) ? tempo : 0.0;
+}
+
+double Echolite::syncedDelayTime (float patternValue)
+{
+    beatSamples = rate * SyncPattern::noteFactor (SyncPattern::forValue (patternValue));
+    const double length = SyncPattern::lengthAtTempo (beatSamples, hostTempo(),
+                                                      processor.getBufferLength(), processor.getMinDelay());
+    processor.setDelaySamples ((int) length);
+    return length;
+}
+
+void Echolite::setSampleRate (float newRate)
+{
+    if ((double) newRate == rate)
+        return;
+
+    rate = newRate;
+    smootherPending = true;
+    processor.prepare (rate);
+    beatSamples = rate * 60.0;
+    previousTempo = 0.0;
+    makeTimeCurve (rate);
+
+    previousTime = previousFeedback = previousHiDamp = previousBpmSync = previousSyncPattern = -1.0f;
+    feedbackGain = 0.0;
+    hiDampGain = 0.0;
+
+    fader = std::make_unique<OnOffFader> (rate, onOff.load());
+    fader->reserve ((int) faderGains.size());
+}
+
+void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    const int n = std::max ((int) sampleFrames, 0);
+
+    if (fader == nullptr)
+    {
+        // No rate yet, so no line: silence rather than whatever the buffers held.
+        std::fill (outputs[0], outputs[0] + n, 0.0);
+        std::fill (outputs[1], outputs[1] + n, 0.0);
+        return;
+    }
+
+    const ScopedFlushToZero flushToZero;
+
+    const float liveTime = time.load();
+    const float liveFeedback = feedback.load();
+    const float liveHiDamp = hiDamp.load();
+    const float liveBpmSync = bpmSync.load();
+    const float livePattern = syncPattern.load();
+    const float liveOnOff = onOff.load();
+    const bool synced = liveBpmSync == 1.0f;
+
+    if (liveFeedback != previousFeedback)
+        feedbackGain = feedbackCurve.map (liveFeedback);
+
+    if (liveHiDamp != previousHiDamp)
+        hiDampGain = hiDampCurve.map (liveHiDamp);
+
+    if (liveBpmSync != previousBpmSync)
+    {
+        if (synced)
+            syncedDelayTime (livePattern);
+        else
+            processor.setDelaySamples (delayForTime (liveTime));
+    }
+
+    if (livePattern != previousSyncPattern && synced)
+        syncedDelayTime (livePattern);
+
+    // A new Time wins over the synced length until sync, pattern or tempo change again.
+    if (liveTime != previousTime)
+        processor.setDelaySamples (delayForTime (liveTime));
+
+    if (firstBlock)
+    {
+        fader->lastValue = liveOnOff;
+        firstBlock = false;
+    }
+
+    if (smootherPending)
+    {
+        processor.presetDelay (delayForTime (liveTime));
+        smootherPending = false;
+    }
+
+    if (synced)
+    {
+        const double tempo = hostTempo();
+        if (tempo != previousTempo)
+            processor.setDelaySamples ((int) SyncPattern::lengthAtTempo (beatSamples, tempo, processor.getBufferLength(),
+                                                                         processor.getMinDelay()));
+        previousTempo = tempo;
+    }
+
+    // Grows only: a host that alternates block sizes must not make every block allocate.
+    if ((size_t) n > faderGains.size())
+        faderGains.resize ((size_t) n);
+
+    fader->process (liveOnOff, faderGains.data(), n);
+
+    EcholiteProcessor::BlockSettings settings;
+    settings.feedbackGain = feedbackGain;
+    settings.hiDampGain = hiDampGain;
+    settings.mix = mix.load();
+    settings.pingPong = pingPong.load() == 1.0f;
+    processor.process (inputs[0], inputs[1], outputs[0], outputs[1], n, settings, faderGains.data(), fader->getEffectiveOn());
+
+    previousTime = liveTime;
+    previousFeedback = liveFeedback;
+    previousHiDamp = liveHiDamp;
+    previousBpmSync = liveBpmSync;
+    previousSyncPattern = livePattern;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "echolite/EcholiteProcessor.h"
+#include "framework/A_TypeBase.h"
+#include "framework/IntRangeCurve.h"
+#include "framework/OnOffFader.h"
+#include "framework/ProgramBank.h"
+#include "framework/ProgramRecord.h"
+#include "framework/RangeCurve.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The "Init" program: on, 350 ms, Feedback 0.55, HiDamp 0.8, Mix 0.7, mono,
+    no sync, pattern "4" (exactly 6/27), Muter and Hold off. */
+class EcholiteProgram final : public ProgramRecord<10, 24>
+{
+public:
+    EcholiteProgram()
+        : ProgramRecord ({ 1.0f, 0.2610304f, 0.5477226f, 0.8f, 0.7f, 0.0f, 0.0f, (float) (6.0 / 27.0), 0.0f, 0.0f })
+    {
+    }
+};
+
+/**
+    The delay (EFX1): both inputs mixed to mono into a filtered feedback line
+    of up to five seconds, the echo added to each dry channel, the right one
+    optionally from half the time (ping-pong). The time is set in
+    milliseconds or, with BPM sync on, as a note value at the host's tempo.
+
+    Threads: setParameter, setTimeFromSeconds and processDoubleReplacing hold
+    instanceLock (the block asks the host for its tempo inside it); the live
+    values are atomics read by the displays without it; setSampleRate runs
+    while no block is processed.
+*/
+class Echolite final : public A_TypeBase
+{
+public:
+    explicit Echolite (audioMasterCallback audioMaster);
+    ~Echolite() override = default;
+
+    enum Parameter
+    {
+        onOffIndex = 0, timeIndex, feedbackIndex, hiDampIndex, mixIndex,
+        pingPongIndex, bpmSyncIndex, syncPatternIndex, muterIndex, holdIndex
+    };
+
+    void setSampleRate (float newRate) override;
+    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
+
+    void setParameter (VstInt32 index, float value) override;
+    float getParameter (VstInt32 index) override;
+    void getParameterName (VstInt32 index, char* text) override;
+    void getParameterLabel (VstInt32 index, char* text) override;
+    void getParameterDisplay (VstInt32 index, char* text) override;
+    void displayForValue (VstInt32 index, float value, char* text) override;
+    bool getParameterProperties (VstInt32 index, VstParameterProperties* properties) override;
+
+    void setProgramName (char* name) override;
+    void getProgramName (char* name) override;
+    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
+
+    bool getEffectName (char* name) override;
+    bool getProductString (char* text) override;
+    bool getVendorString (char* text) override;
+
+    int getNumChannelsPerOutputBus() override           { return 2; }
+
+    /** Sets the delay to a length in seconds (kept within 10 ms .. 5 s) and
+        "Time" to the value that gives it. */
+    void setTimeFromSeconds (float seconds) override;
+
+    virtual void loadProgram (VstInt32 index);
+
+private:
+    std::atomic<float>* liveValue (VstInt32 index) noexcept;
+    void makeTimeCurve (double sampleRate);
+    double displayRate() const noexcept;
+    int delayForTime (float value) const noexcept;
+    double syncedDelayTime (float patternValue);
+    double hostTempo();
+    void writeTime (float value, char* text) const noexcept;
+    void writeDisplay (VstInt32 index, float value, char* text) const noexcept;
+
+    ProgramBank<EcholiteProgram> programs;
+    double rate = -1.0;
+
+    std::unique_ptr<IntRangeCurve> timeCurve;
+    const RangeCurve feedbackCurve { 0.95, 0.0, 1.0f, 0.0f, 1.0f };
+    const RangeCurve hiDampCurve { 0.95, 0.0, 1.0f, 0.0f, 1.0f };
+    double feedbackGain = 0.0;
+    double hiDampGain = 0.0;
+
+    bool firstBlock = true;
+    std::unique_ptr<OnOffFader> fader;
+    std::vector<double> faderGains;
+
+    std::atomic<float> time { 1.0f }, feedback { 1.0f }, muter { 1.0f }, hold { 1.0f }, hiDamp { 1.0f },
+                       mix { 1.0f }, onOff { 1.0f }, pingPong { 1.0f }, bpmSync { 1.0f }, syncPattern { 1.0f };
+
+    float previousTime = -1.0f, previousFeedback = -1.0f, previousHiDamp = -1.0f,
+          previousBpmSync = -1.0f, previousSyncPattern = -1.0f;
+
+    double beatSamples = 0.0;
+    double previousTempo = 0.0;
+    bool smootherPending = true;
+
+    EcholiteProcessor processor;
+};

@@ -1,0 +1,360 @@
+#include "host/PluginTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+using namespace plugin_test;
+
+// Counts every allocation of the process (the plug-in's included), so a test
+// can check that steady processing allocates nothing.
+namespace
+{
+    std::atomic<long> allocationCount { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    ++allocationCount;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+#pragma GCC diagnostic pop
+
+namespace
+{
+    enum { onOffIndex, timeIndex, feedbackIndex, hiDampIndex, mixIndex, pingPongIndex,
+           bpmSyncIndex, syncPatternIndex, muterIndex, holdIndex };
+
+    constexpr int fadeLength = 705;     // 16 ms at 44.1 kHz
+
+    // The "Time" value whose delay is `samples` at 44.1 kHz (10 ms .. 5 s, square law).
+    float timeValueFor (int samples)
+    {
+        return (float) std::sqrt ((samples - 441 + 0.5) / (220500.0 - 441.0));
+    }
+
+    class EcholiteTest : public ::testing::Test
+    {
+    protected:
+        FakeHost host;
+        PluginLibrary library { "EFX1" };
+        std::unique_ptr<PluginInstance> echo;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (library.isLoaded()) << library.getError();
+            echo = std::make_unique<PluginInstance> (library, host);
+            ASSERT_TRUE (echo->isValid());
+        }
+
+        std::vector<std::vector<double>> run (const std::vector<double>& left, const std::vector<double>& right, int blockSize = 512)
+        {
+            return echo->processDoubleInBlocks ({ left, right }, blockSize);
+        }
+
+        // Silence long enough for the refill and the delay glide to settle,
+        // then an impulse on both inputs; returns the echo parts (output
+        // minus input) that follow the impulse.
+        std::vector<std::vector<double>> impulseEchoes (int settleFrames, int lengthAfter)
+        {
+            run (constant (0.0, settleFrames), constant (0.0, settleFrames));
+            auto in = constant (0.0, lengthAfter);
+            in[0] = 1.0;
+            auto out = run (in, in);
+            for (auto& channel : out)
+                for (size_t i = 0; i < channel.size(); ++i)
+                    channel[i] -= in[i];
+            return out;
+        }
+    };
+
+    // Index of the largest magnitude in [from, to).
+    int peakIn (const std::vector<double>& signal, int from, int to)
+    {
+        int best = from;
+        for (int i = from; i < to; ++i)
+            if (std::fabs (signal[(size_t) i]) > std::fabs (signal[(size_t) best]))
+                best = i;
+        return best;
+    }
+}
+
+TEST_F (EcholiteTest, IdentifiesItselfAndStartsAtTheInitProgram)
+{
+    EXPECT_EQ (echo->effectName(), "Echolite");
+    EXPECT_EQ (echo->productString(), "Echolite");
+    EXPECT_EQ (echo->vendorString(), "ARDVANE Corp.");
+    EXPECT_EQ (echo->get()->uniqueID, 0x45434C54);
+    EXPECT_EQ (echo->get()->numInputs, 2);     // it reads two
+    EXPECT_EQ (echo->get()->numOutputs, 2);
+
+    const float initValues[] = { 1.0f, 0.2610304f, 0.5477226f, 0.8f, 0.7f, 0.0f, 0.0f, (float) (6.0 / 27.0), 0.0f, 0.0f };
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (echo->getParameter (i), initValues[i]) << i;
+
+    // Exactly 6/27: the default is the pattern "4".
+    EXPECT_EQ (echo->parameterDisplay (syncPatternIndex), "4");
+}
+
+TEST_F (EcholiteTest, TimeTexts)
+{
+    struct Case { float rate; float value; const char* text; };
+    const Case cases[] = {
+        { 44100.0f, 0.0f, "10" },
+        { 44100.0f, 1.0f, "5000" },
+        { 44100.0f, 0.2610304f, "350" },
+        { 44100.0f, 1.5f, "5000" },     // beyond 1: the line ends at five seconds
+        { 48000.0f, 0.0f, "10" },
+        { 48000.0f, 1.0f, "5000" },
+        { 48000.0f, 0.2610304f, "350" },
+        { 48000.0f, 0.5f, "1258" },     // 60360 samples: 1257.5 rounds up
+    };
+
+    for (const auto& c : cases)
+    {
+        echo = std::make_unique<PluginInstance> (library, host);
+        echo->prepare (c.rate);
+        echo->setParameter (timeIndex, c.value);
+        EXPECT_EQ (echo->parameterDisplay (timeIndex), c.text) << c.rate << " " << c.value;
+    }
+    EXPECT_EQ (echo->parameterLabel (timeIndex), "ms");
+}
+
+TEST_F (EcholiteTest, OtherTexts)
+{
+    struct Case { int index; float value; const char* text; };
+    const Case cases[] = {
+        { onOffIndex, 0.9999f, "off" },
+        { feedbackIndex, 0.5f, "5.000000" },
+        { pingPongIndex, 1.0f, "on" },
+        { syncPatternIndex, 0.0f, "16" },
+        { syncPatternIndex, 1.0f / 27.0f + 1e-6f, "4-3" },
+        { syncPatternIndex, 7.5f / 27.0f, "4." },
+        { syncPatternIndex, 26.0f / 27.0f, "4*20" },
+        { syncPatternIndex, 1.0f, "4*20" },
+        { muterIndex, 1.0f, "on" },
+        { holdIndex, 0.0f, "off" },
+    };
+
+    for (const auto& c : cases)
+    {
+        echo->setParameter (c.index, c.value);
+        EXPECT_EQ (echo->parameterDisplay (c.index), c.text) << c.index << " " << c.value;
+    }
+    EXPECT_EQ (echo->parameterName (syncPatternIndex), "SyncPtn");
+    EXPECT_EQ (echo->parameterName (10), PluginInstance::untouched());
+
+    auto pattern = echo->parameterProperties (syncPatternIndex);
+    ASSERT_TRUE (pattern.has_value());
+    EXPECT_EQ (pattern->flags, kVstParameterUsesIntegerMinMax);
+    EXPECT_EQ (pattern->maxInteger, 26);
+    EXPECT_EQ (echo->parameterProperties (pingPongIndex)->flags, kVstParameterIsSwitch);
+    EXPECT_FALSE (echo->parameterProperties (muterIndex).has_value());
+}
+
+TEST_F (EcholiteTest, MonoEchoesAtTheDelayAndFeedbackZeroGivesOne)
+{
+    const int d = 4410;
+    for (const float feedback : { 0.0f, 0.5f })
+    {
+        echo = std::make_unique<PluginInstance> (library, host);
+        echo->prepare (44100.0f);
+        echo->setParameter (timeIndex, timeValueFor (d));
+        echo->setParameter (feedbackIndex, feedback);
+        const auto wet = impulseEchoes (44100, 4 * d);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& w = wet[(size_t) ch];
+            EXPECT_NEAR (peakIn (w, 0, 3 * d / 2), d, 2) << ch;
+            EXPECT_LT (rms (w, 0, (size_t) d - 10), 1e-12);
+            const double second = rms (w, (size_t) (2 * d - 200), (size_t) (2 * d + 200));
+            if (feedback == 0.0f)
+                EXPECT_LT (second, 1e-9);
+            else
+                EXPECT_NEAR (peakIn (w, 3 * d / 2, 5 * d / 2), 2 * d, 4) << ch;
+        }
+    }
+}
+
+// Ping-pong: the right channel echoes at d/2, 3d/2, ... and the left at d, 2d.
+TEST_F (EcholiteTest, PingPongPutsTheRightEchoesAtHalfTimes)
+{
+    const int d = 4410;
+    echo->prepare (44100.0f);
+    echo->setParameter (timeIndex, timeValueFor (d));
+    echo->setParameter (pingPongIndex, 1.0f);
+    const auto wet = impulseEchoes (44100, 3 * d);
+
+    EXPECT_NEAR (peakIn (wet[1], 0, 3 * d / 4), d / 2, 2);
+    EXPECT_NEAR (peakIn (wet[1], 5 * d / 4, 7 * d / 4), 3 * d / 2, 4);
+    EXPECT_NEAR (peakIn (wet[0], 0, 3 * d / 2), d, 2);
+    EXPECT_NEAR (peakIn (wet[0], 3 * d / 2, 5 * d / 2), 2 * d, 4);
+    EXPECT_LT (rms (wet[0], 0, (size_t) d - 10), 1e-12);
+}
+
+// Switching on: the old (off) state fades out, then one delay length of input
+// refills the line; only then do the echoes fade in.
+TEST_F (EcholiteTest, SwitchOnStaysDryForTheFadePlusOneDelayLength)
+{
+    const int d = 2205;
+    echo->prepare (44100.0f);
+    echo->setParameter (timeIndex, timeValueFor (d));
+    echo->setParameter (onOffIndex, 0.0f);
+    const auto noise = whiteNoise (44100, 5, 0.5);
+    run (noise, noise);
+
+    echo->setParameter (onOffIndex, 1.0f);
+    const int frames = fadeLength + d + 400;
+    const auto in = whiteNoise (frames, 6, 0.5);
+    const auto out = run (in, in)[0];
+
+    const double step = 1.0 / fadeLength;
+    for (int i = 0; i <= fadeLength + d; ++i)
+    {
+        const double g = i < fadeLength ? (fadeLength - i) * step : (i < 2 * fadeLength ? (i - fadeLength) * step : 1.0);
+        ASSERT_EQ (out[(size_t) i], g * in[(size_t) i]) << i;
+    }
+    EXPECT_GT (rms (out, (size_t) fadeLength + d + 100) , 0.0);
+    double wet = 0.0;
+    for (int i = fadeLength + d + 1; i < frames; ++i)
+        wet = std::fmax (wet, std::fabs (out[(size_t) i] - in[(size_t) i]));
+    EXPECT_GT (wet, 1e-3);
+}
+
+// With BPM sync on, the delay is the pattern's note at the host's tempo;
+// without a usable tempo, at 120 BPM.
+TEST_F (EcholiteTest, BpmSyncFollowsTheHostTempo)
+{
+    struct Case { const char* what; bool timeInfo; double tempo; float pattern; int samples; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { "120, \"4\"", true, 120.0, (float) (6.0 / 27.0), 22050 },
+        { "60, \"4\"", true, 60.0, (float) (6.0 / 27.0), 44100 },
+        { "120, \"16\"", true, 120.0, 0.0f, 5512 },
+        { "tempo 0", true, 0.0, (float) (6.0 / 27.0), 22050 },
+        { "no time info", false, 120.0, (float) (6.0 / 27.0), 22050 },
+        { "tempo +inf", true, inf, (float) (6.0 / 27.0), 22050 },
+        { "tempo NaN", true, std::numeric_limits<double>::quiet_NaN(), 0.0f, 5512 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host.provideTimeInfo = c.timeInfo;
+        host.setTempo (c.tempo);
+        echo = std::make_unique<PluginInstance> (library, host);
+        echo->prepare (44100.0f);
+        echo->setParameter (feedbackIndex, 0.0f);
+        run (constant (0.0, 512), constant (0.0, 512));
+
+        echo->setParameter (bpmSyncIndex, 1.0f);
+        echo->setParameter (syncPatternIndex, c.pattern);
+        const auto wet = impulseEchoes (3 * 44100, c.samples + 2000);
+        EXPECT_NEAR (peakIn (wet[0], 0, c.samples + 2000), c.samples, 2);
+        if (c.timeInfo)
+        {
+            EXPECT_EQ (host.lastTimeFilter, 4);
+        }
+    }
+}
+
+TEST_F (EcholiteTest, MuterAndHoldLeaveTheOutputUnchanged)
+{
+    const auto left = whiteNoise (30000, 1, 0.5);
+    const auto right = whiteNoise (30000, 2, 0.5);
+
+    echo->prepare (44100.0f);
+    echo->setParameter (timeIndex, 0.05f);
+    const auto reference = run (left, right);
+
+    PluginInstance other (library, host);
+    other.prepare (44100.0f);
+    other.setParameter (timeIndex, 0.05f);
+    other.setParameter (muterIndex, 1.0f);
+    other.setParameter (holdIndex, 1.0f);
+    EXPECT_EQ (other.processDoubleInBlocks ({ left, right }, 512), reference);
+}
+
+// Values and blocks at the edges: a Time beyond 1 (read past the line
+// otherwise), an endless tempo, and blocks of 0 and 1 samples.
+TEST_F (EcholiteTest, EdgeValuesAndTinyBlocksStaySafe)
+{
+    host.setTempo (std::numeric_limits<double>::infinity());
+    echo->prepare (44100.0f);
+    echo->setParameter (timeIndex, 1.5f);
+    echo->setParameter (feedbackIndex, 1.0f);
+
+    const auto noise = whiteNoise (44100, 9, 0.9);
+    auto out = run (noise, noise, 1);
+    echo->setParameter (bpmSyncIndex, 1.0f);
+    out = run (noise, noise, 333);
+    echo->setParameter (timeIndex, 0.0f);
+
+    std::vector<double> left (noise), right (noise);
+    double* io[] = { left.data(), right.data() };
+    for (int i = 0; i < 1000; ++i)
+    {
+        echo->get()->processDoubleReplacing (echo->get(), io, io, 0);
+        echo->get()->processDoubleReplacing (echo->get(), io, io, 1);
+    }
+    out = run (noise, noise, 4096);
+
+    for (const auto& channel : out)
+        for (double sample : channel)
+            ASSERT_TRUE (std::isfinite (sample));
+}
+
+// A delay shortened during the refill must still end it: the echoes appear.
+TEST_F (EcholiteTest, ShorterDelayDuringTheRefillEndsIt)
+{
+    echo->prepare (44100.0f);
+    echo->setParameter (timeIndex, 1.0f);      // five seconds to refill
+    const auto noise = whiteNoise (3 * 44100, 4, 0.5);
+    run (whiteNoise (2000, 3, 0.5), whiteNoise (2000, 3, 0.5));
+
+    echo->setParameter (timeIndex, 0.0f);      // 10 ms: shorter than what was written
+    const auto out = run (noise, noise)[0];
+
+    double wet = 0.0;
+    for (size_t i = 2 * 44100; i < out.size(); ++i)
+        wet = std::fmax (wet, std::fabs (out[i] - noise[i]));
+    EXPECT_GT (wet, 0.01);
+    for (double sample : out)
+        ASSERT_TRUE (std::isfinite (sample));
+}
+
+TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
+{
+    const long beforePrepare = allocationCount.load();
+    echo->prepare (44100.0f);
+    ASSERT_GT (allocationCount.load(), beforePrepare) << "the plug-in's allocations are not counted";
+    echo->setParameter (bpmSyncIndex, 1.0f);
+
+    std::vector<double> left (4096, 0.25), right (4096, -0.25);
+    double* io[] = { left.data(), right.data() };
+    const auto block = [&] (int n) { echo->get()->processDoubleReplacing (echo->get(), io, io, n); };
+
+    block (512);
+    block (4096);
+    const long before = allocationCount.load();
+    for (int i = 0; i < 10; ++i)
+    {
+        block (512);
+        block (4096);
+        block (1);
+        block (0);
+    }
+    EXPECT_EQ (allocationCount.load() - before, 0);
+}
