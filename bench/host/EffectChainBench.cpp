@@ -1,0 +1,192 @@
+// The whole effect chain beside a sox chain of the same kinds of stages, in one run.
+//
+// The host loads the eight plug-ins of the staged install folder, every stage is
+// switched on (stereo stage, band network, limiter, delay, Room, Hall, Plate)
+// and 60 s of 48 kHz stereo run through it in 512-sample blocks on this thread.
+// sox runs a comparable chain (compand, echo, three reverbs) over the same
+// samples, timed once with the chain and once without to take out its file
+// handling. Target: at least 50x realtime for our chain. Exit status 1 when the
+// target is missed or something fails to load.
+
+#include "engine/EffectHost.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+/** The bench switches on the one stage that no preset combination leaves on
+    together with the others (Room beside Hall). */
+class EffectHostInspector
+{
+public:
+    static void switchOnRoom (EffectHost& host)
+    {
+        if (auto* p = host.room->getHostedParameter (0))
+            p->setValue (1.0f);
+    }
+};
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double rate = 48000.0;
+constexpr int seconds = 60;
+constexpr int frames = (int) rate * seconds;
+constexpr int blockSize = 512;
+
+std::vector<std::vector<float>> makeInput()
+{
+    std::vector<std::vector<float>> input (2, std::vector<float> ((size_t) frames));
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (float) (seed >> 8) / 16777216.0f - 0.5f;
+        const float tone = (float) (0.3 * std::sin (2.0 * 3.141592653589793 * 440.0 * (double) i / rate));
+        input[0][i] = tone + 0.1f * noise;
+        input[1][i] = 0.5f * tone - 0.1f * noise;
+    }
+    return input;
+}
+
+bool writeRaw (const std::string& path, const std::vector<std::vector<float>>& input)
+{
+    std::vector<float> interleaved;
+    interleaved.reserve (2 * (size_t) frames);
+    for (size_t i = 0; i < (size_t) frames; ++i)
+    {
+        interleaved.push_back (input[0][i]);
+        interleaved.push_back (input[1][i]);
+    }
+    std::ofstream out (path, std::ios::binary);
+    out.write (reinterpret_cast<const char*> (interleaved.data()), (std::streamsize) (interleaved.size() * sizeof (float)));
+    return (bool) out;
+}
+
+double timeSox (std::vector<std::string> args)
+{
+    args.insert (args.begin(), "sox");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1.0;
+    int status = 0;
+    if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1.0;
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+template <typename Measure>
+double best (int runs, const Measure& measure)
+{
+    double result = -1.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        const double t = measure();
+        if (t < 0.0)
+            return -1.0;
+        if (result < 0.0 || t < result)
+            result = t;
+    }
+    return result;
+}
+
+/** Points the program's install path at the staged folder for this process. */
+bool useStagedInstall (const std::string& folder)
+{
+    const std::string registry = folder + "/registry.conf";
+    std::ofstream out (registry);
+    out << "InstallPath=" << CORVELA_STAGE_DIR << "\n";
+    out.close();
+    return out && ::setenv ("CORVELA_REGISTRY_FILE", registry.c_str(), 1) == 0;
+}
+
+double timeChain (EffectHost& host, const std::vector<std::vector<float>>& input)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto start = Clock::now();
+    for (int offset = 0; offset < frames; offset += blockSize)
+    {
+        const int n = std::min (blockSize, frames - offset);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+        block.copyFrom (0, 0, input[0].data() + offset, n);
+        block.copyFrom (1, 0, input[1].data() + offset, n);
+        host.processBlock (block, midi);
+    }
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+} // namespace
+
+int main()
+{
+    char folder[] = "/tmp/corvela-chain-bench-XXXXXX";
+    if (mkdtemp (folder) == nullptr || ! useStagedInstall (folder))
+        return 1;
+
+    EffectHost host;
+    host.prepareToPlay (rate, blockSize);
+    if (! host.loaded)
+    {
+        std::fprintf (stderr, "the eight plug-ins did not load from %s/Plugins\n", CORVELA_STAGE_DIR);
+        return 1;
+    }
+    host.selectPreset (EffectPresetId::stadium);   // delay, Hall, Plate
+    host.selectPreset (EffectPresetId::ultraMaximize);   // band network, limiter
+    host.selectPreset (EffectPresetId::wide);      // stereo stage
+    EffectHostInspector::switchOnRoom (host);
+
+    const auto input = makeInput();
+    const double chain = best (3, [&] { return timeChain (host, input); });
+
+    const std::string raw = std::string (folder) + "/input.f32";
+    double soxChain = -1.0, soxPlain = -1.0;
+    if (writeRaw (raw, input))
+    {
+        const std::vector<std::string> source { "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "48000", "-c", "2", raw, "-n" };
+        auto withChain = source;
+        for (const char* effect : { "compand", "0.01,0.5", "-30,-30,0,-10", "0", "-6", "0.1",
+                                    "echo", "0.8", "0.7", "146", "0.25",
+                                    "reverb", "30", "reverb", "60", "reverb", "90" })
+            withChain.push_back (effect);
+        soxChain = best (3, [&] { return timeSox (withChain); });
+        soxPlain = best (3, [&] { return timeSox (source); });
+    }
+    std::remove (raw.c_str());
+    std::remove ((std::string (folder) + "/registry.conf").c_str());
+    rmdir (folder);
+
+    const int blocks = (frames + blockSize - 1) / blockSize;
+    const double realtime = seconds / chain;
+    std::printf ("effect chain, every stage on, %d s at 48 kHz in %d-sample blocks\n", seconds, blockSize);
+    std::printf ("  ours: %.2f us per block, %.1fx realtime (target 50x)\n", chain * 1e6 / blocks, realtime);
+    if (soxChain >= 0.0 && soxPlain >= 0.0)
+    {
+        const double soxWork = std::max (soxChain - soxPlain, 1e-6);
+        std::printf ("  sox compand+echo+3 reverbs: %.2f us per block, %.1fx realtime\n",
+                     soxWork * 1e6 / blocks, seconds / soxWork);
+    }
+    else
+    {
+        std::printf ("  sox: not available\n");
+    }
+
+    return realtime >= 50.0 ? 0 : 1;
+}
