@@ -1,35 +1,12 @@
+#include "host/AllocationCounter.h"
 #include "host/PluginTestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 using namespace plugin_test;
-
-// Counts every allocation of the process (the plug-in's included), so a test
-// can check that steady processing allocates nothing.
-namespace
-{
-    std::atomic<long> allocationCount { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -337,9 +314,11 @@ TEST_F (EcholiteTest, ShorterDelayDuringTheRefillEndsIt)
 
 TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
 {
-    const long beforePrepare = allocationCount.load();
-    echo->prepare (44100.0f);
-    ASSERT_GT (allocationCount.load(), beforePrepare) << "the plug-in's allocations are not counted";
+    {
+        AllocationCounter preparing;
+        echo->prepare (44100.0f);
+        ASSERT_GT (preparing.count(), 0u) << "the plug-in's allocations are not counted";
+    }
     echo->setParameter (bpmSyncIndex, 1.0f);
 
     std::vector<double> left (4096, 0.25), right (4096, -0.25);
@@ -348,7 +327,7 @@ TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
 
     block (512);
     block (4096);
-    const long before = allocationCount.load();
+    AllocationCounter allocations;
     for (int i = 0; i < 10; ++i)
     {
         block (512);
@@ -356,5 +335,5 @@ TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
         block (1);
         block (0);
     }
-    EXPECT_EQ (allocationCount.load() - before, 0);
+    EXPECT_EQ (allocations.count(), 0u);
 }

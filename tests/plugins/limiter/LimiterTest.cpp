@@ -1,36 +1,14 @@
+#include "host/AllocationCounter.h"
 #include "host/PluginTestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <thread>
 
 using namespace plugin_test;
-
-// Counts every allocation of the process (the plug-in's included), so a test
-// can check that steady processing allocates nothing.
-namespace
-{
-    std::atomic<long> allocationCount { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -261,9 +239,11 @@ TEST_F (LimiterTest, ParameterProperties)
 // A host that changes its block size must not make every block allocate.
 TEST_F (LimiterTest, AlternatingBlockSizesAllocateOnlyOnce)
 {
-    const long beforePrepare = allocationCount.load();
-    limiter->prepare (44100.0f);
-    ASSERT_GT (allocationCount.load(), beforePrepare) << "the plug-in's allocations are not counted";
+    {
+        AllocationCounter preparing;
+        limiter->prepare (44100.0f);
+        ASSERT_GT (preparing.count(), 0u) << "the plug-in's allocations are not counted";
+    }
     applyPreset();
 
     std::vector<double> left (4096, 0.25), right (4096, -0.25);
@@ -272,7 +252,7 @@ TEST_F (LimiterTest, AlternatingBlockSizesAllocateOnlyOnce)
 
     block (512);
     block (4096);
-    const long before = allocationCount.load();
+    AllocationCounter allocations;
     for (int i = 0; i < 10; ++i)
     {
         block (512);
@@ -280,7 +260,7 @@ TEST_F (LimiterTest, AlternatingBlockSizesAllocateOnlyOnce)
         block (1);
         block (0);
     }
-    EXPECT_EQ (allocationCount.load() - before, 0);
+    EXPECT_EQ (allocations.count(), 0u);
 }
 
 // The soft-clip table is shared by every instance of the library; an instance
