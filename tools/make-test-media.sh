@@ -40,6 +40,8 @@ make flash_click.mov -f lavfi -i "color=c=black:s=160x120:r=30:d=2,format=yuv420
 # A clip with fewer pictures than the player's warm-up, and a sound file under 3 s.
 make video_three_frames.mov -f lavfi -i "$picture:duration=0.1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p
 make audio_short.m4a -f lavfi -i "$tone:duration=1" -ac 2 -c:a aac
+# A clip filmed sideways: the picture carries a display matrix.
+make video_rotated.mov -i video_nosound.mov -c copy -metadata:s:v:0 rotate=90
 # Video with B-frames and a 12-picture GOP.
 make video_bframes.mov -f lavfi -i "$picture:duration=2" -f lavfi -i "$tone:duration=2" \
      -ac 2 -c:v libx264 -preset ultrafast -bf 2 -g 12 -pix_fmt yuv420p -c:a aac -shortest
