@@ -63,6 +63,12 @@ TEST (Plate, WetOnsetFollowsPreDelay)
     }
 }
 
+TEST (Plate, WetOnsetAtOtherRates)
+{
+    EXPECT_EQ (firstNonZero (wetImpulseResponse (plate, {}, 8192, 0, 48000.0f)), 2652 + 262);
+    EXPECT_EQ (firstNonZero (wetImpulseResponse (plate, {}, 8192, 0, 96000.0f)), 5304 + 524);
+}
+
 // Above the comb band split a plate rings longer than below it.
 TEST (Plate, TwoBandsDecayAtTheirOwnRates)
 {

@@ -135,20 +135,24 @@ inline double schroederRt60 (const std::vector<double>& x)
     return -60.0 / slope;
 }
 
-// The wet impulse response (dry gain 0) of a reverb after its start-up.
+// The wet impulse response (dry gain 0) of a reverb after its start-up. At a
+// rate other than 44.1 kHz the instance is moved there from 44.1 kHz.
 inline std::vector<double> wetImpulseResponse (const ReverbFile& file, const std::vector<std::pair<int, float>>& settings,
-                                               int length, int channel = 0)
+                                               int length, int channel = 0, float sampleRate = (float) rate)
 {
     LoadedReverb reverb (file);
     EXPECT_TRUE (reverb.isReady()) << reverb.error();
     if (! reverb.isReady())
         return {};
+    if (sampleRate != (float) rate)
+        reverb->setSampleRate (sampleRate);
     reverb->setParameter (file.dryIndex, 0.0f);
     for (const auto& [index, value] : settings)
         reverb->setParameter (index, value);
 
-    const Stereo out = run (*reverb, impulseAt (startUp, startUp + length));
-    return { out[(size_t) channel].begin() + startUp, out[(size_t) channel].end() };
+    const int start = (int) (sampleRate * 0.5f) + 1024;
+    const Stereo out = run (*reverb, impulseAt (start, start + length));
+    return { out[(size_t) channel].begin() + start, out[(size_t) channel].end() };
 }
 
 // With Mix 0 the output is the dry gain times the input, bit for bit.

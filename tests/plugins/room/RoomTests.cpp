@@ -71,6 +71,13 @@ TEST (Room, WetOnsetFollowsPreDelayAndDim)
     }
 }
 
+// The defaults' onset scales with the rate (tap 3 plus Dim's offset).
+TEST (Room, WetOnsetAtOtherRates)
+{
+    EXPECT_EQ (firstNonZero (wetImpulseResponse (room, {}, 2048, 0, 48000.0f)), 249 + 72);
+    EXPECT_EQ (firstNonZero (wetImpulseResponse (room, {}, 2048, 0, 96000.0f)), 499 + 144);
+}
+
 TEST (Room, DecayTimeFollowsDecay)
 {
     struct Row
