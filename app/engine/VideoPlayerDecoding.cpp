@@ -1,0 +1,261 @@
+// Demultiplexing and decoding for VideoPlayer: one picture at a time, with
+// the sound met on the way converted into the sound queue. The caller holds
+// the decoder lock.
+#include "engine/VideoPlayer.h"
+
+#include "core/Helpers.h"
+#include "engine/VideoPlayerInternals.h"
+
+using namespace VideoPlayerInternals;
+
+int64_t VideoPlayer::toDecoderTime (int64_t timestamp, AVRational timeBase) const
+{
+    return av_rescale_q (timestamp, timeBase, microsecondBase);
+}
+
+bool VideoPlayer::readPacket (AVPacket& packet)
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        const int r = av_read_frame (formatContext.get(), &packet);
+        if (r >= 0)
+            return true;
+        if (r == AVERROR_EOF || (formatContext->pb != nullptr && avio_feof (formatContext->pb)))
+            return false;
+        // Only a source that says "try again" is retried, and not for ever.
+        if (r == AVERROR (EAGAIN) && attempt < maxReadRetries && ! closed.load())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            continue;
+        }
+        ffmpeg::throwError (r);
+    }
+}
+
+VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended)
+{
+    const bool soundOnly = audioOnly.load() || videoDecoder == nullptr;
+
+    for (;;)
+    {
+        if (giveUpWhenSuspended && isSuspended())
+            return {};
+
+        if (soundOnly)
+        {
+            if (endOfFile)
+                return {};
+            if (! readPacket (*readBuffer))
+            {
+                endOfFile = true;
+                finishSound();
+                return {};
+            }
+            const ScopedPacket packet (*readBuffer);
+            if (readBuffer->stream_index == audioStreamIndex)
+            {
+                decodeAudioPacket (readBuffer.get());
+                if (audioQueue.size() >= soundStopCount)
+                    return {};
+            }
+            continue;
+        }
+
+        if (videoDecoder->receive (*decodedPicture))
+            return makePicture (scale);
+
+        if (videoDecoder->isDrained())
+        {
+            decoderDrained = true;
+            return {};
+        }
+
+        if (picturePacketPending)
+        {
+            if (videoDecoder->send (pendingPicturePacket.get()) != StreamDecoder::Feed::full)
+            {
+                av_packet_unref (pendingPicturePacket.get());
+                picturePacketPending = false;
+            }
+            else if (! videoDecoder->receive (*decodedPicture))
+            {
+                // Neither side moves: drop the packet rather than spin.
+                av_packet_unref (pendingPicturePacket.get());
+                picturePacketPending = false;
+            }
+            else
+            {
+                return makePicture (scale);
+            }
+            continue;
+        }
+
+        if (endOfFile)
+        {
+            if (decoderDrained)
+                return {};
+            if (videoDecoder->isDraining())
+            {
+                decoderDrained = true;
+                return {};
+            }
+            videoDecoder->send (nullptr);
+            continue;
+        }
+
+        if (! readPacket (*readBuffer))
+        {
+            endOfFile = true;
+            finishSound();
+            continue;
+        }
+
+        const ScopedPacket packet (*readBuffer);
+        if (readBuffer->stream_index == audioStreamIndex)
+        {
+            decodeAudioPacket (readBuffer.get());
+            if (audioQueue.size() >= soundStopCount)
+                return {};
+        }
+        else if (readBuffer->stream_index == videoStreamIndex)
+        {
+            if (videoDecoder->send (readBuffer.get()) == StreamDecoder::Feed::full)
+            {
+                av_packet_move_ref (pendingPicturePacket.get(), readBuffer.get());
+                picturePacketPending = true;
+            }
+        }
+    }
+}
+
+VideoFrameRef VideoPlayer::makePicture (bool scale)
+{
+    const ScopedFrame picture (*decodedPicture);
+
+    VideoFrameRef f = frameFactory->getFrame();
+    if (! f)
+        throw std::runtime_error ("Player unable to get a new frame from factory");
+
+    if (scale)
+    {
+        // The pool's size is the output size; scaling to the frame's own block
+        // can never write past it.
+        const int w = f->getAllocatedWidth(), h = f->getAllocatedHeight();
+        if (! scaler.configure (picture->width, picture->height, (AVPixelFormat) picture->format, w, h))
+            throw std::runtime_error ("Player unable to create scaling context");
+        scaler.scale (*picture, f->data);
+        f->width = w;
+        f->height = h;
+        f->stride = w * 4;
+    }
+
+    f->keyFrame = picture->key_frame != 0;
+
+    // The presentation time, also for the first picture: with reordered
+    // pictures the first decoding time lies before it.
+    int64_t ts = picture->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        ts = picture->pkt_dts;
+    const int64_t t = ts == AV_NOPTS_VALUE ? 0 : toDecoderTime (ts, streamTimeBase);
+
+    if (startTime.load() == AV_NOPTS_VALUE)
+    {
+        startTime = t;
+        f->timestamp = t;
+    }
+    else
+    {
+        f->timestamp = t;
+        if (lastFrameTime != AV_NOPTS_VALUE && f->timestamp < lastFrameTime)
+            f->timestamp = lastFrameTime + frameDurationUs;
+    }
+    lastFrameTime = f->timestamp;
+    return f;
+}
+
+void VideoPlayer::decodeAudioPacket (const AVPacket* packet)
+{
+    if (audioDecoder == nullptr || resampler == nullptr)
+        return;
+
+    auto feed = audioDecoder->send (packet);
+    while (feed == StreamDecoder::Feed::full)
+    {
+        bool any = false;
+        while (audioDecoder->receive (*decodedSound))
+        {
+            any = true;
+            const ScopedFrame sound (*decodedSound);
+            convertSound (decodedSound.get());
+        }
+        if (! any)
+            break;
+        feed = audioDecoder->send (packet);
+    }
+
+    while (audioDecoder->receive (*decodedSound))
+    {
+        const ScopedFrame sound (*decodedSound);
+        convertSound (decodedSound.get());
+    }
+}
+
+void VideoPlayer::finishSound()
+{
+    if (soundDrained || audioDecoder == nullptr || resampler == nullptr)
+        return;
+    soundDrained = true;
+    decodeAudioPacket (nullptr);
+    convertSound (nullptr);
+}
+
+void VideoPlayer::convertSound (const AVFrame* decoded)
+{
+    const double rate = (double) resampler->getOutputRate();
+    if (decoded != nullptr)
+    {
+        const int64_t best = decoded->best_effort_timestamp;
+        if (best != AV_NOPTS_VALUE)
+        {
+            const int64_t t = toDecoderTime (best, soundTimeBase);
+            if (audioOnly && startTime.load() == AV_NOPTS_VALUE)
+                startTime = t;
+            // The converter's buffer still holds samples from before this frame.
+            soundNextSeconds = (double) t / 1000000.0 - (double) (resampler->getBufferedSamples()) / rate;
+        }
+        soundTimestamp = best;
+    }
+
+    for (bool first = decoded != nullptr;; first = false)
+    {
+        AudioFrame* a = audioFrameFactory->getFrame();
+        int n = 0;
+        try
+        {
+            n = first ? resampler->convert (a->left, a->right, a->capacity, *decoded)
+                      : resampler->takeBuffered (a->left, a->right, a->capacity, decoded == nullptr);
+        }
+        catch (...)
+        {
+            a->recycle();
+            throw;
+        }
+
+        if (n <= 0)
+        {
+            a->recycle();
+            if (first)
+                continue;
+            return;
+        }
+
+        a->timestamp = soundTimestamp;
+        a->startSeconds = soundNextSeconds;
+        a->count = a->remaining = n;
+        soundNextSeconds += n / rate;
+        AudioFrame* item = a;
+        if (! audioQueue.push (item))
+            a->recycle();
+    }
+}
+
