@@ -5,8 +5,9 @@
 // thread, timed in CPU time. ffmpeg filters the same samples from a raw
 // double-precision file; its "-benchmark" user time with the filter, minus
 // the best of the same run through "anull", is the filter's own time. Every
-// timing is the best of three. Target: each plug-in within 1.5x of its peer
-// per frame. Exit status 1 when a target is missed or a tool fails.
+// timing is the best of three. Targets: the limiter and the compressor within
+// 1.5x of their peers per frame; Echolite's ratio is printed. Exit status 1
+// when a target is missed or a tool fails.
 
 #include "host/PluginTestHost.h"
 
@@ -36,7 +37,6 @@ constexpr int seconds = 60;
 constexpr int frames = (int) rate * seconds;
 constexpr int blockSize = 512;
 constexpr int repeats = 3;
-constexpr double target = 1.5;
 
 std::vector<std::vector<double>> makeInput()
 {
@@ -160,6 +160,7 @@ struct Pair
     const char* fileName;
     std::vector<std::pair<int, float>> parameters;
     const char* ffmpegFilter;
+    double target;      // the largest ratio allowed; 0 for none
 };
 } // namespace
 
@@ -178,8 +179,10 @@ int main()
 
     // The host's settings: its output limiter and a "Maximize" band compressor.
     const std::vector<Pair> pairs {
-        { "limiter", "EFX5", { { 0, 1.0f }, { 1, 0.015f }, { 2, 0.9f }, { 3, 0.63f } }, "alimiter" },
-        { "compressor", "EFX2", { { 0, 1.0f }, { 1, 1.0f }, { 2, 0.325f }, { 3, 0.0f }, { 4, 0.5f } }, "acompressor" },
+        { "limiter", "EFX5", { { 0, 1.0f }, { 1, 0.015f }, { 2, 0.9f }, { 3, 0.63f } }, "alimiter", 1.5 },
+        { "compressor", "EFX2", { { 0, 1.0f }, { 1, 1.0f }, { 2, 0.325f }, { 3, 0.0f }, { 4, 0.5f } }, "acompressor", 1.5 },
+        // Its "Init" program: a 350 ms echo with feedback; aecho with one 350 ms tap.
+        { "echolite", "EFX1", {}, "aecho=0.8:0.9:350:0.5", 0.0 },
     };
 
     bool ok = baseline >= 0.0;
@@ -191,10 +194,15 @@ int main()
         const double peer = bestOf ([&] { return ffmpegUserSeconds (rawPath, pair.ffmpegFilter, logPath); });
         const double peerFilter = std::max (peer - baseline, 1e-3);
         const double ratio = ours / peerFilter;
-        const bool met = ours >= 0.0 && peer >= 0.0 && ratio <= target;
+        const bool ran = ours >= 0.0 && peer >= 0.0;
+        const bool met = ran && (pair.target <= 0.0 || ratio <= pair.target);
         ok = ok && met;
-        std::printf ("%-11s %.3f s (%.0fx realtime)   ffmpeg %-11s %.3f s   ratio %.2f (target <= %.1f) %s\n",
-                     pair.name, ours, seconds / ours, pair.ffmpegFilter, peerFilter, ratio, target, met ? "ok" : "MISSED");
+        char targetText[32] = "no target";
+        if (pair.target > 0.0)
+            std::snprintf (targetText, sizeof (targetText), "target <= %.1f", pair.target);
+        std::printf ("%-11s %.3f s (%.0fx realtime)   ffmpeg %s %.3f s   ratio %.2f (%s) %s\n",
+                     pair.name, ours, seconds / ours, pair.ffmpegFilter, peerFilter, ratio, targetText,
+                     ! ran ? "FAILED" : (met ? "ok" : "MISSED"));
     }
 
     std::remove (rawPath.c_str());
