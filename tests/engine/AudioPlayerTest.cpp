@@ -190,7 +190,8 @@ TEST (AudioPlayerTest, GarbageFileIsRefusedAndTheOpenFileStays)
 {
     TempFolder folder;
     const auto garbage = folder.child ("broken.wav");
-    ASSERT_TRUE (garbage.replaceWithText ("RIFF\x10\x00\x00\x00WAVEnot really a wave file"));
+    const char bytes[] = "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00 but then nothing a reader can use";
+    ASSERT_TRUE (garbage.replaceWithData (bytes, sizeof (bytes)));
 
     AudioPlayer player;
     ASSERT_TRUE (player.open (mediaFile ("audio_16bit.wav"), nullptr));
