@@ -59,6 +59,9 @@ namespace
             { "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-i", "{in}",
               "-filter_complex", "[0:a]acrossover=split=1500:order=2nd[lo][hi]",
               "-map", "[lo]", "-f", "null", "-", "-map", "[hi]", "-f", "null", "-" } } },
+        { "Room", "EFX8", {}, { "sox reverb (its defaults)", { "sox", "-V1", "{in}", "-n", "reverb" } } },
+        { "Hall", "EFX3", {}, { "sox reverb (its defaults)", { "sox", "-V1", "{in}", "-n", "reverb" } } },
+        { "Plate", "EFX7", {}, { "sox reverb (its defaults)", { "sox", "-V1", "{in}", "-n", "reverb" } } },
     };
 
     // What each tool costs without a filter: reading and decoding the file.
