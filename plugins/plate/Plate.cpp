@@ -3,6 +3,7 @@
 #include "framework/ScopedFlushToZero.h"
 #include "reverb-effect/ReverbMapping.h"
 
+#include <algorithm>
 #include <mutex>
 
 using namespace corvela::reverb;
@@ -138,7 +139,9 @@ void Plate::processDoubleReplacing (double** inputs, double** outputs, VstInt32 
 {
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);
     const ScopedFlushToZero flushToZero;
-    const int n = (int) numSamples;
+    const int n = std::max (0, (int) numSamples);
+    if (inputs == nullptr || outputs == nullptr)
+        return;
 
     if (fader == nullptr)
     {

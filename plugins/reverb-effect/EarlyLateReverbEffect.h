@@ -4,6 +4,7 @@
 #include "ReverbEffectBase.h"
 #include "framework/ScopedFlushToZero.h"
 
+#include <algorithm>
 #include <mutex>
 
 // Room and Hall: the same effect over the shared network, each with its
@@ -68,7 +69,8 @@ public:
             this->liveValue (3), this->liveValue (4), this->liveValue (5),
             this->liveValue (6), this->liveValue (7), this->liveValue (8)
         };
-        processor.process (inputs, outputs, (int) numSamples, live);
+        if (inputs != nullptr && outputs != nullptr)
+            processor.process (inputs, outputs, std::max (0, (int) numSamples), live);
     }
 
 protected:

@@ -90,3 +90,4 @@ TEST (Hall, WildPositionsStayInsideTheLine) { expectWildPositionsAreSafe (hall, 
 TEST (Hall, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (hall); }
 TEST (Hall, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (hall); }
 TEST (Hall, ProcessingAllocatesNothing)     { expectProcessingAllocatesNothing (hall); }
+TEST (Hall, BlocksBeforeTheRateAreSafe)     { expectBlocksBeforeTheRateAreSafe (hall); }

@@ -89,3 +89,4 @@ TEST (Plate, WildPreDelayStaysInsideTheLine) { expectWildPositionsAreSafe (plate
 TEST (Plate, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (plate); }
 TEST (Plate, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (plate); }
 TEST (Plate, ProcessingAllocatesNothing)     { expectProcessingAllocatesNothing (plate); }
+TEST (Plate, BlocksBeforeTheRateAreSafe)     { expectBlocksBeforeTheRateAreSafe (plate); }

@@ -323,6 +323,25 @@ inline void expectProcessingAllocatesNothing (const ReverbFile& file)
     EXPECT_EQ (allocations.count(), 0u);
 }
 
+// A block before any rate passes the sound through; an empty block is harmless.
+inline void expectBlocksBeforeTheRateAreSafe (const ReverbFile& file)
+{
+    FakeHost host;
+    PluginLibrary library (file.fileName);
+    ASSERT_TRUE (library.isLoaded()) << library.getError();
+    PluginInstance reverb (library, host);
+    ASSERT_TRUE (reverb.isValid());
+
+    const Stereo in = noise (1024, 29);
+    EXPECT_EQ (run (reverb, in), in);
+
+    std::vector<double> left (4, 0.25), right (4, -0.25);
+    std::vector<double*> channels { left.data(), right.data() };
+    reverb.prepare ((float) rate, blockSize);
+    reverb.processDouble (channels, channels, 0);
+    EXPECT_EQ (left, std::vector<double> (4, 0.25));
+}
+
 // Positions far outside 0..1, and NaN, keep every read inside its line.
 inline void expectWildPositionsAreSafe (const ReverbFile& file, const std::vector<int>& positionIndexes)
 {

@@ -101,3 +101,4 @@ TEST (Room, WildPositionsStayInsideTheLine) { expectWildPositionsAreSafe (room, 
 TEST (Room, MonoSumFeedsBothSides)          { expectMonoSumFeedsBothSides (room); }
 TEST (Room, ParameterWritesMeetBlocksBetweenThem) { expectParameterWritesMeetBlocksBetweenThem (room); }
 TEST (Room, ProcessingAllocatesNothing)     { expectProcessingAllocatesNothing (room); }
+TEST (Room, BlocksBeforeTheRateAreSafe)     { expectBlocksBeforeTheRateAreSafe (room); }
