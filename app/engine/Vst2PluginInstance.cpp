@@ -240,11 +240,11 @@ void Vst2PluginInstance::processChunk (juce::AudioBuffer<double>& buffer, int st
     const int channels = buffer.getNumChannels();
 
     for (int i = 0; i < effect->numInputs; ++i)
-        inputPointers[(size_t) i] = i < channels ? buffer.getWritePointer (i, start)
+        inputPointers[(size_t) i] = i < channels ? buffer.getWritePointer (i) + start
                                                  : silentInputs.getWritePointer (i);
 
     for (int i = 0; i < effect->numOutputs; ++i)
-        outputPointers[(size_t) i] = i < channels ? buffer.getWritePointer (i, start)
+        outputPointers[(size_t) i] = i < channels ? buffer.getWritePointer (i) + start
                                                   : discardedOutputs.getWritePointer (i);
 
     effect->processDoubleReplacing (effect, inputPointers.data(), outputPointers.data(), numSamples);
