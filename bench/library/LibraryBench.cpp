@@ -1,0 +1,125 @@
+// Loading and saving "Assets.db" for libraries of 1,000 to 100,000 items.
+// The reference is the framework's own value-tree reader working from memory:
+// the strict reader must stay within 2x of it (the 10,000-item case is the
+// target), and the whole load and save should grow linearly with the items.
+#include "library/AlbumAsset.h"
+#include "library/FileAsset.h"
+#include "library/LibraryDatabase.h"
+#include "library/ValueTreeStreamReader.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    double medianMs (int runs, const std::function<void()>& work)
+    {
+        std::vector<double> times;
+
+        for (int i = 0; i < runs; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        }
+
+        std::sort (times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    // Items as an import makes them: paths of a camera's folder, a thumbnail
+    // path each, and one album per 100 items listing them.
+    void fill (AssetCollection& allMedia, AssetCollection& albums, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            juce::ValueTree node ("Asset");
+            node.setProperty ("id", i + 1, nullptr);
+            node.setProperty ("name", "MOV_" + juce::String (i).paddedLeft ('0', 6) + ".mov", nullptr);
+            node.setProperty ("thumburl", "/home/user/ARDVANE Corvela/Media/Thumbnails/img" + juce::String (i + 1) + ".jpg", nullptr);
+            node.setProperty ("importms", (juce::int64) 1700000000000 + i, nullptr);
+            node.setProperty ("url", "/home/user/Videos/Camera/DCIM/100MEDIA/MOV_" + juce::String (i).paddedLeft ('0', 6) + ".mov", nullptr);
+            auto* asset = new FileAsset();
+            asset->readFrom (node);
+            allMedia.add (asset);
+        }
+
+        for (int a = 0; a < count / 100; ++a)
+        {
+            auto* album = new AlbumAsset ("Album " + juce::String (a));
+            for (int i = 0; i < 100; ++i)
+                album->addId (a * 100 + i + 1);
+            albums.add (album);
+        }
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto folder = juce::File::createTempFile ("corvela-library-bench");
+    folder.createDirectory();
+    const auto libraryPath = folder.getFullPathName() + "/";
+
+    std::printf ("%8s %10s %12s %12s %7s %12s %12s %12s\n",
+                 "items", "bytes", "juce ms", "strict ms", "ratio", "items ms", "load ms", "save ms");
+
+    bool targetMet = true;
+
+    for (int count : { 1000, 10000, 100000 })
+    {
+        AssetCollection allMedia, albums;
+        fill (allMedia, albums, count);
+        const auto bytes = LibraryDatabase::serialise (allMedia, albums);
+        const int runs = count >= 100000 ? 5 : 11;
+
+        const double frameworkMs = medianMs (runs, [&] {
+            auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+            juce::ignoreUnused (tree);
+        });
+        const double strictMs = medianMs (runs, [&] {
+            auto result = ValueTreeStreamReader::read (bytes.getData(), bytes.getSize());
+            juce::ignoreUnused (result);
+        });
+
+        juce::String error;
+        const double saveMs = medianMs (runs, [&] {
+            if (! LibraryDatabase::save (libraryPath, allMedia, albums, error))
+                std::printf ("save failed: %s\n", error.toRawUTF8());
+        });
+
+        // Building the items from a tree already read, the rest of a load.
+        const auto tree = ValueTreeStreamReader::read (bytes.getData(), bytes.getSize()).tree;
+        const double itemsMs = medianMs (runs, [&] {
+            AssetCollection media, albumItems;
+            LibraryDatabase::readTree (tree, media, albumItems);
+        });
+
+        AssetCollection loadedMedia, loadedAlbums;
+        const double loadMs = medianMs (runs, [&] {
+            LibraryDatabase::load (libraryPath, loadedMedia, loadedAlbums);
+        });
+
+        const double ratio = strictMs / frameworkMs;
+        std::printf ("%8d %10zu %12.2f %12.2f %7.2f %12.2f %12.2f %12.2f\n",
+                     count, bytes.getSize(), frameworkMs, strictMs, ratio, itemsMs, loadMs, saveMs);
+
+        if (loadedMedia.size() != count || loadedAlbums.size() != count / 100)
+        {
+            std::printf ("load gave %d items and %d albums\n", loadedMedia.size(), loadedAlbums.size());
+            targetMet = false;
+        }
+
+        if (count == 10000 && ratio > 2.0)
+            targetMet = false;
+    }
+
+    folder.deleteRecursively();
+    std::printf ("strict reader within 2x of the framework's reader at 10,000 items: %s\n", targetMet ? "yes" : "NO");
+    return targetMet ? 0 : 1;
+}

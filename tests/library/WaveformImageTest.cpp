@@ -1,0 +1,111 @@
+#include "library/WaveformImage.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+using testing_support::TempFolder;
+
+namespace
+{
+    // A 16-bit WAV whose samples alternate +level/-level from soundFrom on.
+    juce::File writeWav (const juce::File& f, int numChannels, int length, float level, int soundFrom = 0)
+    {
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> out (f.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 44100, (unsigned) numChannels, 16, {}, 0));
+        out.release();
+        juce::AudioBuffer<float> buffer (numChannels, juce::jmax (1, length));
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (ch, i, i < soundFrom ? 0.0f : (i % 2 == 0) ? level : -level);
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+        return f;
+    }
+
+    bool columnIsLit (const juce::Image& image, int x)
+    {
+        return image.getPixelAt (x, image.getHeight() / 2).getBrightness() > 0.1f;
+    }
+
+    int litColumns (const juce::Image& image)
+    {
+        int n = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += columnIsLit (image, x) ? 1 : 0;
+        return n;
+    }
+
+    bool allBlack (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); y += 7)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.0f)
+                    return false;
+        return true;
+    }
+}
+
+TEST (WaveformImage, LengthTable)
+{
+    // Columns hold len / 1024 samples, at least one; a one-sample column has
+    // no level range and draws nothing.
+    struct Case { int length; int soundFrom; int expectedLitColumns; };
+    const std::vector<Case> cases {
+        { 0,        0,    0 },
+        { 1,        0,    0 },
+        { 500,      0,    0 },
+        { 1023,     0,    0 },
+        { 2047,     0,    0 },
+        { 2048,     0,    1024 },
+        { 2049,     0,    1024 },   // one more column, at x = 1024
+        { 3000,     0,    1024 },
+        { 3000,     2048, 0 },      // sound only in the columns beyond the picture
+        { 4096 + 5, 0,    1024 },
+        { 4096,     4092, 1 },      // the last column of the picture
+    };
+
+    TempFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("length " + std::to_string (c.length) + " from " + std::to_string (c.soundFrom));
+        const auto image = makeWaveformImage (writeWav (folder.child ("t.wav"), 2, c.length, 0.5f, c.soundFrom));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), 1024);
+        EXPECT_EQ (image.getHeight(), 570);
+        EXPECT_EQ (litColumns (image), c.expectedLitColumns);
+    }
+}
+
+TEST (WaveformImage, SilenceIsBlackAndFullScaleFillsTheHeight)
+{
+    TempFolder folder;
+    EXPECT_TRUE (allBlack (makeWaveformImage (writeWav (folder.child ("silence.wav"), 2, 44100, 0.0f))));
+
+    const auto full = makeWaveformImage (writeWav (folder.child ("full.wav"), 1, 44100, 1.0f));
+    ASSERT_TRUE (full.isValid());
+    for (int x : { 0, 511, 1023 })
+    {
+        EXPECT_GT (full.getPixelAt (x, 0).getBrightness(), 0.3f);
+        EXPECT_GT (full.getPixelAt (x, 569).getBrightness(), 0.3f);
+        EXPECT_EQ (full.getPixelAt (x, 285).getRed(), 0x5c);
+    }
+
+    // Half scale: a bar of about 285 rows centred on the middle.
+    const auto half = makeWaveformImage (writeWav (folder.child ("half.wav"), 2, 44100, 0.5f));
+    EXPECT_EQ (half.getPixelAt (100, 100).getBrightness(), 0.0f);
+    EXPECT_GT (half.getPixelAt (100, 150).getBrightness(), 0.3f);
+    EXPECT_GT (half.getPixelAt (100, 420).getBrightness(), 0.3f);
+    EXPECT_EQ (half.getPixelAt (100, 470).getBrightness(), 0.0f);
+}
+
+TEST (WaveformImage, NotAWavGivesANullImage)
+{
+    TempFolder folder;
+    folder.child ("text.wav").replaceWithText ("this is not a wav file");
+    EXPECT_FALSE (makeWaveformImage (folder.child ("text.wav")).isValid());
+    EXPECT_FALSE (makeWaveformImage (folder.child ("missing.wav")).isValid());
+    EXPECT_FALSE (makeWaveformImage (testing_support::mediaFile ("audio_aac.m4a")).isValid());
+}
