@@ -24,7 +24,9 @@ class ThumbnailUpdater final : private juce::Thread,
 public:
     using PlayerFactory = std::function<std::unique_ptr<ThumbnailPlayer>()>;
 
-    explicit ThumbnailUpdater (PlayerFactory playerFactory);
+    /** With the program's player (a VideoPlayer of its own per run of clips),
+        or another factory (tests). */
+    explicit ThumbnailUpdater (PlayerFactory playerFactory = createVideoThumbnailPlayer);
     ~ThumbnailUpdater() override;
 
     /** Message thread. Takes a copy of the collection's file items and makes

@@ -286,3 +286,105 @@ TEST (ThumbnailUpdater, ARelativeFolderIsRefused)
     EXPECT_FALSE (updater.isBusy());
     EXPECT_EQ (control.opens, 0);
 }
+
+TEST (ThumbnailUpdater, RealPlayerMakesPicturesOfGeneratedClips)
+{
+    TempFolder folder;
+    const auto cameraFolder = folder.child ("camera");
+    cameraFolder.createDirectory();
+    AssetCollection camera;
+    UpdateCounter counter;
+    camera.addListener (&counter);
+
+    for (auto* name : { "video_h264_aac.mov", "video_nosound.mov", "audio_aac.m4a", "audio_16bit.wav" })
+    {
+        const auto copy = cameraFolder.getChildFile (name);
+        ASSERT_TRUE (testing_support::mediaFile (name).copyFileTo (copy)) << name;
+        camera.add (new FileAsset (copy));
+    }
+    cameraFolder.getChildFile ("broken.mov").replaceWithText ("not a movie");
+    camera.add (new FileAsset (cameraFolder.getChildFile ("broken.mov")));
+
+    std::atomic<int> players { 0 };
+    auto countingFactory = [&players] { ++players; return createVideoThumbnailPlayer(); };
+    const auto thumbs = folder.child ("TempThumbs");
+
+    {
+        ThumbnailUpdater updater (countingFactory);
+        updater.start (camera, thumbs);
+        ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }, 60000));
+        EXPECT_TRUE (updater.stop (5000));
+    }
+
+    EXPECT_TRUE (counter.onMessageThread);
+    for (int i = 0; i < camera.size(); ++i)
+    {
+        auto* asset = dynamic_cast<FileAsset*> (camera.getAsset (i));
+        const auto name = asset->getFile().getFileName();
+        SCOPED_TRACE (name);
+        EXPECT_EQ (counter.calls[asset->getAssetId()], 1);
+
+        const auto thumb = thumbs.getChildFile (ThumbnailUpdater::thumbnailName (asset->getFile()));
+        const bool expectPicture = name != "broken.mov";
+        ASSERT_EQ (thumb.existsAsFile(), expectPicture);
+        if (! expectPicture)
+            continue;
+
+        const auto image = asset->getThumbnailImage();
+        EXPECT_EQ (asset->getThumbnailFile(), thumb);
+        if (name.endsWith (".mov"))
+        {
+            EXPECT_EQ (image.getWidth(), 320);
+            EXPECT_EQ (image.getHeight(), 240);
+        }
+        else
+        {
+            EXPECT_EQ (image.getWidth(), 1024);
+            EXPECT_EQ (image.getHeight(), 570);
+            EXPECT_GT (image.getPixelAt (512, 285).getBrightness(), 0.2f);   // the tone draws bars
+        }
+    }
+
+    // Everything is reused: the second pass decodes nothing but the broken clip.
+    players = 0;
+    counter = {};
+    ThumbnailUpdater again (countingFactory);
+    again.start (camera, thumbs);
+    ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }, 60000));
+    EXPECT_LE (players.load(), 1);
+}
+
+TEST (ThumbnailUpdater, StopDuringARealPassReturnsPromptlyAndClearingIsSafe)
+{
+    TempFolder folder;
+    const auto cameraFolder = folder.child ("camera");
+    cameraFolder.createDirectory();
+    AssetCollection camera;
+    UpdateCounter counter;
+    camera.addListener (&counter);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto copy = cameraFolder.getChildFile ("clip" + juce::String (i) + (i % 2 ? ".m4a" : ".mov"));
+        testing_support::mediaFile (i % 2 ? "audio_aac.m4a" : "video_bframes.mov").copyFileTo (copy);
+        camera.add (new FileAsset (copy));
+    }
+
+    ThumbnailUpdater updater;
+    updater.start (camera, folder.child ("TempThumbs"));
+    ASSERT_TRUE (pumpUntil ([&] { return counter.total >= 1; }, 60000));
+
+    camera.clear();   // the pass goes on with its own copy; nothing reaches the gone items
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const bool idle = updater.stop (2000);
+    const double waited = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_TRUE (idle);
+    EXPECT_LT (waited, 2000.0);
+
+    const int seen = counter.total;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (counter.total, seen);
+    EXPECT_EQ (counter.calls[0], 0);   // never a notice for a missing item
+}
