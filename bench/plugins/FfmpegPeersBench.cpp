@@ -4,8 +4,10 @@
 // Each plug-in processes 60 s of 44.1 kHz stereo in 512-frame blocks on this
 // thread, timed in CPU time. ffmpeg filters the same samples from a raw
 // double-precision file; its "-benchmark" user time with the filter, minus
-// the best of the same run through "anull", is the filter's own time. Every
-// timing is the best of three. Targets: the limiter and the compressor within
+// the best of the same run through "anull", is the filter's own time. The
+// filter runs ten times in a chain and its time is divided by ten: one pass
+// is too short to stand out of ffmpeg's reading and writing. Every timing is
+// the best of three. Targets: the limiter and the compressor within
 // 1.5x of their peers per frame; Echolite's ratio is printed. Exit status 1
 // when a target is missed or a tool fails.
 
@@ -37,6 +39,7 @@ constexpr int seconds = 60;
 constexpr int frames = (int) rate * seconds;
 constexpr int blockSize = 512;
 constexpr int repeats = 3;
+constexpr int chainLength = 10;
 
 std::vector<std::vector<double>> makeInput()
 {
@@ -191,8 +194,11 @@ int main()
     for (const auto& pair : pairs)
     {
         const double ours = timePlugin (pair.fileName, pair.parameters, input);
-        const double peer = bestOf ([&] { return ffmpegUserSeconds (rawPath, pair.ffmpegFilter, logPath); });
-        const double peerFilter = std::max (peer - baseline, 1e-3);
+        std::string chain = pair.ffmpegFilter;
+        for (int i = 1; i < chainLength; ++i)
+            chain += std::string (",") + pair.ffmpegFilter;
+        const double peer = bestOf ([&] { return ffmpegUserSeconds (rawPath, chain, logPath); });
+        const double peerFilter = std::max (peer - baseline, 1e-3) / chainLength;
         const double ratio = ours / peerFilter;
         const bool ran = ours >= 0.0 && peer >= 0.0;
         const bool met = ran && (pair.target <= 0.0 || ratio <= pair.target);
