@@ -31,7 +31,7 @@ VideoFrame::VideoFrame (int w, int h)
     : id (nextMediaFrameId()), width (w), height (h), stride (w * 4),
       allocatedWidth (w), allocatedHeight (h)
 {
-    data = static_cast<uint8_t*> (av_mallocz (pictureBytes (w, h)));
+    data = static_cast<uint8_t*> (av_malloc (pictureBytes (w, h)));
     if (data == nullptr)
         throw std::bad_alloc();
 }

@@ -139,6 +139,14 @@ int main (int argc, char** argv)
     if (! clip.existsAsFile())
         return 1;
 
+    // "--player-only": the player's decode alone, for a profiler.
+    if (argc > 2 && juce::String (argv[2]) == "--player-only")
+    {
+        for (int i = 0; i < 3; ++i)
+            std::printf ("player %.3f s\n", decodeThroughPlayer (clip).first);
+        return 0;
+    }
+
     // Decoding: alternate runs, first ones as warm-up.
     std::vector<double> ours, theirs;
     int pictures = 0;
