@@ -215,3 +215,35 @@ TEST (VideoPlayerDisplay, OfflineRenderOfAClipsSoundHasItsWholeLength)
     for (int i = 0; i + 4096 <= samples - 4096; i += 4096)
         ASSERT_GT (sound.getMagnitude (0, i + 1024, 2048), 0.05f) << "no gap at sample " << i;
 }
+
+TEST (VideoPlayerDisplay, SoundOnlyPositionFollowsTheClockAndStopsAtTheEnd)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("audio_short.m4a"), nullptr));
+    player.prepareToPlay (1024, 48000.0);
+    player.play();
+    juce::AudioBuffer<float> buffer (2, 1024);
+    double previous = -1.0;
+    int blocks = 0;
+    for (; blocks < 200 && player.isPlaying(); ++blocks)
+    {
+        player.fillQueues();
+        buffer.clear();
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 1024));
+        EXPECT_GT (player.getPosition(), previous);
+        previous = player.getPosition();
+    }
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_NEAR (previous, player.getLength(), 0.05);
+    EXPECT_NEAR (blocks, player.getLength() * 48000.0 / 1024.0, 2.0);
+}
+
+TEST (VideoPlayerDisplay, TheTimerTopsUpTheQueuesOnItsOwnThread)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+    EXPECT_EQ (player.getQueuedPictureCount(), 1) << "opening queues the first picture";
+    for (int i = 0; i < 100 && player.getQueuedPictureCount() < 40; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_GE (player.getQueuedPictureCount(), 40) << "the clip has 60 pictures, all under the fill limit";
+}
