@@ -273,8 +273,14 @@ TEST_F (EcholiteTest, EdgeValuesAndTinyBlocksStaySafe)
     echo->setParameter (timeIndex, 1.5f);
     echo->setParameter (feedbackIndex, 1.0f);
 
+    // Six seconds: the refill of the longest line ends and the taps are read.
+    const auto longNoise = whiteNoise (6 * 44100, 8, 0.9);
+    auto out = run (longNoise, longNoise, 4096);
+    for (const auto& channel : out)
+        ASSERT_GT (rms (channel, 5 * 44100 + 1000), rms (longNoise, 5 * 44100 + 1000) * 1.01);
+
     const auto noise = whiteNoise (44100, 9, 0.9);
-    auto out = run (noise, noise, 1);
+    out = run (noise, noise, 1);
     echo->setParameter (bpmSyncIndex, 1.0f);
     out = run (noise, noise, 333);
     echo->setParameter (timeIndex, 0.0f);
