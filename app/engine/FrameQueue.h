@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <utility>
 
 /*  Ring of Size slots holding at most Size - 1 items.
@@ -18,7 +19,7 @@ public:
     {
         if (count.load (std::memory_order_acquire) >= Size - 1)
             return false;
-        slots[(size_t) writeIndex] = std::move (item);
+        slots[(std::size_t) writeIndex] = std::move (item);
         writeIndex = (writeIndex + 1) % Size;
         count.fetch_add (1, std::memory_order_release);
         return true;
@@ -29,7 +30,7 @@ public:
     {
         if (count.load (std::memory_order_acquire) == 0)
             return nullptr;
-        return &slots[(size_t) readIndex];
+        return &slots[(std::size_t) readIndex];
     }
 
     /** Removes the head into out; false when empty. Consumer. */
@@ -37,8 +38,8 @@ public:
     {
         if (count.load (std::memory_order_acquire) == 0)
             return false;
-        out = std::move (slots[(size_t) readIndex]);
-        slots[(size_t) readIndex] = Item();
+        out = std::move (slots[(std::size_t) readIndex]);
+        slots[(std::size_t) readIndex] = Item();
         readIndex = (readIndex + 1) % Size;
         count.fetch_sub (1, std::memory_order_release);
         return true;
@@ -49,7 +50,7 @@ public:
     static constexpr int capacity()   { return Size - 1; }
 
 private:
-    std::array<Item, (size_t) Size> slots {};
+    std::array<Item, (std::size_t) Size> slots {};
     int writeIndex = 0, readIndex = 0;
     std::atomic<int> count { 0 };
 };
