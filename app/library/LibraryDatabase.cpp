@@ -121,13 +121,29 @@ namespace LibraryDatabase
         if (file.isDirectory())
             return failRead (TRANS ("It is a folder."));
 
+        // A file that cannot be read cannot be copied either: it is moved
+        // aside so the next save cannot replace it.
+        auto moveAside = [&] (const juce::String& detail)
+        {
+            juce::String error;
+            const auto aside = file.getParentDirectory().getNonexistentChildFile (sideCopyPrefix, sideCopySuffix, true);
+
+            if (SafeFiles::moveWithoutReplacing (file, aside, error))
+            {
+                result.preservedCopy = aside;
+                return failRead (detail + "\n" + TRANS ("It was moved to:") + "\n" + aside.getFullPathName());
+            }
+
+            return failRead (detail + "\n" + error);
+        };
+
         if (file.getSize() > maxFileBytes)
-            return failRead (TRANS ("The file is too large to be a library."));
+            return moveAside (TRANS ("The file is too large to be a library."));
 
         juce::MemoryBlock bytes;
 
         if (! file.loadFileAsData (bytes))
-            return failRead (TRANS ("The file cannot be opened."));
+            return moveAside (TRANS ("The file cannot be opened."));
 
         if (bytes.isEmpty())
         {

@@ -14,8 +14,7 @@ namespace
         markerString    = 5,
         markerInt64     = 6,
         markerArray     = 7,
-        markerBinary    = 8,
-        markerUndefined = 9
+        markerBinary    = 8
     };
 
     // The fewest bytes a property (name char, zero, empty value) and a child
@@ -255,13 +254,9 @@ namespace
                 case markerArray:
                     return readArray (valueEnd, depth, value);
 
-                case markerUndefined:
-                    value = juce::var::undefined();
-                    pos = valueEnd;
-                    return true;
-
                 default:
-                    // Unknown kinds are skipped, as the framework's reader does.
+                    // Unknown kinds (and "undefined") are skipped and read as
+                    // void, as the framework's reader does.
                     value = juce::var();
                     pos = valueEnd;
                     return true;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <unistd.h>
 
 using testing_support::TempFolder;
 
@@ -474,4 +475,66 @@ TEST (LibraryDatabase, EmptyOrRelativeLibraryPathTouchesNothing)
     oldCwd.setAsCurrentWorkingDirectory();
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     EXPECT_FALSE (juce::File ("/Assets.db").exists());
+}
+
+TEST (LibraryDatabase, AFileTooLargeToReadIsMovedAsideNotReplaced)
+{
+    TempFolder folder;
+    const auto db = folder.child ("Assets.db");
+    writeBytes (db, { 1 });
+    ASSERT_EQ (::truncate (db.getFullPathName().toRawUTF8(), (off_t) 1024 * 1024 * 1024 + 1), 0);
+
+    Library lib;
+    const auto result = LibraryDatabase::load (folderPath (folder), lib.allMedia, lib.albums);
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.shouldTellUser);
+    ASSERT_TRUE (result.preservedCopy.existsAsFile());
+    EXPECT_EQ (result.preservedCopy.getSize(), (juce::int64) 1024 * 1024 * 1024 + 1);
+    EXPECT_FALSE (db.exists());
+}
+
+TEST (ValueTreeStreamReader, StrictnessTable)
+{
+    struct Case { const char* what; Bytes input; bool complete; };
+    auto node = [] (const std::string& type) { return Encoder().str (type).count (0).count (0).bytes; };
+    auto withTail = [] (Bytes b, Bytes tail) { b.insert (b.end(), tail.begin(), tail.end()); return b; };
+
+    const std::vector<Case> cases {
+        { "a bare node",                      node ("Root"), true },
+        { "bytes after the root are ignored", withTail (node ("Root"), { 0xde, 0xad }), true },
+        { "empty type",                       node (""), false },
+        { "overlong UTF-8 in a type",         withTail ({ 0xc0, 0xba }, node ("x")), false },
+        { "surrogate in a type",              withTail ({ 0xed, 0xa0, 0x80 }, node ("x")), false },
+        { "UTF-8 type",                       node ("R\xc3\xa9sum\xc3\xa9"), true },
+        { "property without a name",          Encoder().str ("R").count (1).str ("").raw ({ 0 }).count (0).bytes, false },
+        { "int with the wrong size",          Encoder().str ("R").count (1).str ("p").raw ({ 1, 3, 1, 0, 0 }).count (0).bytes, false },
+        { "text without its zero",            Encoder().str ("R").count (1).str ("p").raw ({ 1, 2, 5, 'a' }).count (0).bytes, false },
+        { "every other kind of value",
+          Encoder().str ("R").count (5)
+                   .str ("t").raw ({ 1, 1, 2 }).str ("d").raw ({ 1, 9, 4 }).le (0x3ff8000000000000ull, 8)
+                   .str ("b").raw ({ 1, 4, 8, 1, 2, 3 }).str ("r").raw ({ 1, 9, 7, 1, 2, 1, 1, 2, 1, 1, 3 })
+                   .str ("u").raw ({ 1, 1, 9 }).count (0).bytes, true },
+        { "array count beyond its size",      Encoder().str ("R").count (1).str ("r").raw ({ 1, 3, 7, 1, 9 }).count (0).bytes, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = ValueTreeStreamReader::read (c.input.data(), c.input.size());
+        EXPECT_EQ (result.complete, c.complete) << result.error;
+
+        if (c.complete)
+        {
+            // Whatever reads completely reads the same through the framework.
+            const auto framework = juce::ValueTree::readFromData (c.input.data(), c.input.size());
+            juce::MemoryOutputStream ours, theirs;
+            result.tree.writeToStream (ours);
+            framework.writeToStream (theirs);
+            EXPECT_EQ (toBytes (ours.getMemoryBlock()), toBytes (theirs.getMemoryBlock()));
+        }
+        else
+        {
+            EXPECT_TRUE (result.error.isNotEmpty());
+        }
+    }
 }
