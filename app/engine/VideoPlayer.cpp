@@ -76,12 +76,6 @@ std::shared_ptr<FrameFactory> VideoPlayer::getPicturePool() const
     return frameFactory;
 }
 
-int VideoPlayer::getSoundFramesInUse() const
-{
-    const std::lock_guard<std::mutex> il (infoMutex);
-    return audioFrameFactory != nullptr ? audioFrameFactory->getUsedCount() : 0;
-}
-
 std::pair<int, int> VideoPlayer::frameRateFromTimeBase (int ticksPerFrame, AVRational timeBase)
 {
     int num = ticksPerFrame * timeBase.num;

@@ -122,7 +122,7 @@ public:
     int getOutputWidth() const              { return outputWidth.load(); }
     int getOutputHeight() const             { return outputHeight.load(); }
     double getOutputScale() const           { return outputScale.load(); }
-    /** The opened file's path as given to FFmpeg (UTF-8). */
+    /** The opened file's full path in UTF-8. */
     std::string getSourcePath() const;
     /** Decoder time of the first picture in seconds; 0 while unknown. The
         player's times count from that picture, a container's from its start. */
@@ -132,7 +132,6 @@ public:
     int getQueuedSoundCount() const         { return audioQueue.size(); }
     /** The picture pool of the open file (it outlives the player's use of it). */
     std::shared_ptr<FrameFactory> getPicturePool() const;
-    int getSoundFramesInUse() const;
 
     /** The frame rate that a decoder's ticks per frame and time base give
         (numerator, denominator); 30/1 when they say nothing. */
