@@ -2,6 +2,7 @@
 
 #include "core/UpdateCheckThread.h"
 
+#include <mutex>
 #include <string>
 
 /** Checks, on its own thread ("AsyncURL2"), whether the update server
