@@ -258,7 +258,7 @@ namespace
     void drawSpeaker (Graphics& g, Rectangle<float> b, Colour c, bool loud)
     {
         const float w = b.getWidth();
-        const float s = loud ? 1.0f : 0.72f;
+        const float s = loud ? 1.0f : 0.84f;
         const auto box = b.withSizeKeepingCentre (w * s, w * s).translated (loud ? -w * 0.14f : 0.0f, 0.0f);
         Path body;
         body.startNewSubPath (box.getRelativePoint (0.22f, 0.38f));
