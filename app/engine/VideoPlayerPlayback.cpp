@@ -168,8 +168,10 @@ double VideoPlayer::soundSecondsPerSample() const
 
 void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    if (info.buffer == nullptr)
+        return;
     info.clearActiveBufferRegion();
-    if (isSuspended())
+    if (isSuspended() || info.buffer->getNumChannels() == 0)
         return;
 
     std::unique_lock<std::mutex> readLock (soundReadMutex, std::try_to_lock);
