@@ -25,7 +25,12 @@ VideoPlayer::~VideoPlayer()
         const std::lock_guard<std::mutex> tl (aliveToken->lock);
         aliveToken->player = nullptr;
     }
+    // A thumbnail worker destroys its player on its own thread while a tick
+    // may be running on the message thread.
     stopTimer();
+    {
+        const std::lock_guard<std::mutex> tl (timerCallbackMutex);
+    }
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
     closeMedia();
 }

@@ -279,6 +279,7 @@ private:
     std::atomic<bool> fillRunning { false };
 
     std::mutex decoderMutex, displayMutex, soundReadMutex, reconfigureMutex;
+    std::mutex timerCallbackMutex;   // lets a destructor on another thread wait out a running tick
     std::thread fillThread;
     std::mutex workersMutex;
     std::list<std::unique_ptr<Worker>> stepWorkers;

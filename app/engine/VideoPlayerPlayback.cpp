@@ -55,6 +55,7 @@ bool VideoPlayer::isQueueFullForStep() const
 //==============================================================================
 void VideoPlayer::timerCallback()
 {
+    const std::lock_guard<std::mutex> tl (timerCallbackMutex);
     reapFinishedWorkers();
     if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
         return;

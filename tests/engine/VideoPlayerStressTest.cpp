@@ -123,3 +123,29 @@ TEST (VideoPlayerStress, CloseWhileWorkersRunAndTheViewHoldsAPicture)
         EXPECT_EQ (frameIndexOf (*held), 0) << "the view's picture outlives its player";
     }
 }
+
+TEST (VideoPlayerStress, APlayerOfAWorkerThreadComesAndGoesWhileTicksRun)
+{
+    // The thumbnail pass: open, take the picture, render nothing, close and
+    // destroy on its own thread, while the message thread runs the timers.
+    std::atomic<int> images { 0 };
+    std::atomic<bool> done { false };
+    std::thread worker ([&]
+    {
+        for (int round = 0; round < 6; ++round)
+        {
+            VideoPlayer player;
+            if (player.open (fixture (round % 2 == 0 ? "frame_index.mov" : "video_h264_aac.mov"), nullptr)
+                && player.getCurrentFrameImage().isValid())
+                ++images;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20 + 7 * round));
+            if (round % 3 == 0)
+                player.close();   // otherwise the destructor closes
+        }
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    worker.join();
+    EXPECT_EQ (images.load(), 6);
+}
