@@ -9,9 +9,15 @@ namespace
     // is a broken effect, not a reason to allocate without end.
     constexpr int maxParameters = 4096;
 
+    // The host's own field of the effect holds its instance only once the entry
+    // point has returned; an effect may call back before that.
+    thread_local bool insideEntryPoint = false;
+
     Vst2PluginInstance* instanceOf (AEffect* effect)
     {
-        return effect != nullptr ? reinterpret_cast<Vst2PluginInstance*> (effect->resvd1) : nullptr;
+        if (effect == nullptr || insideEntryPoint)
+            return nullptr;
+        return reinterpret_cast<Vst2PluginInstance*> (effect->resvd1);
     }
 }
 
@@ -63,7 +69,9 @@ std::unique_ptr<Vst2PluginInstance> Vst2PluginInstance::create (const juce::File
     if (library == nullptr)
         return nullptr;
 
+    insideEntryPoint = true;
     AEffect* effect = library->createEffect (&Vst2PluginInstance::hostCallback);
+    insideEntryPoint = false;
 
     if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr)
     {
@@ -72,6 +80,8 @@ std::unique_ptr<Vst2PluginInstance> Vst2PluginInstance::create (const juce::File
         errorText = "not a VST 2 effect";
         return nullptr;
     }
+
+    effect->resvd1 = 0;   // reserved for the host, which has no instance for it yet
 
     const auto close = [effect] { effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f); };
 

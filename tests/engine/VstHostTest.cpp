@@ -43,6 +43,7 @@ TEST (VstHostTest, HostAnswersVersionAndTimeAndProcessesInPlace)
 
     auto& log = logOf (*instance);
     EXPECT_EQ (log.hostVersion, 2400);
+    EXPECT_FALSE (log.timeInfoDuringEntry);   // and it did not follow the effect's stray field
     EXPECT_EQ (log.precision, (long) kVstProcessPrecision64);
     EXPECT_TRUE (log.resumed);
 

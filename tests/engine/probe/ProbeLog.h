@@ -26,6 +26,7 @@ namespace probe
         int lastSampleCount = -1;
         double timeInfoSampleRate = 0.0;   // from audioMasterGetTime while processing
         double timeInfoTempo = 0.0;
+        bool timeInfoDuringEntry = false;  // the host answered a time request from inside the entry point
         int writeCount = 0;
         Write writes[maxWrites] = {};
     };

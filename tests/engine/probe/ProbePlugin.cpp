@@ -123,5 +123,10 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     e.version = 1;
     e.processReplacing = processFloat;
     e.processDoubleReplacing = processDouble;
+
+    // Some effects leave the host's reserved field uninitialised and ask for the
+    // time before their entry point returns: a host must not trust that field yet.
+    e.resvd1 = (VstIntPtr) 0xdead0000;
+    p->log.timeInfoDuringEntry = host (&e, audioMasterGetTime, 0, 0, nullptr, 0.0f) != 0;
     return &e;
 }
