@@ -51,14 +51,14 @@ double CompressorProcessor::computeGain (SideChain& channel, double e) const noe
         const double a = channel.attackCount;
         if (a >= attackLength)
         {
-            g = kneeGain * gainCurvePow (e, curveExponent);
+            g = kneeGain * std::pow (e, curveExponent);
         }
         else
         {
             // Attack in progress: the ratio grows by attackSlope per sample.
             const double m = (1.0 - t) / (a * attackSlope + 1.0) + t;
             const double q = t < 1.0 ? std::log (1.0 / m) / std::log (t) : 0.0;
-            g = m * gainCurvePow (e, q);
+            g = m * std::pow (e, q);
             channel.attackCount = a + 1.0;
         }
     }
@@ -68,7 +68,7 @@ double CompressorProcessor::computeGain (SideChain& channel, double e) const noe
         const double r = channel.releaseCount;
         if (channel.active && ! (r > releaseLength))
         {
-            g = 2.0 - kneeGain * gainCurvePow (2.0 * t - e, curveExponent);
+            g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
             channel.releaseCount = r + 1.0;
         }
         else

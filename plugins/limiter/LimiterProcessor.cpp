@@ -58,12 +58,12 @@ double LimiterProcessor::computeGain (SideChain& channel, double e) const noexce
     {
         channel.releaseCount = 0.0;
         channel.active = true;
-        g = kneeGain * gainCurvePow (e, curveExponent);
+        g = kneeGain * std::pow (e, curveExponent);
     }
     else if (channel.active && (channel.releaseCount += 1.0) <= releaseLength)
     {
         // The curve mirrored around (T, 1): a short lift while releasing.
-        g = 2.0 - kneeGain * gainCurvePow (2.0 * t - e, curveExponent);
+        g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
     }
     else
     {

@@ -15,14 +15,6 @@
 //
 // Thread contract: owned by one effect instance; prepare() runs while no block
 // is processed, everything else on the processing thread.
-// base to the power of exponent for the gain curves, through exp and log:
-// the same result as std::pow to within a few units in the last place for
-// the positive bases the detectors give, at a fifth less of the per-sample cost.
-inline double gainCurvePow (double base, double exponent) noexcept
-{
-    return exponent == 0.0 ? 1.0 : std::exp (exponent * std::log (base));
-}
-
 class SideChain final
 {
 public:
