@@ -50,7 +50,7 @@ void LimiterProcessor::updateGainCurve() noexcept
     driveTarget = std::pow (t, r * 1.012) * std::pow (3.8061, -r);
 }
 
-double LimiterProcessor::computeGain (SideChain& channel, double e) const noexcept
+double LimiterProcessor::computeGain (StereoSideChain::GainState& channel, double e) const noexcept
 {
     const double t = threshold;
     double g;
@@ -58,7 +58,9 @@ double LimiterProcessor::computeGain (SideChain& channel, double e) const noexce
     {
         channel.releaseCount = 0.0;
         channel.active = true;
-        g = kneeGain * std::pow (e, curveExponent);
+        // A detector at full scale (clamped to 1) is common under the host's
+        // preset; pow (1, p) is exactly 1, so the call can be skipped.
+        g = e == 1.0 ? kneeGain : kneeGain * std::pow (e, curveExponent);
     }
     else if (channel.active && (channel.releaseCount += 1.0) <= releaseLength)
     {
@@ -86,34 +88,37 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     const double levelStep = step * (levelTarget - previousLevelTarget);
 
     const double* table = SoftClipTable::entries();
-    SideChain local[numChannels] = { channels[0], channels[1] };
+    StereoSideChain detector (channels[0], channels[1]);
+    auto& left = detector.gainState (0);
+    auto& right = detector.gainState (1);
+    const double* inL = inputs[0];
+    const double* inR = inputs[1];
+    double* outL = outputs[0];
+    double* outR = outputs[1];
 
-    // Sample by sample with both channels inside: the two detectors are
-    // independent recursions, so the processor can overlap them.
     for (int i = 0; i < n; ++i)
     {
-        const bool on = effectiveOn[i] == 1.0f;
         const double position = (double) i;
         const double drive = previousDrive + position * driveStep;
         const double makeup = previousMakeup + position * makeupStep;
         const double level = previousLevelTarget + position * levelStep;
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            SideChain& channel = local[ch];
-            const double x = inputs[ch][i];
-            double e = channel.detect (x);
-            if (e > 1.0)
-                e = 1.0;
-            const double h = channel.smoothGain (computeGain (channel, e));
+        const Double2 x { inL[i], inR[i] };
+        Double2 e = detector.detect (x);
+        e = Lanes::select (e > 1.0, Lanes::splat (1.0), e);
+        const Double2 h = detector.smoothGain (Double2 { computeGain (left, e[0]), computeGain (right, e[1]) });
 
-            outputs[ch][i] = on ? level * ((makeup * SoftClipTable::clip (x * h * drive, table)) * fadeGains[i])
-                                : x * fadeGains[i];
-        }
+        Double2 out;
+        if (effectiveOn[i] == 1.0f)
+            out = level * ((makeup * SoftClipTable::clip (x * h * drive, table)) * fadeGains[i]);
+        else
+            out = x * fadeGains[i];
+
+        outL[i] = out[0];
+        outR[i] = out[1];
     }
 
-    channels[0] = local[0];
-    channels[1] = local[1];
+    detector.store (channels[0], channels[1]);
     previousLevelTarget = levelTarget;
     previousThreshold = threshold;
     previousRatioAmount = ratioAmount;

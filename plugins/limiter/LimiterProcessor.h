@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SideChain.h"
+#include "StereoSideChain.h"
 
 // The limiter's signal path for two channels: per channel a detector, a gain
 // computer with immediate attack and counted release, and the smoothed gain
@@ -46,7 +46,7 @@ public:
 private:
     void updateKnee() noexcept;
     void updateGainCurve() noexcept;
-    double computeGain (SideChain& channel, double envelope) const noexcept;
+    double computeGain (StereoSideChain::GainState& channel, double envelope) const noexcept;
 
     SideChain channels[numChannels];
 

@@ -61,5 +61,10 @@ public:
     double gainDecay = 0.99999;
 
 private:
+    // The processors run both channels at once through StereoSideChain, which
+    // repeats processSample's arithmetic for these forms: the shelves first
+    // order, the smoothers one-pole.
+    friend class StereoSideChain;
+
     IIRFilter lowShelf, highShelf, envelopeSmoother, gainSmoother;
 };

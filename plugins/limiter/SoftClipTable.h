@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Double2.h"
+
 // tanh(y / 2) for y in -1..1, tabulated in steps of 1/20000 and read with
 // linear interpolation: the limiter's soft clipper without a tanh per sample.
 // The contents depend on nothing, so the library builds the table once, on
@@ -30,4 +32,18 @@ inline double clip (double y, const double* table) noexcept
 }
 
 inline double clip (double y) noexcept { return clip (y, entries()); }
+
+// clip() for two lanes at once: the same clamp, index and interpolation.
+inline Double2 clip (Double2 y, const double* table) noexcept
+{
+    using namespace Lanes;
+    y = select (y > 1.0, splat (1.0), select (y >= -1.0, y, select (y < -1.0, splat (-1.0), splat (0.0))));
+
+    const Double2 u = (y + 1.0) * (double) stepsPerUnit;
+    const int j0 = (int) u[0];
+    const int j1 = (int) u[1];
+    const Double2 below { table[j0], table[j1] };
+    const Double2 above { table[j0 + 1], table[j1 + 1] };
+    return below + (above - below) * (u - Double2 { (double) j0, (double) j1 });
+}
 } // namespace SoftClipTable

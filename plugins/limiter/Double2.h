@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// Two lanes of doubles, left and right, in one SSE register. The arithmetic
+// operators act lane by lane with the same IEEE rounding as scalar code, so a
+// computation written on pairs gives bit for bit the scalar results.
+using Double2 = double __attribute__ ((vector_size (16)));
+using Mask2 = int64_t __attribute__ ((vector_size (16)));
+
+namespace Lanes
+{
+// Per lane: whereTrue where the mask (a comparison of pairs) holds, else whereFalse.
+inline Double2 select (Mask2 mask, Double2 whereTrue, Double2 whereFalse) noexcept
+{
+    return mask ? whereTrue : whereFalse;
+}
+
+// Per lane std::fabs: the sign bit cleared.
+inline Double2 abs (Double2 x) noexcept
+{
+    return (Double2) ((Mask2) x & (Mask2) { INT64_MAX, INT64_MAX });
+}
+
+inline Double2 splat (double value) noexcept { return Double2 { value, value }; }
+} // namespace Lanes

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Double2.h"
+#include "SideChain.h"
+
+#include <cfloat>
+
+// Both channels' detectors for the length of one block, their states side by
+// side: each step of the detector is one instruction for the two channels
+// instead of two, and every state stays in a register. Made from the two
+// SideChains at the start of a block; store() hands the states back at its end.
+//
+// Thread contract: lives on the stack of one process call.
+class StereoSideChain final
+{
+public:
+    // The gain computer's per-channel state, kept apart from the vectors
+    // because each channel takes its own branch.
+    struct GainState
+    {
+        bool active;
+        double gain;
+        double releaseCount;
+        double attackCount;
+        double gainDecay;
+
+        double idleGain() const noexcept { return gain > 1.0 ? gain * gainDecay : 1.0; }
+    };
+
+    StereoSideChain (const SideChain& left, const SideChain& right) noexcept
+        : lowShelf (left.lowShelf, right.lowShelf),
+          highShelf (left.highShelf, right.highShelf),
+          envelopeSmoother (left.envelopeSmoother, right.envelopeSmoother),
+          gainSmoother (left.gainSmoother, right.gainSmoother),
+          peak { left.peak, right.peak },
+          peakDecay { left.peakDecay, right.peakDecay },
+          gainStates { stateOf (left), stateOf (right) }
+    {
+    }
+
+    void store (SideChain& left, SideChain& right) const noexcept
+    {
+        lowShelf.store (left.lowShelf, right.lowShelf);
+        highShelf.store (left.highShelf, right.highShelf);
+        envelopeSmoother.store (left.envelopeSmoother, right.envelopeSmoother);
+        gainSmoother.store (left.gainSmoother, right.gainSmoother);
+        left.peak = peak[0];
+        right.peak = peak[1];
+        storeState (gainStates[0], left);
+        storeState (gainStates[1], right);
+    }
+
+    // SideChain::detect for both channels.
+    Double2 detect (Double2 x) noexcept
+    {
+        const Double2 weighted = Lanes::select (Lanes::abs (x) <= DBL_MAX, x, Double2 {});
+        const Double2 a = Lanes::abs (highShelf.process (lowShelf.process (weighted)));
+        peak = Lanes::select (peak > a, peak * peakDecay, a);
+        return envelopeSmoother.process (peak);
+    }
+
+    Double2 smoothGain (Double2 g) noexcept { return gainSmoother.process (g); }
+
+    GainState& gainState (int channel) noexcept { return gainStates[channel]; }
+
+private:
+    // IIRFilter::processSample of the first- and second-order forms (the shelves).
+    struct Recursive
+    {
+        Double2 b0, b1, b2, feedback1, feedback2, z1, z2;
+
+        Recursive (const IIRFilter& l, const IIRFilter& r) noexcept
+            : b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 },
+              feedback1 { l.feedback1, r.feedback1 }, feedback2 { l.feedback2, r.feedback2 },
+              z1 { l.z1, r.z1 }, z2 { l.z2, r.z2 }
+        {
+        }
+
+        Double2 process (Double2 x) noexcept
+        {
+            const Double2 y = b0 * x + z1;
+            z1 = feedback1 * y + b1 * x + z2;
+            z2 = feedback2 * y + b2 * x;
+            return y;
+        }
+
+        void store (IIRFilter& l, IIRFilter& r) const noexcept
+        {
+            l.z1 = z1[0]; r.z1 = z1[1];
+            l.z2 = z2[0]; r.z2 = z2[1];
+        }
+    };
+
+    // IIRFilter::processSample of the one-pole smoother form.
+    struct Smoother
+    {
+        Double2 weight, pole, z1;
+
+        Smoother (const IIRFilter& l, const IIRFilter& r) noexcept
+            : weight { l.feedback1, r.feedback1 }, pole { l.b0, r.b0 }, z1 { l.z1, r.z1 }
+        {
+        }
+
+        Double2 process (Double2 x) noexcept
+        {
+            z1 = weight * x + pole * z1;
+            return z1;
+        }
+
+        void store (IIRFilter& l, IIRFilter& r) const noexcept
+        {
+            l.z1 = z1[0];
+            r.z1 = z1[1];
+        }
+    };
+
+    static GainState stateOf (const SideChain& s) noexcept
+    {
+        return { s.active, s.gain, s.releaseCount, s.attackCount, s.gainDecay };
+    }
+
+    static void storeState (const GainState& state, SideChain& s) noexcept
+    {
+        s.active = state.active;
+        s.gain = state.gain;
+        s.releaseCount = state.releaseCount;
+        s.attackCount = state.attackCount;
+    }
+
+    Recursive lowShelf, highShelf;
+    Smoother envelopeSmoother, gainSmoother;
+    Double2 peak, peakDecay;
+    GainState gainStates[2];
+};
