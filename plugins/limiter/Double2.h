@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <emmintrin.h>
 
 // Two lanes of doubles, left and right, in one SSE register. The arithmetic
 // operators act lane by lane with the same IEEE rounding as scalar code, so a
@@ -23,4 +24,13 @@ inline Double2 abs (Double2 x) noexcept
 }
 
 inline Double2 splat (double value) noexcept { return Double2 { value, value }; }
+
+// Per lane: y > 1 gives 1, y < -1 gives -1, NaN gives 0, else y unchanged.
+// minpd and maxpd return their second operand when either is NaN, which
+// carries the NaN through to the final mask.
+inline Double2 clampUnit (Double2 y) noexcept
+{
+    const __m128d limited = _mm_max_pd (_mm_set1_pd (-1.0), _mm_min_pd (_mm_set1_pd (1.0), (__m128d) y));
+    return (Double2) _mm_and_pd (limited, _mm_cmpord_pd (limited, limited));
+}
 } // namespace Lanes

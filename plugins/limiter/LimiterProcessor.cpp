@@ -2,6 +2,7 @@
 
 #include "SoftClipTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 void LimiterProcessor::prepare (double sampleRate)
@@ -50,30 +51,41 @@ void LimiterProcessor::updateGainCurve() noexcept
     driveTarget = std::pow (t, r * 1.012) * std::pow (3.8061, -r);
 }
 
-double LimiterProcessor::computeGain (StereoSideChain::GainState& channel, double e) const noexcept
+void LimiterProcessor::computeGains (StereoSideChain::GainState& state, Double2* levels, int channel, int n) const noexcept
 {
     const double t = threshold;
-    double g;
-    if (e > t)
+    StereoSideChain::GainState channelState = state;
+
+    for (int i = 0; i < n; ++i)
     {
-        channel.releaseCount = 0.0;
-        channel.active = true;
-        // A detector at full scale (clamped to 1) is common under the host's
-        // preset; pow (1, p) is exactly 1, so the call can be skipped.
-        g = e == 1.0 ? kneeGain : kneeGain * std::pow (e, curveExponent);
+        double e = levels[i][channel];
+        if (e > 1.0)
+            e = 1.0;
+
+        double g;
+        if (e > t)
+        {
+            channelState.releaseCount = 0.0;
+            channelState.active = true;
+            // A detector at full scale (clamped to 1) is common under the host's
+            // preset; pow (1, p) is exactly 1, so the call can be skipped.
+            g = e == 1.0 ? kneeGain : kneeGain * std::pow (e, curveExponent);
+        }
+        else if (channelState.active && (channelState.releaseCount += 1.0) <= releaseLength)
+        {
+            // The curve mirrored around (T, 1): a short lift while releasing.
+            g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
+        }
+        else
+        {
+            channelState.active = false;
+            g = channelState.idleGain();
+        }
+        channelState.gain = g;
+        levels[i][channel] = g;
     }
-    else if (channel.active && (channel.releaseCount += 1.0) <= releaseLength)
-    {
-        // The curve mirrored around (T, 1): a short lift while releasing.
-        g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
-    }
-    else
-    {
-        channel.active = false;
-        g = channel.idleGain();
-    }
-    channel.gain = g;
-    return g;
+
+    state = channelState;
 }
 
 void LimiterProcessor::process (const double* const* inputs, double* const* outputs, int n,
@@ -87,35 +99,44 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     const double driveStep = step * (driveTarget - previousDrive);
     const double levelStep = step * (levelTarget - previousLevelTarget);
 
+    // Locals: the output stores could otherwise alias the members, which
+    // would then be read again for every frame.
+    const double driveStart = previousDrive, makeupStart = previousMakeup, levelStart = previousLevelTarget;
     const double* table = SoftClipTable::entries();
-    StereoSideChain detector (channels[0], channels[1]);
-    auto& left = detector.gainState (0);
-    auto& right = detector.gainState (1);
     const double* inL = inputs[0];
     const double* inR = inputs[1];
     double* outL = outputs[0];
     double* outR = outputs[1];
 
-    for (int i = 0; i < n; ++i)
+    StereoSideChain detector (channels[0], channels[1]);
+    // Per frame of a stretch: the envelopes, turned in place into the gains.
+    Double2 levels[stretchLength];
+
+    for (int start = 0; start < n; start += stretchLength)
     {
-        const double position = (double) i;
-        const double drive = previousDrive + position * driveStep;
-        const double makeup = previousMakeup + position * makeupStep;
-        const double level = previousLevelTarget + position * levelStep;
+        const int count = std::min (stretchLength, n - start);
+        detector.detect (inL + start, inR + start, levels, count);
+        for (int ch = 0; ch < numChannels; ++ch)
+            computeGains (detector.gainState (ch), levels, ch, count);
 
-        const Double2 x { inL[i], inR[i] };
-        Double2 e = detector.detect (x);
-        e = Lanes::select (e > 1.0, Lanes::splat (1.0), e);
-        const Double2 h = detector.smoothGain (Double2 { computeGain (left, e[0]), computeGain (right, e[1]) });
+        StereoSideChain::Smoother smoother = detector.gainSmootherState();
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = start + k;
+            const double position = (double) i;
+            const double drive = driveStart + position * driveStep;
+            const double makeup = makeupStart + position * makeupStep;
+            const double level = levelStart + position * levelStep;
 
-        Double2 out;
-        if (effectiveOn[i] == 1.0f)
-            out = level * ((makeup * SoftClipTable::clip (x * h * drive, table)) * fadeGains[i]);
-        else
-            out = x * fadeGains[i];
-
-        outL[i] = out[0];
-        outR[i] = out[1];
+            const Double2 x { inL[i], inR[i] };
+            const Double2 h = smoother.process (levels[k]);
+            const Double2 out = effectiveOn[i] == 1.0f
+                                    ? level * ((makeup * SoftClipTable::clip (x * h * drive, table)) * fadeGains[i])
+                                    : x * fadeGains[i];
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+        detector.setGainSmootherState (smoother);
     }
 
     detector.store (channels[0], channels[1]);

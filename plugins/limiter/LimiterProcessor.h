@@ -46,7 +46,12 @@ public:
 private:
     void updateKnee() noexcept;
     void updateGainCurve() noexcept;
-    double computeGain (StereoSideChain::GainState& channel, double envelope) const noexcept;
+    // The gain computer for one channel over a stretch: levels[i][channel]
+    // holds the envelope and receives the gain.
+    void computeGains (StereoSideChain::GainState& state, Double2* levels, int channel, int n) const noexcept;
+
+    // Frames per pass of the detector, the gain computer and the output stage.
+    static constexpr int stretchLength = 256;
 
     SideChain channels[numChannels];
 

@@ -36,10 +36,7 @@ inline double clip (double y) noexcept { return clip (y, entries()); }
 // clip() for two lanes at once: the same clamp, index and interpolation.
 inline Double2 clip (Double2 y, const double* table) noexcept
 {
-    using namespace Lanes;
-    y = select (y > 1.0, splat (1.0), select (y >= -1.0, y, select (y < -1.0, splat (-1.0), splat (0.0))));
-
-    const Double2 u = (y + 1.0) * (double) stepsPerUnit;
+    const Double2 u = (Lanes::clampUnit (y) + 1.0) * (double) stepsPerUnit;
     const int j0 = (int) u[0];
     const int j1 = (int) u[1];
     const Double2 below { table[j0], table[j1] };

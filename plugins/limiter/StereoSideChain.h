@@ -10,6 +10,10 @@
 // instead of two, and every state stays in a register. Made from the two
 // SideChains at the start of a block; store() hands the states back at its end.
 //
+// The filters and the gain computer run in separate passes over a stretch of
+// frames (the detector does not depend on the gain): the gain computer's
+// branches and pow calls then never force the filter states out of registers.
+//
 // Thread contract: lives on the stack of one process call.
 class StereoSideChain final
 {
@@ -50,16 +54,60 @@ public:
         storeState (gainStates[1], right);
     }
 
-    // SideChain::detect for both channels.
-    Double2 detect (Double2 x) noexcept
+    // SideChain::detect for both channels over frames [0, n): envelopes[i]
+    // gets the envelopes of left[i] and right[i].
+    void detect (const double* left, const double* right, Double2* envelopes, int n) noexcept
     {
-        const Double2 weighted = Lanes::select (Lanes::abs (x) <= DBL_MAX, x, Double2 {});
-        const Double2 a = Lanes::abs (highShelf.process (lowShelf.process (weighted)));
-        peak = Lanes::select (peak > a, peak * peakDecay, a);
-        return envelopeSmoother.process (peak);
+        // Locals, so that the stores to envelopes cannot alias the states and
+        // every state stays in a register for the whole loop.
+        Recursive low = lowShelf, high = highShelf;
+        Smoother smoother = envelopeSmoother;
+        Double2 follower = peak;
+        const Double2 decay = peakDecay;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Double2 x { left[i], right[i] };
+            // A non-finite sample is ignored, as in SideChain::detect.
+            const Double2 weighted = Lanes::select (Lanes::abs (x) <= DBL_MAX, x, Double2 {});
+            const Double2 a = Lanes::abs (high.process (low.process (weighted)));
+            follower = Lanes::select (follower > a, follower * decay, a);
+            envelopes[i] = smoother.process (follower);
+        }
+
+        lowShelf = low;
+        highShelf = high;
+        envelopeSmoother = smoother;
+        peak = follower;
     }
 
-    Double2 smoothGain (Double2 g) noexcept { return gainSmoother.process (g); }
+    // IIRFilter::processSample of the one-pole smoother form.
+    struct Smoother
+    {
+        Double2 weight, pole, z1;
+
+        Smoother (const IIRFilter& l, const IIRFilter& r) noexcept
+            : weight { l.feedback1, r.feedback1 }, pole { l.b0, r.b0 }, z1 { l.z1, r.z1 }
+        {
+        }
+
+        Double2 process (Double2 x) noexcept
+        {
+            z1 = weight * x + pole * z1;
+            return z1;
+        }
+
+        void store (IIRFilter& l, IIRFilter& r) const noexcept
+        {
+            l.z1 = z1[0];
+            r.z1 = z1[1];
+        }
+    };
+
+    // SideChain::smoothGain for both channels: the processors copy the gain
+    // smoother into a local for their output loop and hand it back after.
+    Smoother gainSmootherState() const noexcept { return gainSmoother; }
+    void setGainSmootherState (const Smoother& smoother) noexcept { gainSmoother = smoother; }
 
     GainState& gainState (int channel) noexcept { return gainStates[channel]; }
 
@@ -88,29 +136,6 @@ private:
         {
             l.z1 = z1[0]; r.z1 = z1[1];
             l.z2 = z2[0]; r.z2 = z2[1];
-        }
-    };
-
-    // IIRFilter::processSample of the one-pole smoother form.
-    struct Smoother
-    {
-        Double2 weight, pole, z1;
-
-        Smoother (const IIRFilter& l, const IIRFilter& r) noexcept
-            : weight { l.feedback1, r.feedback1 }, pole { l.b0, r.b0 }, z1 { l.z1, r.z1 }
-        {
-        }
-
-        Double2 process (Double2 x) noexcept
-        {
-            z1 = weight * x + pole * z1;
-            return z1;
-        }
-
-        void store (IIRFilter& l, IIRFilter& r) const noexcept
-        {
-            l.z1 = z1[0];
-            r.z1 = z1[1];
         }
     };
 
