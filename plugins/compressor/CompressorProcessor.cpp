@@ -1,5 +1,6 @@
 #include "CompressorProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 void CompressorProcessor::prepare (double sampleRate)
@@ -40,45 +41,53 @@ void CompressorProcessor::updateCurve() noexcept
     makeupTarget = 1.0 / kneeGain;
 }
 
-double CompressorProcessor::computeGain (SideChain& channel, double e) const noexcept
+void CompressorProcessor::computeGains (StereoSideChain::GainState& state, Double2* levels, int channel, int n) const noexcept
 {
     const double t = threshold;
-    double g;
-    if (e >= t)
+    StereoSideChain::GainState channelState = state;
+
+    for (int i = 0; i < n; ++i)
     {
-        channel.releaseCount = 1.0;
-        channel.active = true;
-        const double a = channel.attackCount;
-        if (a >= attackLength)
+        const double e = levels[i][channel];
+        double g;
+        if (e >= t)
         {
-            g = kneeGain * std::pow (e, curveExponent);
+            channelState.releaseCount = 1.0;
+            channelState.active = true;
+            const double a = channelState.attackCount;
+            if (a >= attackLength)
+            {
+                g = kneeGain * std::pow (e, curveExponent);
+            }
+            else
+            {
+                // Attack in progress: the ratio grows by attackSlope per sample.
+                const double m = (1.0 - t) / (a * attackSlope + 1.0) + t;
+                const double q = t < 1.0 ? std::log (1.0 / m) / std::log (t) : 0.0;
+                g = m * std::pow (e, q);
+                channelState.attackCount = a + 1.0;
+            }
         }
         else
         {
-            // Attack in progress: the ratio grows by attackSlope per sample.
-            const double m = (1.0 - t) / (a * attackSlope + 1.0) + t;
-            const double q = t < 1.0 ? std::log (1.0 / m) / std::log (t) : 0.0;
-            g = m * std::pow (e, q);
-            channel.attackCount = a + 1.0;
+            channelState.attackCount = 1.0;
+            const double r = channelState.releaseCount;
+            if (channelState.active && ! (r > releaseLength))
+            {
+                g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
+                channelState.releaseCount = r + 1.0;
+            }
+            else
+            {
+                channelState.active = false;
+                g = channelState.idleGain();
+            }
         }
+        channelState.gain = g;
+        levels[i][channel] = g;
     }
-    else
-    {
-        channel.attackCount = 1.0;
-        const double r = channel.releaseCount;
-        if (channel.active && ! (r > releaseLength))
-        {
-            g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
-            channel.releaseCount = r + 1.0;
-        }
-        else
-        {
-            channel.active = false;
-            g = channel.idleGain();
-        }
-    }
-    channel.gain = g;
-    return g;
+
+    state = channelState;
 }
 
 void CompressorProcessor::process (const double* const* inputs, double* const* outputs, int n,
@@ -86,26 +95,40 @@ void CompressorProcessor::process (const double* const* inputs, double* const* o
 {
     const double makeupStep = n > 1 ? (makeupTarget - previousMakeup) / (n - 1) : 0.0;
 
-    // Sample by sample with both channels inside: the two detectors are
-    // independent recursions, so the processor can overlap them; local copies
-    // keep their states in registers while the outputs are written.
-    SideChain local[numChannels] = { channels[0], channels[1] };
+    // Locals: the output stores could otherwise alias the members, which
+    // would then be read again for every frame.
+    const double makeupStart = previousMakeup;
+    const double* inL = inputs[0];
+    const double* inR = inputs[1];
+    double* outL = outputs[0];
+    double* outR = outputs[1];
 
-    for (int i = 0; i < n; ++i)
+    StereoSideChain detector (channels[0], channels[1]);
+    // Per frame of a stretch: the envelopes, turned in place into the gains.
+    Double2 levels[stretchLength];
+
+    for (int start = 0; start < n; start += stretchLength)
     {
-        const bool on = effectiveOn[i] == 1.0f;
-        const double makeup = previousMakeup + (double) i * makeupStep;
-
+        const int count = std::min (stretchLength, n - start);
+        detector.detect (inL + start, inR + start, levels, count);
         for (int ch = 0; ch < numChannels; ++ch)
+            computeGains (detector.gainState (ch), levels, ch, count);
+
+        StereoSideChain::Smoother smoother = detector.gainSmootherState();
+        for (int k = 0; k < count; ++k)
         {
-            SideChain& channel = local[ch];
-            const double x = inputs[ch][i];
-            const double h = channel.smoothGain (computeGain (channel, channel.detect (x)));
-            outputs[ch][i] = on ? (h * x) * (makeup * fadeGains[i]) : fadeGains[i] * x;
+            const int i = start + k;
+            const double makeup = makeupStart + (double) i * makeupStep;
+            const Double2 x { inL[i], inR[i] };
+            const Double2 h = smoother.process (levels[k]);
+            const Double2 out = effectiveOn[i] == 1.0f ? (h * x) * (makeup * fadeGains[i])
+                                                       : fadeGains[i] * x;
+            outL[i] = out[0];
+            outR[i] = out[1];
         }
+        detector.setGainSmootherState (smoother);
     }
 
-    channels[0] = local[0];
-    channels[1] = local[1];
+    detector.store (channels[0], channels[1]);
     previousMakeup = makeupTarget;
 }

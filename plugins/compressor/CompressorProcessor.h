@@ -1,6 +1,6 @@
 #pragma once
 
-#include "limiter/SideChain.h"
+#include "limiter/StereoSideChain.h"
 
 // The compressor's signal path for two channels, each detected and compressed
 // on its own: the limiter's detector, a gain curve set by threshold and ratio
@@ -41,7 +41,12 @@ public:
 
 private:
     void updateCurve() noexcept;
-    double computeGain (SideChain& channel, double envelope) const noexcept;
+    // The gain computer for one channel over a stretch: levels[i][channel]
+    // holds the envelope and receives the gain.
+    void computeGains (StereoSideChain::GainState& state, Double2* levels, int channel, int n) const noexcept;
+
+    // Frames per pass of the detector, the gain computer and the output stage.
+    static constexpr int stretchLength = 256;
 
     SideChain channels[numChannels];
 
