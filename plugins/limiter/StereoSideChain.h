@@ -112,7 +112,12 @@ public:
     GainState& gainState (int channel) noexcept { return gainStates[channel]; }
 
 private:
-    // IIRFilter::processSample of the first- and second-order forms (the shelves).
+    // IIRFilter::processSample of the shelves' first-order form. Their
+    // feedback2 and b2 are zero, so z2 only ever holds a zero or a NaN (zero
+    // times an infinity). Adding it to b1 * x before feedback1 * y rather than
+    // after can therefore change nothing but the sign of a zero, which the
+    // detector's fabs removes; it takes one addition off the recursion's
+    // critical path.
     struct Recursive
     {
         Double2 b0, b1, b2, feedback1, feedback2, z1, z2;
@@ -127,7 +132,7 @@ private:
         Double2 process (Double2 x) noexcept
         {
             const Double2 y = b0 * x + z1;
-            z1 = feedback1 * y + b1 * x + z2;
+            z1 = feedback1 * y + (b1 * x + z2);
             z2 = feedback2 * y + b2 * x;
             return y;
         }
