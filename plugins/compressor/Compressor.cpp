@@ -226,8 +226,12 @@ void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 s
     if ((size_t) n > fadeGains.size())
         fadeGains.resize ((size_t) n);
 
+    // A fader at rest on "on" fills the block with gains of 1, which the
+    // processor then need not read or apply.
+    const bool steadyOn = fader->state == OnOffFader::idle && fader->lastValue == onOff
+                          && onOff == 1.0f && fader->idleGain == 1.0;
     fader->process (onOff, fadeGains.data(), n);
-    processor.process (inputs, outputs, n, fadeGains.data(), fader->getEffectiveOn());
+    processor.process (inputs, outputs, n, steadyOn ? nullptr : fadeGains.data(), fader->getEffectiveOn());
 
     previousThreshValue = thresh;
     previousRatioValue = ratio;

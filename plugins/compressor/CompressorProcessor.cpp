@@ -107,6 +107,25 @@ void CompressorProcessor::process (const double* const* inputs, double* const* o
     // Per frame of a stretch: the envelopes, turned in place into the gains.
     Double2 levels[stretchLength];
 
+    // The output stage for frames [start, start + count); fadeAt (i) and
+    // onAt (i) give the fader's gain and state at frame i.
+    const auto writeOutputs = [&] (int start, int count, auto fadeAt, auto onAt)
+    {
+        StereoSideChain::Smoother smoother = detector.gainSmootherState();
+        double position = (double) start;
+        for (int k = 0; k < count; ++k, position += 1.0)
+        {
+            const int i = start + k;
+            const double makeup = makeupStart + position * makeupStep;
+            const Double2 x { inL[i], inR[i] };
+            const Double2 h = smoother.process (levels[k]);
+            const Double2 out = onAt (i) ? (h * x) * (makeup * fadeAt (i)) : fadeAt (i) * x;
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+        detector.setGainSmootherState (smoother);
+    };
+
     for (int start = 0; start < n; start += stretchLength)
     {
         const int count = std::min (stretchLength, n - start);
@@ -114,19 +133,12 @@ void CompressorProcessor::process (const double* const* inputs, double* const* o
         for (int ch = 0; ch < numChannels; ++ch)
             computeGains (detector.gainState (ch), levels, ch, count);
 
-        StereoSideChain::Smoother smoother = detector.gainSmootherState();
-        for (int k = 0; k < count; ++k)
-        {
-            const int i = start + k;
-            const double makeup = makeupStart + (double) i * makeupStep;
-            const Double2 x { inL[i], inR[i] };
-            const Double2 h = smoother.process (levels[k]);
-            const Double2 out = effectiveOn[i] == 1.0f ? (h * x) * (makeup * fadeGains[i])
-                                                       : fadeGains[i] * x;
-            outL[i] = out[0];
-            outR[i] = out[1];
-        }
-        detector.setGainSmootherState (smoother);
+        if (fadeGains == nullptr)
+            // On at a fader gain of exactly 1: multiplying by it changes nothing.
+            writeOutputs (start, count, [] (int) { return 1.0; }, [] (int) { return true; });
+        else
+            writeOutputs (start, count, [fadeGains] (int i) { return fadeGains[i]; },
+                          [effectiveOn] (int i) { return effectiveOn[i] == 1.0f; });
     }
 
     detector.store (channels[0], channels[1]);

@@ -26,7 +26,8 @@ public:
 
     // Processes n samples of both channels; inputs and outputs may be the same
     // buffers. Where effectiveOn[i] is not 1 the sample passes dry; either way
-    // it is scaled by fadeGains[i].
+    // it is scaled by fadeGains[i]. Null fadeGains stand for a fader at rest
+    // with the effect on: every gain 1, every frame on.
     void process (const double* const* inputs, double* const* outputs, int n,
                   const double* fadeGains, const float* effectiveOn) noexcept;
 
