@@ -112,18 +112,20 @@ public:
     GainState& gainState (int channel) noexcept { return gainStates[channel]; }
 
 private:
-    // IIRFilter::processSample of the shelves' first-order form. Their
-    // feedback2 and b2 are zero, so z2 only ever holds a zero or a NaN (zero
-    // times an infinity). Adding it to b1 * x before feedback1 * y rather than
-    // after can therefore change nothing but the sign of a zero, which the
-    // detector's fabs removes; it takes one addition off the recursion's
-    // critical path.
+    // IIRFilter::processSample of the shelves' first-order form, with the
+    // same results as far as the detector can see. The shelves' feedback2 and
+    // b2 are zero, so z2 only ever holds a zero or a NaN (zero times an
+    // infinity), and any sign a zero takes is removed by the detector's fabs.
+    // Hence z2 is added to b1 * x before feedback1 * y rather than after, which
+    // takes one addition off the recursion's critical path, and b2 * x is left
+    // out of z2: a non-finite x always makes y non-finite (b0 is positive), so
+    // feedback2 * y alone is NaN exactly when the full sum would be.
     struct Recursive
     {
-        Double2 b0, b1, b2, feedback1, feedback2, z1, z2;
+        Double2 b0, b1, feedback1, feedback2, z1, z2;
 
         Recursive (const IIRFilter& l, const IIRFilter& r) noexcept
-            : b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 },
+            : b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 },
               feedback1 { l.feedback1, r.feedback1 }, feedback2 { l.feedback2, r.feedback2 },
               z1 { l.z1, r.z1 }, z2 { l.z2, r.z2 }
         {
@@ -133,7 +135,7 @@ private:
         {
             const Double2 y = b0 * x + z1;
             z1 = feedback1 * y + (b1 * x + z2);
-            z2 = feedback2 * y + b2 * x;
+            z2 = feedback2 * y;
             return y;
         }
 
