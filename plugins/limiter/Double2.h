@@ -25,6 +25,13 @@ inline Double2 abs (Double2 x) noexcept
 
 inline Double2 splat (double value) noexcept { return Double2 { value, value }; }
 
+// Both lanes set to lane `lane` of pair.
+template <int lane>
+inline Double2 broadcast (Double2 pair) noexcept
+{
+    return __builtin_shuffle (pair, Mask2 { lane, lane });
+}
+
 // Per lane: y > 1 gives 1, y < -1 gives -1, NaN gives 0, else y unchanged.
 // minpd and maxpd return their second operand when either is NaN, which
 // carries the NaN through to the final mask.

@@ -117,13 +117,17 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     const auto writeOutputs = [&] (int start, int count, auto fadeAt, auto onAt)
     {
         StereoSideChain::Smoother smoother = detector.gainSmootherState();
-        double position = (double) start;
+        // Drive and make-up ramp side by side in one pair, the level in both
+        // lanes of another: each lane still computes start + position * step.
+        const Double2 driveMakeupStart { driveStart, makeupStart }, driveMakeupStep { driveStep, makeupStep };
+        Double2 position = Lanes::splat ((double) start);
         for (int k = 0; k < count; ++k, position += 1.0)
         {
             const int i = start + k;
-            const double drive = driveStart + position * driveStep;
-            const double makeup = makeupStart + position * makeupStep;
-            const double level = levelStart + position * levelStep;
+            const Double2 driveMakeup = driveMakeupStart + position * driveMakeupStep;
+            const Double2 drive = Lanes::broadcast<0> (driveMakeup);
+            const Double2 makeup = Lanes::broadcast<1> (driveMakeup);
+            const Double2 level = levelStart + position * levelStep;
 
             const Double2 x { inL[i], inR[i] };
             const Double2 h = smoother.process (levels[k]);
