@@ -43,3 +43,8 @@ target_compile_options(corvela_juce PRIVATE -w)
 if(CORVELA_SANITIZE STREQUAL "address")
   target_compile_options(corvela_juce PRIVATE -fno-sanitize=shift-base)
 endif()
+
+# JUCE's codecs shift negative values and the like; UBSan checks our code only.
+if(CORVELA_SANITIZE STREQUAL "address")
+  target_compile_options(corvela_juce PRIVATE -fno-sanitize=undefined)
+endif()

@@ -50,8 +50,10 @@ if [ ${#tsan_lines[@]} -gt 0 ]; then
     for line in "${tsan_lines[@]}"; do
       read -r target filter <<<"$line"
       echo "=== tsan: $target $filter ==="
-      if TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-         "$root/build/tsan/tests/$target" --gtest_filter="${filter:-*}" --gtest_brief=1; then
+      program=$(find "$root/build/tsan/tests" -name "$target" -type f -perm -u+x | head -n1)
+      if [ -n "$program" ] && \
+         TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+         "$program" --gtest_filter="${filter:-*}" --gtest_brief=1; then
         passed=$((passed + 1))
       else
         failed=$((failed + 1))
