@@ -38,13 +38,8 @@ target_include_directories(corvela_juce INTERFACE
 # JUCE's own sources are not ours to warn about.
 target_compile_options(corvela_juce PRIVATE -w)
 
-# JUCE's FLAC reader shifts negative samples left: defined since C++20 and what
-# the compiler does anyway. The undefined-behaviour check is for our code.
-if(CORVELA_SANITIZE STREQUAL "address")
-  target_compile_options(corvela_juce PRIVATE -fno-sanitize=shift-base)
-endif()
-
-# JUCE's codecs shift negative values and the like; UBSan checks our code only.
+# JUCE's codecs shift negative samples left (defined since C++20 and what the
+# compiler does anyway); the undefined-behaviour check is for our code.
 if(CORVELA_SANITIZE STREQUAL "address")
   target_compile_options(corvela_juce PRIVATE -fno-sanitize=undefined)
 endif()
