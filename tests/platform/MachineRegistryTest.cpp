@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <sys/stat.h>
 
 using namespace testing_support;
@@ -52,7 +53,14 @@ INSTANTIATE_TEST_SUITE_P (Cases, MachineRegistryTable, ::testing::Values (
     RegistryCase { "UTF-8",           "ConnPath=/media/カメラ\n", true, 0644, "ConnPath", "/media/カメラ" },
     RegistryCase { "no final newline","language=ja", true, 0644, "language", "ja" },
     RegistryCase { "group writable",  "InstallPath=/tmp/evil\n", true, 0664, "InstallPath", "" },
-    RegistryCase { "world writable",  "InstallPath=/tmp/evil\n", true, 0646, "InstallPath", "" }));
+    RegistryCase { "world writable",  "InstallPath=/tmp/evil\n", true, 0646, "InstallPath", "" }),
+    [] (const ::testing::TestParamInfo<RegistryCase>& info)
+    {
+        std::string name;
+        for (const char* c = info.param.label; *c != 0; ++c)
+            name += std::isalnum ((unsigned char) *c) ? *c : '_';
+        return name;
+    });
 
 TEST (MachineRegistry, aFolderIsNoKeyFile)
 {
