@@ -146,12 +146,15 @@ double timePlugin (const char* fileName, const std::vector<std::pair<int, float>
             instance.setParameter (index, value);
 
         std::vector<std::vector<double>> buffer (input);
-        std::vector<double*> io { buffer[0].data(), buffer[1].data() };
+        AEffect* effect = instance.get();
+        double* block[2] {};
+        // Only the process calls are timed: no channel-pointer vectors built per block.
         const double start = threadSeconds();
         for (int offset = 0; offset < frames; offset += blockSize)
         {
-            std::vector<double*> block { io[0] + offset, io[1] + offset };
-            instance.processDouble (block, block, std::min (blockSize, frames - offset));
+            block[0] = buffer[0].data() + offset;
+            block[1] = buffer[1].data() + offset;
+            effect->processDoubleReplacing (effect, block, block, std::min (blockSize, frames - offset));
         }
         return threadSeconds() - start;
     });
