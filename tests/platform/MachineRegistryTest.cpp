@@ -19,6 +19,8 @@ namespace
         std::string expected;
     };
 
+    void PrintTo (const RegistryCase& row, std::ostream* os)   { *os << row.label; }
+
     std::string repeated (char c, size_t n) { return std::string (n, c); }
 
     class MachineRegistryTable : public ::testing::TestWithParam<RegistryCase> {};
