@@ -51,41 +51,33 @@ void LimiterProcessor::updateGainCurve() noexcept
     driveTarget = std::pow (t, r * 1.012) * std::pow (3.8061, -r);
 }
 
-void LimiterProcessor::computeGains (StereoSideChain::GainState& state, Double2* levels, int channel, int n) const noexcept
+double LimiterProcessor::computeGain (StereoSideChain::GainState& channel, double e) const noexcept
 {
+    if (e > 1.0)
+        e = 1.0;
+
     const double t = threshold;
-    StereoSideChain::GainState channelState = state;
-
-    for (int i = 0; i < n; ++i)
+    double g;
+    if (e > t)
     {
-        double e = levels[i][channel];
-        if (e > 1.0)
-            e = 1.0;
-
-        double g;
-        if (e > t)
-        {
-            channelState.releaseCount = 0.0;
-            channelState.active = true;
-            // A detector at full scale (clamped to 1) is common under the host's
-            // preset; pow (1, p) is exactly 1, so the call can be skipped.
-            g = e == 1.0 ? kneeGain : kneeGain * std::pow (e, curveExponent);
-        }
-        else if (channelState.active && (channelState.releaseCount += 1.0) <= releaseLength)
-        {
-            // The curve mirrored around (T, 1): a short lift while releasing.
-            g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
-        }
-        else
-        {
-            channelState.active = false;
-            g = channelState.idleGain();
-        }
-        channelState.gain = g;
-        levels[i][channel] = g;
+        channel.releaseCount = 0.0;
+        channel.active = true;
+        // A detector at full scale (clamped to 1) is common under the host's
+        // preset; pow (1, p) is exactly 1, so the call can be skipped.
+        g = e == 1.0 ? kneeGain : kneeGain * std::pow (e, curveExponent);
     }
-
-    state = channelState;
+    else if (channel.active && (channel.releaseCount += 1.0) <= releaseLength)
+    {
+        // The curve mirrored around (T, 1): a short lift while releasing.
+        g = 2.0 - kneeGain * std::pow (2.0 * t - e, curveExponent);
+    }
+    else
+    {
+        channel.active = false;
+        g = channel.idleGain();
+    }
+    channel.gain = g;
+    return g;
 }
 
 void LimiterProcessor::process (const double* const* inputs, double* const* outputs, int n,
@@ -109,14 +101,15 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     double* outR = outputs[1];
 
     StereoSideChain detector (channels[0], channels[1]);
-    // Per frame of a stretch: the envelopes, turned in place into the gains.
-    Double2 levels[stretchLength];
+    // The envelopes of a stretch's frames.
+    Double2 envelopes[stretchLength];
 
-    // The output stage for frames [start, start + count); fadeAt (i) and
-    // onAt (i) give the fader's gain and state at frame i.
+    // The gain computer and the output stage for frames [start, start + count);
+    // fadeAt (i) and onAt (i) give the fader's gain and state at frame i.
     const auto writeOutputs = [&] (int start, int count, auto fadeAt, auto onAt)
     {
         StereoSideChain::Smoother smoother = detector.gainSmootherState();
+        StereoSideChain::GainState left = detector.gainState (0), right = detector.gainState (1);
         // Drive and make-up ramp side by side in one pair, the level in both
         // lanes of another: each lane still computes start + position * step.
         const Double2 driveMakeupStart { driveStart, makeupStart }, driveMakeupStep { driveStep, makeupStep };
@@ -130,21 +123,22 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
             const Double2 level = levelStart + position * levelStep;
 
             const Double2 x { inL[i], inR[i] };
-            const Double2 h = smoother.process (levels[k]);
+            const Double2 e = envelopes[k];
+            const Double2 h = smoother.process (Double2 { computeGain (left, e[0]), computeGain (right, e[1]) });
             const Double2 out = onAt (i) ? level * ((makeup * SoftClipTable::clip (x * h * drive, table)) * fadeAt (i))
                                          : x * fadeAt (i);
             outL[i] = out[0];
             outR[i] = out[1];
         }
         detector.setGainSmootherState (smoother);
+        detector.gainState (0) = left;
+        detector.gainState (1) = right;
     };
 
     for (int start = 0; start < n; start += stretchLength)
     {
         const int count = std::min (stretchLength, n - start);
-        detector.detect (inL + start, inR + start, levels, count);
-        for (int ch = 0; ch < numChannels; ++ch)
-            computeGains (detector.gainState (ch), levels, ch, count);
+        detector.detect (inL + start, inR + start, envelopes, count);
 
         if (fadeGains == nullptr)
             // On at a fader gain of exactly 1: multiplying by it changes nothing.

@@ -47,11 +47,11 @@ public:
 private:
     void updateKnee() noexcept;
     void updateGainCurve() noexcept;
-    // The gain computer for one channel over a stretch: levels[i][channel]
-    // holds the envelope and receives the gain.
-    void computeGains (StereoSideChain::GainState& state, Double2* levels, int channel, int n) const noexcept;
+    // The gain computer for one channel and frame, from its envelope.
+    inline double computeGain (StereoSideChain::GainState& channel, double envelope) const noexcept;
 
-    // Frames per pass of the detector, the gain computer and the output stage.
+    // Frames per pass: the detector runs over a stretch first, then the gain
+    // computer and the output stage together.
     static constexpr int stretchLength = 256;
 
     SideChain channels[numChannels];
