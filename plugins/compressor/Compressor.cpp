@@ -224,14 +224,27 @@ void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 s
 
     // Grows only: a host that alternates block sizes must not make every block allocate.
     if ((size_t) n > fadeGains.size())
+    {
         fadeGains.resize ((size_t) n);
+        // The fader may sit out blocks (below) and meet this length only at
+        // a later switch; it must find room for it then.
+        fader->reserve (n);
+    }
 
-    // A fader at rest on "on" fills the block with gains of 1, which the
-    // processor then need not read or apply.
+    // A fader at rest on "on" would fill the block with gains of 1 and "on"
+    // states, which the processor need not read or apply; it is left at rest
+    // (its next block with a change picks up from the same state).
     const bool steadyOn = fader->state == OnOffFader::idle && fader->lastValue == onOff
                           && onOff == 1.0f && fader->idleGain == 1.0;
-    fader->process (onOff, fadeGains.data(), n);
-    processor.process (inputs, outputs, n, steadyOn ? nullptr : fadeGains.data(), fader->getEffectiveOn());
+    if (steadyOn)
+    {
+        processor.process (inputs, outputs, n, nullptr, nullptr);
+    }
+    else
+    {
+        fader->process (onOff, fadeGains.data(), n);
+        processor.process (inputs, outputs, n, fadeGains.data(), fader->getEffectiveOn());
+    }
 
     previousThreshValue = thresh;
     previousRatioValue = ratio;

@@ -222,6 +222,9 @@ TEST_F (CompressorTest, AlternatingBlockSizesAllocateOnlyOnce)
     AllocationCounter allocations;
     for (int i = 0; i < 10; ++i)
     {
+        // Switched off and on again now and then: the fade runs through long blocks too.
+        if (i == 3 || i == 6)
+            comp->setParameter (0, i == 3 ? 0.0f : 1.0f);
         block (512);
         block (4096);
         block (1);
