@@ -11,6 +11,10 @@ namespace
     // The message thread polls for a stop requested by the puller this often.
     constexpr int trimStopPollMs = 10;
 
+    // A device pulls every few milliseconds; a puller silent for longer than this
+    // is taken to have stopped (a render that ended, a closed device).
+    constexpr juce::uint32 livePullerMs = 100;
+
     /** Counts the puller's way in and out of getNextAudioBlock (odd: inside), so
         that the message thread can wait for the pull in progress to end before it
         changes the transport's source. One thread pulls at a time. */
@@ -35,6 +39,7 @@ AudioPlayer::AudioPlayer()
 AudioPlayer::~AudioPlayer()
 {
     stopTimer();
+    const std::scoped_lock lock (transportControl);
     transportSource.removeChangeListener (this);
     detachSourceFromPuller();
     transportSource.setSource (nullptr);
@@ -55,6 +60,8 @@ void AudioPlayer::releaseResources()
 void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
 {
     const ScopedPull pull (pullEpoch);
+    lastPuller.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    lastPullMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     if (activeSource.load() == nullptr)
     {
@@ -88,11 +95,57 @@ void AudioPlayer::finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToF
 
 void AudioPlayer::timerCallback()
 {
-    if (trimStopPending.exchange (false))
-        transportSource.stop();
+    if (trimStopPending.load())
+    {
+        const std::scoped_lock lock (transportControl);
+        stopTransport();
+    }
 
     if (! transportSource.isPlaying())
         stopTimer();
+}
+
+bool AudioPlayer::anotherThreadIsPulling() const
+{
+    return lastPuller.load (std::memory_order_relaxed) != juce::Thread::getCurrentThreadId()
+        && juce::Time::getMillisecondCounter() - lastPullMs.load (std::memory_order_relaxed) < livePullerMs;
+}
+
+void AudioPlayer::stopTransport()
+{
+    if (transportSource.isPlaying())
+    {
+        // A device on another thread lets the transport fade its last block out.
+        // Past the trim end the blocks are silent already, and a render stops on
+        // the thread that pulls: there the transport's stop would wait a second.
+        if (! trimStopPending.load() && anotherThreadIsPulling())
+            transportSource.stop();
+        else
+            stopWithoutPull();
+    }
+
+    trimStopPending = false;
+}
+
+void AudioPlayer::stopWithoutPull()
+{
+    if (readerSource == nullptr)
+        return;
+
+    detachSourceFromPuller();
+    const auto readPosition = readerSource->getNextReadPosition();
+
+    // Taking the source away ends playing at once; a pull without a source marks
+    // the transport stopped, so that no faded block of old sound follows.
+    transportSource.setSource (nullptr);
+    juce::AudioBuffer<float> noSamples (2, 0);
+    transportSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&noSamples, 0, 0));
+
+    transportSource.setSource (readerSource.get(), 0, nullptr, sourceRate);
+    readerSource->setNextReadPosition (readPosition);
+    activeSource = readerSource.get();
+
+    transportSource.sendChangeMessage();   // as the transport's own stop does
 }
 
 void AudioPlayer::detachSourceFromPuller()
@@ -125,12 +178,14 @@ bool AudioPlayer::open (const juce::File& file, std::string* errorText)
 
     auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
 
+    const std::scoped_lock lock (transportControl);
     detachSourceFromPuller();
     pendingSeek = noSeek;
     trimStopPending = false;
     transportSource.setSource (newSource.get(), 0, nullptr, readerRate);
     readerSource = std::move (newSource);   // the transport has let go of the old one
     fileLength = length;
+    sourceRate = readerRate;
     position = 0.0;
     activeSource = readerSource.get();
 
@@ -149,9 +204,8 @@ bool AudioPlayer::open (const juce::File& file, std::string* errorText)
 
 void AudioPlayer::close()
 {
-    if (transportSource.isPlaying())
-        transportSource.stop();
-
+    const std::scoped_lock lock (transportControl);
+    stopTransport();
     detachSourceFromPuller();
     pendingSeek = noSeek;
     trimStopPending = false;
@@ -179,6 +233,8 @@ int AudioPlayer::getMediaType()
 
 void AudioPlayer::play()
 {
+    const std::scoped_lock lock (transportControl);
+    trimStopPending = false;   // a late request of the last run; past the trim end the puller asks again
     transportSource.start();
 
     if (transportSource.isPlaying())
@@ -187,7 +243,8 @@ void AudioPlayer::play()
 
 void AudioPlayer::stop()
 {
-    transportSource.stop();
+    const std::scoped_lock lock (transportControl);
+    stopTransport();
 }
 
 bool AudioPlayer::isPlaying()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 /*  Plays the audio files that the framework's own readers understand (WAV, AIFF,
@@ -65,6 +66,9 @@ private:
 
     void finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToFill);
     void detachSourceFromPuller();
+    void stopTransport();
+    void stopWithoutPull();
+    bool anotherThreadIsPulling() const;
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
@@ -87,9 +91,19 @@ private:
     // Without a device the transport has no rate and no length; the file's own
     // length holds regardless.
     double fileLength = 0.0;
+    double sourceRate = 0.0;
+
+    // Who pulled last and when: the transport's own stop waits for a later pull,
+    // which only a device on another thread will make.
+    std::atomic<juce::Thread::ThreadID> lastPuller { nullptr };
+    std::atomic<juce::uint32> lastPullMs { 0 };
+
+    // Serialises the operations that start, stop or swap the transport between
+    // the message thread (trim-end stop) and a worker driving a render.
+    std::mutex transportControl;
 
     // Set by the puller when playback passed the trim end; the message thread
-    // stops the transport, whose stop waits for the next pull.
+    // then stops the transport.
     std::atomic<bool> trimStopPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)

@@ -266,6 +266,70 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
     EXPECT_TRUE (sawAfter);
 }
 
+// A render pulls on its own thread and then stops the player there; after a
+// trim-end stop nothing may pull again. Neither may wait for a pull.
+TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
+{
+    const auto millisecondsOf = [] (auto&& action)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        action();
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+    };
+
+    PreparedPlayer p ("audio_16bit.wav");
+    ASSERT_TRUE (p.opened);
+    ChangeCounter changes;
+    p.player.addChangeListener (&changes);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    // The render's pattern: play, pull, stop on the pulling thread.
+    p.player.play();
+    for (int i = 0; i < 4; ++i)
+        pullBlock (p.player, buffer);
+    const double positionBefore = p.player.getPosition();
+    pumpMessages (20);
+    changes.count = 0;
+
+    EXPECT_LT (millisecondsOf ([&] { p.player.stop(); }), 200.0);
+    EXPECT_FALSE (p.player.isPlaying());
+    pumpMessages (50);
+    EXPECT_EQ (changes.count.load(), 1);
+    EXPECT_EQ (pullBlock (p.player, buffer), 0.0f) << "no faded block after the stop";
+    EXPECT_NEAR (p.player.getPosition(), positionBefore, 1e-9);
+
+    // Playing on continues from there.
+    p.player.play();
+    EXPECT_GT (pullBlock (p.player, buffer), 0.05f);
+    EXPECT_NEAR (p.player.getPosition(), positionBefore + blockSize / 44100.0, 8.0 / 44100.0);
+    pumpMessages (20);
+    changes.count = 0;
+
+    // Past the trim end, the last pull asks for the stop and nothing pulls again.
+    p.player.setTrimEnd (p.player.getPosition() + 0.01);
+    for (int i = 0; i < 3; ++i)
+        pullBlock (p.player, buffer);
+    EXPECT_EQ (pullBlock (p.player, buffer), 0.0f);
+
+    const double pumping = millisecondsOf ([&]
+    {
+        for (int i = 0; i < 50 && p.player.isPlaying(); ++i)
+            pumpMessages (10);
+        pumpMessages (50);
+    });
+    EXPECT_LT (pumping, 400.0) << "the message thread waited for a pull";
+    EXPECT_FALSE (p.player.isPlaying());
+    EXPECT_EQ (changes.count.load(), 1);
+
+    // Rewound, it plays again; closing while playing and unpulled returns at once.
+    p.player.setPosition (0.0);
+    p.player.play();
+    EXPECT_GT (pullBlock (p.player, buffer), 0.05f);
+    EXPECT_LT (millisecondsOf ([&] { p.player.close(); }), 200.0);
+    EXPECT_FALSE (p.player.isPlaying());
+    p.player.removeChangeListener (&changes);
+}
+
 TEST (AudioPlayerTest, FileAtAnotherRateKeepsPositionAndPitch)
 {
     PreparedPlayer p ("audio_48k.wav", 44100.0);   // 440 Hz at 48 kHz
