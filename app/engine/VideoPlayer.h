@@ -113,7 +113,8 @@ public:
     void Step (StepCallback callback);
 
     /** Decodes ahead until the fill limit (the fill thread's work); returns
-        whether anything was added. Any thread. */
+        whether anything was added. A decoding failure closes the player and
+        sends a change message. Any thread but the player's own. */
     bool fillQueues();
 
     //==============================================================================
@@ -188,6 +189,7 @@ private:
     bool isQueueFullForStep() const;
     int pictureFillLimit() const;
     int pictureStepLimit() const;
+    bool fillUntilFull();         // throws on decoding failures
     bool addToQueue();            // takes the decoder lock
     bool addToQueueLocked();
     void pushPicture (VideoFrameRef frame);

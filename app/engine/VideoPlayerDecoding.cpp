@@ -15,21 +15,9 @@ int64_t VideoPlayer::toDecoderTime (int64_t timestamp, AVRational timeBase) cons
 
 bool VideoPlayer::readPacket (AVPacket& packet)
 {
-    for (int attempt = 0;; ++attempt)
-    {
-        const int r = av_read_frame (formatContext.get(), &packet);
-        if (r >= 0)
-            return true;
-        if (r == AVERROR_EOF || (formatContext->pb != nullptr && avio_feof (formatContext->pb)))
-            return false;
-        // Only a source that says "try again" is retried, and not for ever.
-        if (r == AVERROR (EAGAIN) && attempt < maxReadRetries && ! closed.load())
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            continue;
-        }
-        ffmpeg::throwError (r);
-    }
+    return readWithRetry ([&] { return av_read_frame (formatContext.get(), &packet); },
+                          [&] { return formatContext->pb != nullptr && avio_feof (formatContext->pb) != 0; },
+                          [&] { return ! closed.load(); });
 }
 
 VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended)

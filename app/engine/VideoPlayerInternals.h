@@ -2,6 +2,9 @@
 
 #include "engine/FfmpegHandles.h"
 
+#include <chrono>
+#include <thread>
+
 /** Small helpers shared by the video player's source files. */
 namespace VideoPlayerInternals
 {
@@ -17,6 +20,29 @@ namespace VideoPlayerInternals
     /** Pictures lent outside the queue: the one on screen, the view's copy,
         one being decoded and a few held by step callbacks. */
     constexpr int picturesOutsideQueue = 8;
+
+    /** Reads one packet with read() (an av_read_frame result). True: a packet;
+        false: the end of the file (the result or atEnd() says so). A source
+        that says "try again" is retried, pause apart, at most maxReadRetries
+        times and only while keepTrying() holds, so a broken file can never
+        keep a reader (and the close waiting for it) busy; any other error
+        throws FFmpeg's text. */
+    template <typename Read, typename AtEnd, typename KeepTrying>
+    bool readWithRetry (Read&& read, AtEnd&& atEnd, KeepTrying&& keepTrying,
+                        std::chrono::milliseconds pause = std::chrono::milliseconds (10))
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            const int r = read();
+            if (r >= 0)
+                return true;
+            if (r == AVERROR_EOF || atEnd())
+                return false;
+            if (r != AVERROR (EAGAIN) || attempt >= maxReadRetries || ! keepTrying())
+                ffmpeg::throwError (r);
+            std::this_thread::sleep_for (pause);
+        }
+    }
 
     /** Unreferences a packet at scope exit (the packet object is reused). */
     struct ScopedPacket

@@ -76,7 +76,7 @@ void VideoPlayer::startFillThread()
     {
         try
         {
-            fillQueues();
+            fillUntilFull();
         }
         catch (const std::exception& e)
         {
@@ -87,6 +87,19 @@ void VideoPlayer::startFillThread()
 }
 
 bool VideoPlayer::fillQueues()
+{
+    try
+    {
+        return fillUntilFull();
+    }
+    catch (const std::exception& e)
+    {
+        failAndClose ("addToQueue", e);
+        return false;
+    }
+}
+
+bool VideoPlayer::fillUntilFull()
 {
     bool added = false;
     while (opened && ! isSuspended() && ! isQueueFull() && ! isFinishedDecoding())
@@ -115,8 +128,10 @@ bool VideoPlayer::addToQueueLocked()
     if (isQueueFullForStep())
         return false;
 
+    // Checked before every picture of a fast-play step too, so the queue never
+    // takes the frames the pool keeps for the screen and the view.
     const int n = framesPerStep;
-    for (int i = 0; i < std::abs (n); ++i)
+    for (int i = 0; i < std::abs (n) && (i == 0 || ! isQueueFullForStep()); ++i)
     {
         VideoFrameRef f;
         if (n > 0)
@@ -292,7 +307,9 @@ bool VideoPlayer::renderAheadOnThisThread()
     {
         const int before = audioQueue.size();
         VideoFrameRef f = decodeNextFrame (true, true);
-        if (f)
+        // A render may have nobody drawing: past the step limit the picture is
+        // let go, so the sound can go on without the pool running dry.
+        if (f && ! isQueueFullForStep())
         {
             f->timestamp -= startTimeOrZero();
             pushPicture (std::move (f));

@@ -308,8 +308,10 @@ void VideoPlayer::runStep (const StepCallback& callback)
     {
         {
             const std::lock_guard<std::mutex> dl (decoderMutex);
+            // Several workers may have been started at once; each stops at
+            // the limit rather than overfilling the queue.
             const int n = framesPerStep;
-            for (int i = 0; i < std::abs (n); ++i)
+            for (int i = 0; i < std::abs (n) && ! isQueueFullForStep(); ++i)
             {
                 VideoFrameRef f;
                 if (n >= 1)

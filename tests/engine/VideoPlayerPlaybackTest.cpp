@@ -154,27 +154,33 @@ TEST (VideoPlayerDisplay, ClipWithoutSoundRunsItsClockAtTheDeviceRate)
 
 TEST (VideoPlayerDisplay, SoundAndPictureMeetAtTheClick)
 {
-    VideoPlayer player;
-    ASSERT_TRUE (player.open (fixture ("flash_click.mov"), nullptr));
-    const int block = 480;
-    player.prepareToPlay (block, 48000.0);
-    Harness h { player, block };
-    player.play();
-
-    VideoFrameRef shown;
-    bool heard = false;
-    for (int i = 0; i < 300 && player.isPlaying() && ! heard; ++i)
+    // The clip's sound is at 48 kHz; a device at another rate pulls sound that
+    // was converted to its rate, and the clock must count at that rate.
+    struct Row { double rate; int block; };
+    for (const auto& r : { Row { 48000.0, 480 }, Row { 44100.0, 441 }, Row { 44100.0, 1024 } })
     {
-        player.fillQueues();
-        h.buffer.clear();
-        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&h.buffer, 0, block));
-        heard = h.buffer.getMagnitude (0, 0, block) > 0.3f;
-        shown = player.getFrameForDisplay();
+        SCOPED_TRACE (juce::String (r.rate) + " Hz, block " + juce::String (r.block));
+        VideoPlayer player;
+        ASSERT_TRUE (player.open (fixture ("flash_click.mov"), nullptr));
+        player.prepareToPlay (r.block, r.rate);
+        Harness h { player, r.block };
+        player.play();
+
+        VideoFrameRef shown;
+        bool heard = false;
+        for (int i = 0; i < 400 && player.isPlaying() && ! heard; ++i)
+        {
+            player.fillQueues();
+            h.buffer.clear();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&h.buffer, 0, r.block));
+            heard = h.buffer.getMagnitude (0, 0, r.block) > 0.3f;
+            shown = player.getFrameForDisplay();
+        }
+        ASSERT_TRUE (heard);
+        ASSERT_TRUE (shown);
+        const int index = (int) std::lround (shown->timestamp / (1e6 / 30));
+        EXPECT_NEAR (index, 30, 1) << "the picture on screen when the click plays";
     }
-    ASSERT_TRUE (heard);
-    ASSERT_TRUE (shown);
-    const int index = (int) std::lround (shown->timestamp / (1e6 / 30));
-    EXPECT_NEAR (index, 30, 1) << "the picture on screen when the click plays";
 }
 
 TEST (VideoPlayerDisplay, PausedBlocksDropSoundThePictureLeftBehind)
@@ -214,6 +220,39 @@ TEST (VideoPlayerDisplay, OfflineRenderOfAClipsSoundHasItsWholeLength)
     EXPECT_LT (sound.getMagnitude (0, samples + 4096, 4096), 1e-6f);
     for (int i = 0; i + 4096 <= samples - 4096; i += 4096)
         ASSERT_GT (sound.getMagnitude (0, i + 1024, 2048), 0.05f) << "no gap at sample " << i;
+}
+
+TEST (VideoPlayerDisplay, RenderingTheSoundOf4KPicturesStaysWithinThePool)
+{
+    // At 4K the pool lends only 16 pictures. A render with pictures on and
+    // nobody drawing must not queue them until the pool runs dry.
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
+    ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
+    const auto pool = player.getPicturePool();
+    ASSERT_EQ (pool->getCapacity(), 16);
+    player.setOfflineRender (true);
+    player.prepareToPlay (4096, 48000.0);
+    player.play();
+    const int samples = (int) (player.getLength() * 48000.0);
+    const auto sound = pullSound (player, samples);
+
+    EXPECT_TRUE (player.isOpen());
+    for (int i = 0; i + 4096 <= samples - 4096; i += 4096)
+        ASSERT_GT (sound.getMagnitude (0, i + 1024, 2048), 0.05f) << "no gap at sample " << i;
+    EXPECT_LE (player.getQueuedPictureCount(), 16 - 8 + 1);
+
+    // Fast play fills four pictures a step; the queue still leaves the pool
+    // room for the screen and the view.
+    player.setOfflineRender (false);
+    player.setPosition (0.0);
+    player.playWithStep (4);
+    Harness h { player, 512 };
+    VideoFrameRef viewCopy;
+    for (int i = 0; i < 10 && player.isOpen(); ++i)
+        viewCopy = h.tick();
+    EXPECT_TRUE (player.isOpen());
+    EXPECT_LE (pool->getUsedCount(), pool->getCapacity());
 }
 
 TEST (VideoPlayerDisplay, SoundOnlyPositionFollowsTheClockAndStopsAtTheEnd)
