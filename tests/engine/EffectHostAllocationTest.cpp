@@ -123,6 +123,40 @@ extern "C" void free (void* pointer)
 
 using namespace effect_host_testing;
 
+#if CORVELA_COUNTS_ALLOCATIONS
+namespace
+{
+    /** Every stage on, one block to settle, then the allocations of full,
+        shorter and empty blocks, as a device and a render's last block give them. */
+    long allocationsPerBlocks (EffectHost& host)
+    {
+        host.selectPreset (EffectPresetId::stadium);
+        host.selectPreset (EffectPresetId::clearAndPower);
+        host.selectPreset (EffectPresetId::wide);
+        EffectHostInspector::setParameter (host, EffectHostInspector::room, 0, 1.0f);
+
+        juce::AudioBuffer<float> full (2, 512);
+        juce::MidiBuffer midi;
+        fillTestBlock (full, 0, 48000.0);
+        host.processBlock (full, midi);
+
+        // Shorter blocks refer to the front of the full one, as a render's last block does.
+        juce::AudioBuffer<float> shorter (full.getArrayOfWritePointers(), 2, 300);
+        juce::AudioBuffer<float> single (full.getArrayOfWritePointers(), 2, 1);
+        juce::AudioBuffer<float> empty (full.getArrayOfWritePointers(), 2, 0);
+
+        CountAllocations counter;
+        for (auto* block : { &full, &shorter, &empty, &single, &full, &shorter, &full })
+        {
+            fillTestBlock (*block, 0, 48000.0);
+            host.processBlock (*block, midi);
+        }
+        (void) host.anyActive();
+        return counter.get();
+    }
+}
+#endif
+
 TEST (EffectHostAllocationTest, PreparedChainAllocatesNothingPerBlock)
 {
    #if ! CORVELA_COUNTS_ALLOCATIONS
@@ -133,33 +167,7 @@ TEST (EffectHostAllocationTest, PreparedChainAllocatesNothingPerBlock)
     EffectHost host;
     host.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (host.loaded);
-    host.selectPreset (EffectPresetId::stadium);
-    host.selectPreset (EffectPresetId::clearAndPower);
-    host.selectPreset (EffectPresetId::wide);
-    EffectHostInspector::setParameter (host, EffectHostInspector::room, 0, 1.0f);
-
-    juce::AudioBuffer<float> full (2, 512);
-    juce::MidiBuffer midi;
-    fillTestBlock (full, 0, 48000.0);
-    host.processBlock (full, midi);
-
-    // Shorter blocks refer to the front of the full one, as a render's last block does.
-    juce::AudioBuffer<float> shorter (full.getArrayOfWritePointers(), 2, 300);
-    juce::AudioBuffer<float> single (full.getArrayOfWritePointers(), 2, 1);
-    juce::AudioBuffer<float> empty (full.getArrayOfWritePointers(), 2, 0);
-
-    long allocations = 0;
-    {
-        CountAllocations counter;
-        for (auto* block : { &full, &shorter, &empty, &single, &full, &shorter, &full })
-        {
-            fillTestBlock (*block, 0, 48000.0);
-            host.processBlock (*block, midi);
-        }
-        (void) host.anyActive();
-        allocations = counter.get();
-    }
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (allocationsPerBlocks (host), 0);
 
     // The counter itself works: a buffer of a new size does allocate.
     {
@@ -167,5 +175,26 @@ TEST (EffectHostAllocationTest, PreparedChainAllocatesNothingPerBlock)
         juce::AudioBuffer<double> grown (2, 4096);
         EXPECT_GT (counter.get(), 0);
     }
+   #endif
+}
+
+TEST (EffectHostAllocationTest, RealPluginsAllocateNothingPerBlock)
+{
+   #if ! CORVELA_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "the sanitizer owns the allocator";
+   #else
+    for (int n = 1; n <= 8; ++n)
+        if (! juce::File (CORVELA_PLUGIN_DIR).getChildFile ("EFX" + juce::String (n) + ".so").existsAsFile())
+            GTEST_SKIP() << "the real plug-ins are not built";
+
+    testing_support::TempFolder folder;
+    const auto registry = folder.child ("registry.conf");
+    registry.replaceWithText (juce::String ("InstallPath=") + CORVELA_STAGE_DIR + "\n");
+    testing_support::ScopedEnvironment useStage ("CORVELA_REGISTRY_FILE", registry.getFullPathName().toStdString());
+
+    EffectHost host;
+    host.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (host.loaded);
+    EXPECT_EQ (allocationsPerBlocks (host), 0);
    #endif
 }
