@@ -10,8 +10,9 @@
 // through a peak follower and an envelope smoother. The gain that the effect
 // computes from the envelope passes a second smoother before it is applied.
 //
-// A plain value: the effects copy it into a local for the length of a block,
-// so that its states stay in registers while the block's outputs are written.
+// It holds one channel's states between blocks. The effects process both
+// channels at once through StereoSideChain, which must give exactly what
+// detect() and smoothGain() give here, channel by channel.
 //
 // Thread contract: owned by one effect instance; prepare() runs while no block
 // is processed, everything else on the processing thread.
