@@ -24,7 +24,14 @@ TEST (SoftClipTable, FollowsTanhOfHalfTheInput)
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_NEAR (SoftClipTable::clip (c.y), c.expected, c.tolerance) << c.y;
+
+        // The two-lane form used by the limiter gives the same bits in either lane.
+        const Double2 pair = SoftClipTable::clip (Double2 { c.y, -c.y }, SoftClipTable::entries());
+        EXPECT_EQ (pair[0], SoftClipTable::clip (c.y)) << c.y;
+        EXPECT_EQ (pair[1], SoftClipTable::clip (-c.y)) << c.y;
+    }
 
     EXPECT_NEAR (SoftClipTable::clip (0.5), 0.244919, 1e-6);
 }
