@@ -58,11 +58,30 @@ namespace
     {
     }
 
+    // A host that hands over no channel arrays has nothing to be processed;
+    // no effect has to guard its channel reads against that.
+    template <typename Sample>
+    bool hasChannels (const AEffect* effect, Sample** inputs, Sample** outputs) noexcept
+    {
+        if (inputs == nullptr || outputs == nullptr)
+            return false;
+
+        for (int c = 0; c < effect->numInputs; ++c)
+            if (inputs[c] == nullptr)
+                return false;
+
+        for (int c = 0; c < effect->numOutputs; ++c)
+            if (outputs[c] == nullptr)
+                return false;
+
+        return true;
+    }
+
     void processReplacingTrampoline (AEffect* effect, float** inputs, float** outputs, int sampleFrames) noexcept
     {
         try
         {
-            if (auto* self = effectOf (effect))
+            if (auto* self = effectOf (effect); self != nullptr && hasChannels (effect, inputs, outputs))
                 self->processReplacing (inputs, outputs, std::max (sampleFrames, 0));
         }
         catch (...)
@@ -74,7 +93,7 @@ namespace
     {
         try
         {
-            if (auto* self = effectOf (effect))
+            if (auto* self = effectOf (effect); self != nullptr && hasChannels (effect, inputs, outputs))
                 self->processDoubleReplacing (inputs, outputs, std::max (sampleFrames, 0));
         }
         catch (...)

@@ -28,7 +28,11 @@ namespace
     class ProbeEffect final : public A_TypeBase
     {
     public:
-        ProbeEffect() : A_TypeBase (answeringHost, ProgramBank<ProbeProgram>::size, 3) {}
+        ProbeEffect() : A_TypeBase (answeringHost, ProgramBank<ProbeProgram>::size, 3)
+        {
+            setNumInputs (1);
+            setNumOutputs (1);
+        }
 
         bool throwEverywhere = false;
 
@@ -181,6 +185,25 @@ TEST (A_TypeBase, NegativeBlockLengthsCountAsEmpty)
     e->processDoubleReplacing (e, outputs, outputs, -3);
     EXPECT_EQ (probe->lastBlockLength, 0);
     EXPECT_EQ (out[0], 0.0);
+}
+
+TEST (A_TypeBase, BlocksWithoutChannelArraysAreNotProcessed)
+{
+    auto probe = std::make_unique<ProbeEffect>();
+    AEffect* e = probe->getAeffect();
+    double out[4] = {};
+    double* channels[] = { out };
+    double* missing[] = { nullptr };
+
+    e->processDoubleReplacing (e, nullptr, channels, 4);
+    e->processDoubleReplacing (e, channels, nullptr, 4);
+    e->processDoubleReplacing (e, missing, channels, 4);
+    e->processDoubleReplacing (e, channels, missing, 4);
+    EXPECT_EQ (probe->lastBlockLength, -1);
+    EXPECT_EQ (out[0], 0.0);
+
+    e->processDoubleReplacing (e, channels, channels, 4);
+    EXPECT_EQ (probe->lastBlockLength, 4);
 }
 
 TEST (A_TypeBase, OnlyUsableSampleRatesReachTheEffect)
