@@ -119,6 +119,9 @@ public:
         return false;
     }
 
+    // One stereo bus in and one out.
+    int getNumChannelsPerOutputBus() override        { return 2; }
+
     bool getEffectName (char* text) override         { vst_strncpy (text, name, VstLimits::effectName - 1); return true; }
     bool getProductString (char* text) override      { vst_strncpy (text, name, VstLimits::productString - 1); return true; }
     bool getVendorString (char* text) override       { vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1); return true; }
