@@ -17,6 +17,8 @@ namespace
     constexpr int bufferSeconds = 5;
     constexpr double minDelaySeconds = 0.01;
 
+    constexpr int reservedBlockLength = 4096;
+
     // The filter value of the time request: the tempo is the field wanted.
     constexpr VstInt32 tempoRequest = 4;
 }
@@ -268,8 +270,13 @@ void Echolite::setSampleRate (float newRate)
     feedbackGain = 0.0;
     hiDampGain = 0.0;
 
+    // The per-block buffers are made here for the longest usual block, so the
+    // audio thread does not allocate them on its first blocks.
+    const auto reservedLength = std::max ({ (size_t) reservedBlockLength, (size_t) std::max (getBlockSize(), 0),
+                                            faderGains.size() });
+    faderGains.resize (reservedLength);
     fader = std::make_unique<OnOffFader> (rate, onOff.load());
-    fader->reserve ((int) faderGains.size());
+    fader->reserve ((int) reservedLength);
 }
 
 void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)

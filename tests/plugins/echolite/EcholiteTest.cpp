@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace plugin_test;
 
@@ -318,7 +320,7 @@ TEST_F (EcholiteTest, ShorterDelayDuringTheRefillEndsIt)
         ASSERT_TRUE (std::isfinite (sample));
 }
 
-TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
+TEST_F (EcholiteTest, BlocksAllocateNothingFromTheFirstOn)
 {
     {
         AllocationCounter preparing;
@@ -331,8 +333,9 @@ TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
     double* io[] = { left.data(), right.data() };
     const auto block = [&] (int n) { echo->get()->processDoubleReplacing (echo->get(), io, io, n); };
 
-    block (512);
-    block (4096);
+    // The test host's own first answer to a time request records it in a map.
+    FakeHost::callback (echo->get(), audioMasterGetTime, 0, 4, nullptr, 0.0f);
+
     AllocationCounter allocations;
     for (int i = 0; i < 10; ++i)
     {
@@ -342,4 +345,33 @@ TEST_F (EcholiteTest, AlternatingBlockSizesAllocateOnlyOnce)
         block (0);
     }
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST_F (EcholiteTest, ParameterWritesMeetBlocksBetweenThem)
+{
+    // The host's message thread writes and shows values while its audio
+    // thread processes, with BPM sync asking the host for its tempo.
+    echo->prepare (44100.0f);
+    host.setTempo (120.0);
+    std::atomic<bool> running { true };
+    std::thread writer ([&] {
+        for (int i = 0; running; ++i)
+        {
+            const VstInt32 index = i % 10;
+            echo->setParameter (index, index == onOffIndex ? 1.0f : (float) (i % 100) / 100.0f);
+            (void) echo->getParameter ((i + 3) % 10);
+            (void) echo->parameterDisplay ((i + 5) % 10);
+        }
+    });
+
+    auto left = whiteNoise (256, 5), right = whiteNoise (256, 6);
+
+    for (int i = 0; i < 400; ++i)
+        echo->processDouble ({ left.data(), right.data() }, { left.data(), right.data() }, 256);
+
+    running = false;
+    writer.join();
+
+    for (double v : left)
+        ASSERT_TRUE (std::isfinite (v));
 }
