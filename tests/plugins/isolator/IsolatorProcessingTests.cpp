@@ -4,7 +4,9 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 using namespace plugin_test;
 
@@ -226,4 +228,31 @@ TEST_F (IsolatorTest, TheHostsFloatingPointModeIsRestoredAfterEachBlock)
 
     const unsigned int controlBits = ~0x3fu;     // the low six bits are sticky exception flags
     EXPECT_EQ (after & controlBits, withoutFlushToZero & controlBits);
+}
+
+TEST_F (IsolatorTest, ParameterWritesMeetBlocksBetweenThem)
+{
+    // The host's message thread writes and shows Freq while its audio thread
+    // processes; each block works with one value.
+    std::atomic<bool> running { true };
+    std::thread writer ([&] {
+        for (int i = 0; running; ++i)
+        {
+            isolator->setParameter (1, (float) (i % 100) / 100.0f);
+            (void) isolator->getParameter (1);
+            (void) isolator->parameterDisplay (1);
+        }
+    });
+
+    auto in = whiteNoise (256, 7);
+    std::vector<double> low (256);
+
+    for (int i = 0; i < 400; ++i)
+        isolator->processDouble ({ in.data() }, { in.data(), low.data() }, 256);
+
+    running = false;
+    writer.join();
+
+    for (double v : low)
+        ASSERT_TRUE (std::isfinite (v));
 }
