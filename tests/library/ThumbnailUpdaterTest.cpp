@@ -10,6 +10,20 @@
 
 using testing_support::TempFolder;
 
+#if defined (__SANITIZE_THREAD__)
+// Debian's FFmpeg is not built for ThreadSanitizer: its decoder threads hand
+// buffers over through atomics the sanitizer cannot see, so what happens inside
+// those libraries is left out. The worker's own code stays fully checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libswscale.so\n"
+           "called_from_lib:libswresample.so\n"
+           "called_from_lib:libavformat.so\n";
+}
+#endif
+
 namespace
 {
     // Shared by the fake players of one test: what they were asked to do.
