@@ -48,6 +48,22 @@ void CompressorProcessor::computeGains (StereoSideChain::GainState& state, Doubl
 
     for (int i = 0; i < n; ++i)
     {
+        // Sustained compression, the usual case under the mastering presets:
+        // the level stays at or above T after the attack. The state then only
+        // repeats itself, so this run costs little more than its pow calls.
+        if (channelState.attackCount >= attackLength && levels[i][channel] >= t)
+        {
+            const double k = kneeGain, p = curveExponent;
+            for (; i < n && levels[i][channel] >= t; ++i)
+                levels[i][channel] = k * std::pow (levels[i][channel], p);
+
+            channelState.releaseCount = 1.0;
+            channelState.active = true;
+            channelState.gain = levels[i - 1][channel];
+            if (i == n)
+                break;
+        }
+
         const double e = levels[i][channel];
         double g;
         if (e >= t)
