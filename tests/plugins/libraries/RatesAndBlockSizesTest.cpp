@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -12,7 +14,8 @@ using namespace plugin_test;
 // Every effect at the rates a host runs and with the block sizes a host may
 // hand over (empty, one sample, odd lengths, longer than the block size it
 // announced): the output stays finite and bounded, the effect does change the
-// sound, and processing in place gives the same samples as separate buffers.
+// sound, processing in place gives the same samples as separate buffers, and
+// the caller's floating-point control word is restored after every block.
 namespace
 {
     struct Case
@@ -86,6 +89,8 @@ TEST_P (RatesAndBlockSizes, StayFiniteAndProcessInPlaceAsOutOfPlace)
         shared.resize ((size_t) outputs, std::vector<double> ((size_t) frames));
         Channels apart ((size_t) outputs, std::vector<double> ((size_t) frames));
 
+        const unsigned int hostWord = _mm_getcsr();
+        bool controlWordKept = true;
         int block = 0;
         for (int start = 0; start < frames; ++block)
         {
@@ -104,10 +109,19 @@ TEST_P (RatesAndBlockSizes, StayFiniteAndProcessInPlaceAsOutOfPlace)
                 apartOut.push_back (apart[(size_t) c].data() + start);
             }
 
+            // The host's floating-point mode comes back as it was, whatever it was.
+            const unsigned int callerWord = block % 2 == 0 ? 0x1F80u : 0x1FC0u;
+            _mm_setcsr (callerWord);
             inPlace->processDouble (sharedIn, sharedOut, n);
+            const unsigned int after = _mm_getcsr();
+            _mm_setcsr (hostWord);
+            controlWordKept = controlWordKept && after == callerWord;
+
             separate->processDouble (apartIn, apartOut, n);
             start += n;
         }
+
+        EXPECT_TRUE (controlWordKept);
 
         bool changed = false;
         for (int c = 0; c < outputs; ++c)
