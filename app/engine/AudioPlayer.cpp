@@ -69,6 +69,7 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferT
         return;
     }
 
+    double reported = position.load();
     const double seek = pendingSeek.exchange (noSeek);
     if (! std::isnan (seek))
         transportSource.setPosition (seek);
@@ -78,7 +79,8 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferT
     else
         transportSource.getNextAudioBlock (bufferToFill);
 
-    position = transportSource.getCurrentPosition();
+    // A seek requested meanwhile keeps its position until the next pull applies it.
+    position.compare_exchange_strong (reported, transportSource.getCurrentPosition());
 }
 
 void AudioPlayer::finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToFill)
