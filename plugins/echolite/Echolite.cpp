@@ -272,8 +272,7 @@ void Echolite::setSampleRate (float newRate)
 
     // The per-block buffers are made here for the longest usual block, so the
     // audio thread does not allocate them on its first blocks.
-    const auto reservedLength = std::max ({ (size_t) reservedBlockLength, (size_t) std::max (getBlockSize(), 0),
-                                            faderGains.size() });
+    const auto reservedLength = std::max ((size_t) reservedBlockLength, faderGains.size());
     faderGains.resize (reservedLength);
     fader = std::make_unique<OnOffFader> (rate, onOff.load());
     fader->reserve ((int) reservedLength);
