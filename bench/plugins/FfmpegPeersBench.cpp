@@ -7,9 +7,9 @@
 // the best of the same run through "anull", is the filter's own time. The
 // filter runs ten times in a chain and its time is divided by ten: one pass
 // is too short to stand out of ffmpeg's reading and writing. Every timing is
-// the best of three. Targets: the limiter and the compressor within
-// 1.5x of their peers per frame; Echolite's ratio is printed. Exit status 1
-// when a target is missed or a tool fails.
+// the best of five, ours and ffmpeg's taken in turn. Targets: the limiter and
+// the compressor within 1.5x of their peers per frame; Echolite's ratio is
+// printed. Exit status 1 when a target is missed or a tool fails.
 
 #include "host/PluginTestHost.h"
 
@@ -38,7 +38,7 @@ constexpr double rate = 44100.0;
 constexpr int seconds = 60;
 constexpr int frames = (int) rate * seconds;
 constexpr int blockSize = 512;
-constexpr int repeats = 3;
+constexpr int repeats = 5;
 constexpr int chainLength = 10;
 
 std::vector<std::vector<double>> makeInput()
@@ -124,41 +124,48 @@ double bestOf (const std::function<double()>& run)
     return best;
 }
 
-// CPU seconds one instance needs for the whole input.
-double timePlugin (const char* fileName, const std::vector<std::pair<int, float>>& parameters,
-                   const std::vector<std::vector<double>>& input)
+// CPU seconds one new instance needs for the whole input, or a negative value
+// when it cannot run.
+double timePluginOnce (const PluginLibrary& library, FakeHost& host,
+                       const std::vector<std::pair<int, float>>& parameters,
+                       const std::vector<std::vector<double>>& input)
 {
-    PluginLibrary library (fileName);
-    FakeHost host;
-    if (! library.isLoaded())
-    {
-        std::fprintf (stderr, "%s: %s\n", fileName, library.getError().c_str());
+    PluginInstance instance (library, host);
+    if (! instance.isValid())
         return -1.0;
-    }
+    instance.prepare ((float) rate, blockSize);
+    for (const auto& [index, value] : parameters)
+        instance.setParameter (index, value);
 
-    return bestOf ([&]
+    std::vector<std::vector<double>> buffer (input);
+    AEffect* effect = instance.get();
+    double* block[2] {};
+    // Only the process calls are timed: no channel-pointer vectors built per block.
+    const double start = threadSeconds();
+    for (int offset = 0; offset < frames; offset += blockSize)
     {
-        PluginInstance instance (library, host);
-        if (! instance.isValid())
-            return -1.0;
-        instance.prepare ((float) rate, blockSize);
-        for (const auto& [index, value] : parameters)
-            instance.setParameter (index, value);
-
-        std::vector<std::vector<double>> buffer (input);
-        AEffect* effect = instance.get();
-        double* block[2] {};
-        // Only the process calls are timed: no channel-pointer vectors built per block.
-        const double start = threadSeconds();
-        for (int offset = 0; offset < frames; offset += blockSize)
-        {
-            block[0] = buffer[0].data() + offset;
-            block[1] = buffer[1].data() + offset;
-            effect->processDoubleReplacing (effect, block, block, std::min (blockSize, frames - offset));
-        }
-        return threadSeconds() - start;
-    });
+        block[0] = buffer[0].data() + offset;
+        block[1] = buffer[1].data() + offset;
+        effect->processDoubleReplacing (effect, block, block, std::min (blockSize, frames - offset));
+    }
+    return threadSeconds() - start;
 }
+
+// The best of several timings; negative once any of them failed.
+struct BestTime
+{
+    double seconds = 0.0;
+    int count = 0;
+
+    void add (double t)
+    {
+        if (seconds < 0.0 || t < 0.0)
+            seconds = -1.0;
+        else
+            seconds = count == 0 ? t : std::min (seconds, t);
+        ++count;
+    }
+};
 
 struct Pair
 {
@@ -196,11 +203,24 @@ int main()
 
     for (const auto& pair : pairs)
     {
-        const double ours = timePlugin (pair.fileName, pair.parameters, input);
+        PluginLibrary library (pair.fileName);
+        FakeHost host;
+        if (! library.isLoaded())
+            std::fprintf (stderr, "%s: %s\n", pair.fileName, library.getError().c_str());
+
         std::string chain = pair.ffmpegFilter;
         for (int i = 1; i < chainLength; ++i)
             chain += std::string (",") + pair.ffmpegFilter;
-        const double peer = bestOf ([&] { return ffmpegUserSeconds (rawPath, chain, logPath); });
+
+        // Our runs and ffmpeg's alternate, so that a burst of load elsewhere on
+        // the machine weighs on both sides alike rather than on one of them.
+        BestTime oursBest, peerBest;
+        for (int r = 0; r < repeats; ++r)
+        {
+            oursBest.add (library.isLoaded() ? timePluginOnce (library, host, pair.parameters, input) : -1.0);
+            peerBest.add (ffmpegUserSeconds (rawPath, chain, logPath));
+        }
+        const double ours = oursBest.seconds, peer = peerBest.seconds;
         const double peerFilter = std::max (peer - baseline, 1e-3) / chainLength;
         const double ratio = ours / peerFilter;
         const bool ran = ours >= 0.0 && peer >= 0.0;
