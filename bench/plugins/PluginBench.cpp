@@ -62,6 +62,10 @@ namespace
         { "Room", "EFX8", {}, { "sox reverb (its defaults)", { "sox", "-V1", "{in}", "-n", "reverb" } } },
         { "Hall", "EFX3", {}, { "sox reverb (its defaults)", { "sox", "-V1", "{in}", "-n", "reverb" } } },
         { "Plate", "EFX7", {}, { "sox reverb (its defaults)", { "sox", "-V1", "{in}", "-n", "reverb" } } },
+        { "Echolite", "EFX1", {},
+          { "ffmpeg aecho 350 ms, decay 0.5",
+            { "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-i", "{in}",
+              "-af", "aecho=0.8:0.9:350:0.5", "-f", "null", "-" } } },
     };
 
     // What each tool costs without a filter: reading and decoding the file.
