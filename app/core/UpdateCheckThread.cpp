@@ -28,15 +28,19 @@ UpdateCheckThread::~UpdateCheckThread()
     stop();
 }
 
-void UpdateCheckThread::stop()
+void UpdateCheckThread::requestStop()
 {
     signalThreadShouldExit();
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
 
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
+    const std::lock_guard<std::mutex> lock (streamLock);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
+void UpdateCheckThread::stop()
+{
+    requestStop();
     waitForThreadToExit (-1);
 }
 
@@ -45,7 +49,7 @@ void UpdateCheckThread::setActiveStream (juce::WebInputStream* stream)
     const std::lock_guard<std::mutex> lock (streamLock);
     activeStream = stream;
 
-    // A stop that came while the stream was connecting found nothing to cancel.
+    // A stop that came before the stream existed found nothing to cancel.
     if (stream != nullptr && threadShouldExit())
         stream->cancel();
 }
@@ -56,21 +60,18 @@ std::optional<juce::String> UpdateCheckThread::fetch (const juce::String& path)
         return std::nullopt;
 
     const auto startTime = juce::Time::getMillisecondCounter();
-    int statusCode = 0;
-    auto stream = juce::URL (serverAddress + path)
-                      .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                              .withConnectionTimeoutMs (connectionTimeoutMs)
-                                              .withStatusCode (&statusCode));
 
-    if (stream == nullptr || statusCode != 200)
-        return std::nullopt;
+    // The stream URL::createInputStream would make, made here so that it can
+    // be cancelled while it connects: otherwise a stop waits out the time-out.
+    juce::WebInputStream stream (juce::URL (serverAddress + path), false);
+    stream.withConnectionTimeout (connectionTimeoutMs);
 
-    auto* webStream = dynamic_cast<juce::WebInputStream*> (stream.get());
-    setActiveStream (webStream);
-    auto body = readBody (*stream, startTime);
+    setActiveStream (&stream);
+    const bool connected = stream.connect (nullptr) && stream.getStatusCode() == 200;
+    auto body = connected ? readBody (stream, startTime) : std::nullopt;
     setActiveStream (nullptr);
 
-    if (threadShouldExit() || (webStream != nullptr && webStream->isError()))
+    if (threadShouldExit() || stream.isError())
         return std::nullopt;   // cut off: a partial version must not count
 
     return body;
@@ -79,21 +80,22 @@ std::optional<juce::String> UpdateCheckThread::fetch (const juce::String& path)
 std::optional<juce::String> UpdateCheckThread::readBody (juce::InputStream& stream, juce::uint32 startTime)
 {
     juce::MemoryOutputStream body;
-    char chunk[64];
 
-    // Small reads keep each one short, so the deadline and a stop are noticed
-    // even while a server trickles its answer.
+    // A web stream's read waits until it has every byte asked for, so one byte
+    // at a time is what lets the deadline cut off a server that trickles its
+    // answer. A server that sends nothing at all is dropped by the download's
+    // own low-speed limit, and a stop cancels the download.
     while (! threadShouldExit())
     {
         if (juce::Time::getMillisecondCounter() - startTime > (juce::uint32) overallTimeoutMs)
             return std::nullopt;
 
-        const int bytesRead = stream.read (chunk, (int) sizeof (chunk));
+        char byte = 0;
 
-        if (bytesRead <= 0)
+        if (stream.read (&byte, 1) != 1)
             return body.toUTF8();
 
-        body.write (chunk, (size_t) bytesRead);
+        body.writeByte (byte);
 
         if (body.getDataSize() > (size_t) maxBodyBytes)
             return std::nullopt;

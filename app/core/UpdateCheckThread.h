@@ -13,17 +13,19 @@ using UpdateNotifier = std::function<void (const juce::String& title, const juce
     may show one notice.
 
     Who starts: the owner, on the message thread, through a subclass.
-    Who stops: the owner calls stop() or destroys it; stop() signals the check,
-    cancels its download and waits, so the thread never outlives its owner.
-    The owner stops it before the windows and the settings store go.
+    Who stops: the owner calls requestStop() before the windows and the
+    settings store go (no notice is shown after it, and it never waits), then
+    stop() or the destructor, which wait, so the thread never outlives its
+    owner. The wait is short, except while a connection to a host that does
+    not answer is under way: that attempt runs out its time-out first.
     The notifier runs on the check's thread while it holds the message-manager
-    lock; it is never called once stop() has begun.
+    lock; no notice starts once requestStop() has begun.
 */
 class UpdateCheckThread : public juce::Thread
 {
 public:
     static constexpr int connectionTimeoutMs = 5000;
-    static constexpr int overallTimeoutMs = 15000;
+    static constexpr int defaultOverallTimeoutMs = 15000;
     static constexpr int maxBodyBytes = 1024;      // a version text is one short line
 
     /** The update server of this build; "" means that no check is made. */
@@ -35,9 +37,17 @@ public:
 
     ~UpdateCheckThread() override;
 
-    /** Ends a running check and waits for it; at once while it reads the body,
-        within the connection time-out while it is still connecting. Any thread
-        but the check's own. */
+    /** How long a check may take from its request to the end of the body
+        before it gives up. Before the thread starts. */
+    void setOverallTimeout (int milliseconds)       { overallTimeoutMs = milliseconds; }
+
+    /** Asks a running check to end and cancels its download, without waiting.
+        Any thread but the check's own. */
+    void requestStop();
+
+    /** requestStop(), then waits for the check to end: within about a second,
+        or up to the connection time-out while a host that does not answer is
+        being reached. Any thread but the check's own. */
     void stop();
 
 protected:
@@ -61,6 +71,7 @@ private:
 
     const juce::String serverAddress;
     const UpdateNotifier notifier;
+    int overallTimeoutMs = defaultOverallTimeoutMs;
 
     std::mutex streamLock;
     juce::WebInputStream* activeStream = nullptr;   // guarded by streamLock

@@ -172,6 +172,25 @@ TEST (CameraDeviceMonitor, FindsTheFirstSupportedCameraOnTheBus)
     }
 }
 
+TEST (CameraDeviceMonitor, PrintsTheStringsItReadsAndTheVersion)
+{
+    auto camera = makeCamera (0, 0x0a0b);
+    camera.descriptor.iProduct = 0x1a;
+    camera.strings = { { 1, "Maker" }, { 0x1a, "V1" } };   // no serial-number string
+
+    FakeUsb usb;
+    usb.devices = { camera };
+
+    testing::internal::CaptureStdout();
+    CameraDeviceMonitor monitor (usb);
+    monitor.getVersionString();
+
+    EXPECT_EQ (testing::internal::GetCapturedStdout(),
+               "\tString (0x01): \"Maker\"\n"
+               "\tString (0x1A): \"V1\"\n"
+               "Device versions - bcdVer: 0A0B, szVer: 0A0B\n");
+}
+
 TEST (CameraDeviceMonitor, TellsListenersOncePerChangeOfState)
 {
     FakeUsb usb;

@@ -30,7 +30,8 @@ namespace
             answer,          // status line, headers and the body, then close
             stall,           // read the request, never answer
             cutOff,          // announce a longer body, send part of it, pause and close
-            floodThenStall   // send much more than a version text, then hold on
+            floodThenStall,  // send much more than a version text, then hold on
+            trickle          // send the body one byte every 100 ms
         };
 
         explicit LoopbackServer (Mode m, int status = 200, std::string text = {})
@@ -108,6 +109,13 @@ namespace
             return ::poll (fds, 2, -1) > 0 && (fds[1].revents & POLLIN) == 0;
         }
 
+        /** Pauses like sleep, but false at once when the server is to stop. */
+        bool pause (int milliseconds)
+        {
+            pollfd wake { wakePipe[0], POLLIN, 0 };
+            return ::poll (&wake, 1, milliseconds) == 0;
+        }
+
         void serve()
         {
             while (waitReadable (listenSocket))
@@ -163,6 +171,15 @@ namespace
                     // The pause lets the client take the first part before the cut.
                     send (connection, header (statusCode, body.size() + 100) + body);
                     std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                    ::close (connection);
+                    return;
+
+                case Mode::trickle:
+                    send (connection, header (statusCode, body.size()));
+
+                    for (size_t i = 0; i < body.size() && pause (100); ++i)
+                        send (connection, body.substr (i, 1));
+
                     ::close (connection);
                     return;
 
@@ -330,23 +347,60 @@ TEST (UpdateChecker, NoServerAddressMeansNoCheck)
     EXPECT_TRUE (recorder.get().empty());
 }
 
-TEST (UpdateChecker, StoppingOnTheMessageThreadNeverWaitsForTheMessageLoop)
+TEST (UpdateChecker, StoppingOnTheMessageThreadEndsTheCheckPromptly)
 {
-    // The owner stops the check on the message thread; a check that is about
-    // to show its notice then waits for that thread's lock and must give up.
-    LoopbackServer server (LoopbackServer::Mode::answer, 200, "99.0");
-    NoticeRecorder recorder;
-    VersionChecker checker (runningVersion, server.address(), recorder.notifier());
+    struct Row { const char* name; LoopbackServer::Mode mode; };
 
-    checker.startThread();
-    ASSERT_TRUE (server.waitForRequest (5000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    // An answered check is about to show its notice and waits for the message
+    // thread's lock, which the owner holds; a stalled one is still connecting.
+    const Row rows[] {
+        { "about to show its notice", LoopbackServer::Mode::answer },
+        { "waiting for the answer", LoopbackServer::Mode::stall },
+    };
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    checker.stop();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000);
-    EXPECT_FALSE (checker.isThreadRunning());
-    EXPECT_TRUE (recorder.get().empty());
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        LoopbackServer server (row.mode, 200, "99.0");
+        NoticeRecorder recorder;
+        VersionChecker checker (runningVersion, server.address(), recorder.notifier());
+
+        checker.startThread();
+        ASSERT_TRUE (server.waitForRequest (5000));
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.stop();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000);
+        EXPECT_FALSE (checker.isThreadRunning());
+        EXPECT_TRUE (recorder.get().empty());
+    }
+}
+
+TEST (UpdateChecker, AnAnswerSlowerThanTheOverallTimeoutShowsNothing)
+{
+    // 20 bytes at 100 ms each: two seconds for a body that would show a notice.
+    const std::string slowBody = "99.0" + std::string (16, ' ');
+
+    struct Row { int overallTimeoutMs; bool shown; };
+    const Row rows[] { { UpdateCheckThread::defaultOverallTimeoutMs, true }, { 300, false } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.overallTimeoutMs);
+        LoopbackServer server (LoopbackServer::Mode::trickle, 200, slowBody);
+        NoticeRecorder recorder;
+        VersionChecker checker (runningVersion, server.address(), recorder.notifier());
+        checker.setOverallTimeout (row.overallTimeoutMs);
+
+        checker.startThread();
+        const auto elapsed = waitForCheck (checker);
+
+        EXPECT_EQ (recorder.get().size(), row.shown ? 1u : 0u);
+
+        if (! row.shown)
+            EXPECT_LT (elapsed, 1500) << "the check outlived its time-out";
+    }
 }
 
 TEST (UpdateChecker, ANewerFirmwareShowsOneNoticeForTheCamerasModel)
