@@ -233,6 +233,10 @@ void EffectHost::runIfOn (juce::AudioPluginInstance& stage, juce::MidiBuffer& mi
 
 void EffectHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Callers skip an unloaded chain; without its instances there is nothing to run.
+    if (! loaded.load (std::memory_order_relaxed))
+        return;
+
     const int n = buffer.getNumSamples();
 
     stereo.process (buffer);

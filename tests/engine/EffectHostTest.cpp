@@ -40,6 +40,14 @@ TEST (EffectHostTest, WithoutPluginsNothingLoadsAndNothingIsActive)
         host.selectPreset (EffectPresetId::concertHall);
         host.resetGroup (EffectGroup::mastering);
         EXPECT_FALSE (host.anyActive());
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        fillTestBlock (buffer, 0, rate);
+        const juce::AudioBuffer<float> input (buffer);
+        juce::MidiBuffer midi;
+        host.processBlock (buffer, midi);   // a caller that forgot to check: the block is left alone
+        EXPECT_EQ (buffer.getMagnitude (0, 0, blockSize), input.getMagnitude (0, 0, blockSize));
+
         host.release();
         host.prepareToPlay (rate, blockSize);
         EXPECT_FALSE (host.loaded);
