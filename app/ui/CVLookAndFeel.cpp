@@ -152,6 +152,40 @@ void CVLookAndFeel::drawLinearSliderThumb (Graphics& g, int x, int y, int width,
     g.drawEllipse (Rectangle<float> (ring * 2, ring * 2).withCentre (centre), 4.0f);
 }
 
+void CVLookAndFeel::drawTickBox (Graphics& g, Component& component, float x, float y, float w, float h,
+                                 bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted,
+                                 bool shouldDrawButtonAsDown)
+{
+    // The inherited glass sphere takes the text-button colour, which is the
+    // colour of the dark pages themselves: a radio button would show as a
+    // bare tick. A ring and a dot read clearly on them.
+    auto* button = dynamic_cast<Button*> (&component);
+    if (button == nullptr || button->getRadioGroupId() == 0)
+    {
+        LookAndFeel_V3::drawTickBox (g, component, x, y, w, h, ticked, isEnabled,
+                                     shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        return;
+    }
+
+    const float opacity = isEnabled ? 1.0f : 0.5f;
+    const auto circle = Rectangle<float> (x, y, w, h).reduced (w * 0.1f);
+
+    g.setColour (component.findColour (TextButton::buttonColourId).withMultipliedAlpha (opacity));
+    g.fillEllipse (circle);
+
+    auto ring = component.findColour (ToggleButton::textColourId);
+    if (isEnabled && (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown))
+        ring = ring.brighter (0.4f);
+    g.setColour (ring.withMultipliedAlpha (opacity));
+    g.drawEllipse (circle.reduced (0.75f), 1.5f);
+
+    if (ticked)
+    {
+        g.setColour (component.findColour (isEnabled ? ToggleButton::tickColourId : ToggleButton::tickDisabledColourId));
+        g.fillEllipse (circle.reduced (circle.getWidth() * 0.26f));
+    }
+}
+
 //==============================================================================
 String CVLookAndFeel::resolveFamily (const String& typefaceName)
 {

@@ -26,6 +26,12 @@ public:
                                 float sliderPos, float minSliderPos, float maxSliderPos,
                                 juce::Slider::SliderStyle, juce::Slider&) override;
 
+    /** Radio buttons as a ring in their text colour with a dot in their tick
+        colour when on; other tick boxes as inherited. */
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
+                      bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
+
     /** Resolves the framework's default names to this program's defaults and
         every name to an installed family, so no text is drawn in a missing
         font (which would be invisible). */

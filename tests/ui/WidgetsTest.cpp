@@ -267,3 +267,38 @@ TEST (CVLookAndFeel, disabledComboBoxDrawsItsArrowFaintly)
     EXPECT_NEAR (arrowAlpha (false), 77, 1);
     box.setLookAndFeel (nullptr);
 }
+
+TEST (CVLookAndFeel, radioButtonShowsARingAndADotWhenOn)
+{
+    CVLookAndFeel lookAndFeel;
+    ToggleButton button ("English");
+    button.setLookAndFeel (&lookAndFeel);
+    button.setRadioGroupId (1);
+    button.setColour (ToggleButton::textColourId, Colour (0xff8c8c8c));
+    button.setColour (ToggleButton::tickColourId, Colour (0xbbd75c3d));
+    button.setBounds (0, 0, 100, 18);
+
+    // The box is 14.85 px wide at x 4, vertically centred: its middle is near
+    // (11, 9) and its ring's left side lies between x 4 and 8.
+    auto shot = [&] (bool on)
+    {
+        button.setToggleState (on, dontSendNotification);
+        return button.createComponentSnapshot (button.getLocalBounds());
+    };
+    auto ringBrightness = [] (const Image& image)
+    {
+        float brightest = 0.0f;
+        for (int x = 4; x < 8; ++x)
+            brightest = jmax (brightest, pixel (image, x, 9).getBrightness());
+        return brightest;
+    };
+    const auto off = shot (false), on = shot (true);
+
+    EXPECT_GT (ringBrightness (off), 0.4f);
+    EXPECT_GT (ringBrightness (on), 0.4f);
+
+    const auto dot = pixel (on, 11, 9);
+    EXPECT_GT ((int) dot.getRed(), (int) dot.getGreen() + 60);            // the warm tick colour
+    EXPECT_LT (std::abs ((int) pixel (off, 11, 9).getRed() - 0x26), 8);   // the box's own body
+    button.setLookAndFeel (nullptr);
+}
