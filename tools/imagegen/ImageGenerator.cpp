@@ -812,54 +812,54 @@ namespace
     }
 
     //==========================================================================
-    struct Spec
+    struct Recipe
     {
         int width, height;
         Painter paint;
     };
 
-    void addButtonSet (std::map<String, Spec>& specs, const String& prefix, int w, int h,
+    void addButtonSet (std::map<String, Recipe>& recipes, const String& prefix, int w, int h,
                        const std::function<Painter (State)>& make)
     {
         for (auto s : { State::off, State::hover, State::on, State::disabled })
-            specs[prefix + stateName (s) + "_png"] = { w, h, make (s) };
+            recipes[prefix + stateName (s) + "_png"] = { w, h, make (s) };
     }
 
-    std::map<String, Spec> buildSpecs()
+    std::map<String, Recipe> buildRecipes()
     {
-        std::map<String, Spec> specs;
+        std::map<String, Recipe> recipes;
 
-        specs["AboutBG_png"] = { 800, 450, aboutBackground };
-        specs["Checkbox_Off_png"] = { 36, 36, [] (Graphics& g, int w, int h) { checkbox (g, w, h, false); } };
-        specs["Checkbox_On_png"] = { 36, 36, [] (Graphics& g, int w, int h) { checkbox (g, w, h, true); } };
-        specs["Library_ICON_VideoAsset_png"] = { 1024, 574, videoCard };
-        specs["Library_ICON_AudioAsset_png"] = { 1024, 574, audioCard };
-        specs["Library_ICON_AlbumAsset_png"] = { 1024, 574, albumCard };
+        recipes["AboutBG_png"] = { 800, 450, aboutBackground };
+        recipes["Checkbox_Off_png"] = { 36, 36, [] (Graphics& g, int w, int h) { checkbox (g, w, h, false); } };
+        recipes["Checkbox_On_png"] = { 36, 36, [] (Graphics& g, int w, int h) { checkbox (g, w, h, true); } };
+        recipes["Library_ICON_VideoAsset_png"] = { 1024, 574, videoCard };
+        recipes["Library_ICON_AudioAsset_png"] = { 1024, 574, audioCard };
+        recipes["Library_ICON_AlbumAsset_png"] = { 1024, 574, albumCard };
 
-        specs["Header_BG_png"] = { 40, 82, headerStrip (0) };
-        specs["Header_BG_Left_png"] = { 20, 82, headerStrip (-1) };
-        specs["Header_BG_Right_png"] = { 20, 82, headerStrip (1) };
+        recipes["Header_BG_png"] = { 40, 82, headerStrip (0) };
+        recipes["Header_BG_Left_png"] = { 20, 82, headerStrip (-1) };
+        recipes["Header_BG_Right_png"] = { 20, 82, headerStrip (1) };
 
         const std::pair<const char*, Glyph> headerButtons[] = {
             { "Header_BTN_Back_", drawBack }, { "Header_BTN_Preferences_", drawGear }, { "Header_BTN_Add_", drawPlus },
             { "Header_BTN_Import_", drawImport }, { "Header_BTN_Edit_", drawWrench } };
         for (auto& [prefix, glyph] : headerButtons)
-            addButtonSet (specs, prefix, 82, 82, [glyph = glyph] (State s) { return iconButton (Shape::roundedSquare, glyph, s, 0.6f); });
+            addButtonSet (recipes, prefix, 82, 82, [glyph = glyph] (State s) { return iconButton (Shape::roundedSquare, glyph, s, 0.6f); });
 
         const std::tuple<const char*, const char*, Glyph> tabs[] = {
             { "Edit_BTN_Trim_", "Trim", drawTrimSymbol }, { "Edit_BTN_Mix_", "Mix", drawMixSymbol },
             { "Edit_BTN_Snapshot_", "Snapshot", drawCameraSymbol }, { "Edit_BTN_Fx_", "Fx", drawFxSymbol } };
         for (auto& [prefix, word, glyph] : tabs)
-            addButtonSet (specs, prefix, 162, 62, [word = word, glyph = glyph] (State s) { return wordButton (word, glyph, s); });
-        addButtonSet (specs, "Edit_BTN_Cancel_", 122, 62, [] (State s) { return wordButton ("Cancel", {}, s); });
-        addButtonSet (specs, "Edit_BTN_Save_", 122, 62, [] (State s) { return wordButton ("Save", {}, s); });
-        addButtonSet (specs, "Trim_BTN_SetStart_", 122, 62, [] (State s) { return trimSetButton (true, s); });
-        addButtonSet (specs, "Trim_BTN_SetEnd_", 122, 62, [] (State s) { return trimSetButton (false, s); });
-        specs["Edit_ICON_Audio_png"] = { 2048, 1148, editorAudio };
+            addButtonSet (recipes, prefix, 162, 62, [word = word, glyph = glyph] (State s) { return wordButton (word, glyph, s); });
+        addButtonSet (recipes, "Edit_BTN_Cancel_", 122, 62, [] (State s) { return wordButton ("Cancel", {}, s); });
+        addButtonSet (recipes, "Edit_BTN_Save_", 122, 62, [] (State s) { return wordButton ("Save", {}, s); });
+        addButtonSet (recipes, "Trim_BTN_SetStart_", 122, 62, [] (State s) { return trimSetButton (true, s); });
+        addButtonSet (recipes, "Trim_BTN_SetEnd_", 122, 62, [] (State s) { return trimSetButton (false, s); });
+        recipes["Edit_ICON_Audio_png"] = { 2048, 1148, editorAudio };
 
-        specs["Footer_BG_png"] = { 40, 100, footerStrip (0) };
-        specs["Footer_BG_Left_png"] = { 520, 100, footerStrip (-1) };
-        specs["Footer_BG_Right_png"] = { 100, 100, footerStrip (1) };
+        recipes["Footer_BG_png"] = { 40, 100, footerStrip (0) };
+        recipes["Footer_BG_Left_png"] = { 520, 100, footerStrip (-1) };
+        recipes["Footer_BG_Right_png"] = { 100, 100, footerStrip (1) };
 
         const std::pair<const char*, Glyph> transport[] = {
             { "Footer_BTN_Info_", drawInfo },
@@ -871,29 +871,29 @@ namespace
             { "Footer_BTN_Rewind_", doubleTriangle (false) },
             { "Footer_BTN_Fullscreen_", drawFullscreen } };
         for (auto& [prefix, glyph] : transport)
-            addButtonSet (specs, prefix, 78, 78, [glyph = glyph] (State s) { return iconButton (Shape::circle, glyph, s, 0.72f); });
-        addButtonSet (specs, "Footer_BTN_Play_", 98, 78, [] (State s) { return iconButton (Shape::pill, drawPlay, s, 0.8f, drawPause); });
+            addButtonSet (recipes, prefix, 78, 78, [glyph = glyph] (State s) { return iconButton (Shape::circle, glyph, s, 0.72f); });
+        addButtonSet (recipes, "Footer_BTN_Play_", 98, 78, [] (State s) { return iconButton (Shape::pill, drawPlay, s, 0.8f, drawPause); });
 
-        specs["Footer_FDR_Position_BG_png"] = { 742, 62, sliderTrack (false) };
-        specs["Footer_FDR_Position_IND_png"] = { 742, 62, sliderTrack (true) };
-        specs["Footer_FDR_Position_png"] = { 102, 62, positionThumb };
-        specs["Footer_FDR_Volume_BG_png"] = { 342, 42, sliderTrack (false) };
-        specs["Footer_FDR_Volume_png"] = { 54, 42, volumeThumb };
-        specs["Footer_FDR_Volume_ICO_Loud_png"] = { 42, 42, [] (Graphics& g, int w, int h) {
+        recipes["Footer_FDR_Position_BG_png"] = { 742, 62, sliderTrack (false) };
+        recipes["Footer_FDR_Position_IND_png"] = { 742, 62, sliderTrack (true) };
+        recipes["Footer_FDR_Position_png"] = { 102, 62, positionThumb };
+        recipes["Footer_FDR_Volume_BG_png"] = { 342, 42, sliderTrack (false) };
+        recipes["Footer_FDR_Volume_png"] = { 54, 42, volumeThumb };
+        recipes["Footer_FDR_Volume_ICO_Loud_png"] = { 42, 42, [] (Graphics& g, int w, int h) {
             drawSpeaker (g, Rectangle<float> ((float) w, (float) h).reduced (2), Palette::textBright, true); } };
-        specs["Footer_FDR_Volume_ICO_Quiet_png"] = { 42, 42, [] (Graphics& g, int w, int h) {
+        recipes["Footer_FDR_Volume_ICO_Quiet_png"] = { 42, 42, [] (Graphics& g, int w, int h) {
             drawSpeaker (g, Rectangle<float> ((float) w, (float) h).reduced (2), Palette::textBright, false); } };
 
         const std::pair<const char*, Glyph> modes[] = {
             { "Library_MNU_ICO_Media_Hover_png", mediaIcon }, { "Library_MNU_ICO_Recent_Hover_png", recentIcon },
             { "Library_MNU_ICO_Albums_Hover_png", albumsIcon }, { "Library_MNU_ICO_Recorder_Hover_png", recorderIcon } };
         for (auto& [name, glyph] : modes)
-            specs[name] = { 62, 62, [glyph = glyph] (Graphics& g, int w, int h) {
+            recipes[name] = { 62, 62, [glyph = glyph] (Graphics& g, int w, int h) {
                 glyph (g, Rectangle<float> ((float) w, (float) h).reduced (w * 0.12f), Palette::textBright); } };
 
-        addButtonSet (specs, "Mix_BTN_Enable_", 62, 42, [] (State s) { return iconButton (Shape::pill, drawPower, s, 0.78f); });
-        specs["Mix_KNB_png"] = { 82, 8282, knobStrip };
-        return specs;
+        addButtonSet (recipes, "Mix_BTN_Enable_", 62, 42, [] (State s) { return iconButton (Shape::pill, drawPower, s, 0.78f); });
+        recipes["Mix_KNB_png"] = { 82, 8282, knobStrip };
+        return recipes;
     }
 
     // The order of the program's resource name tables.
@@ -939,12 +939,12 @@ namespace
         return arrayName.dropLastCharacters (4).replaceCharacter ('_', ' ') + ".png";
     }
 
-    bool writePicture (const File& file, const Spec& spec)
+    bool writePicture (const File& file, const Recipe& recipe)
     {
-        Image image (Image::ARGB, spec.width, spec.height, true, SoftwareImageType());
+        Image image (Image::ARGB, recipe.width, recipe.height, true, SoftwareImageType());
         {
             Graphics g (image);
-            spec.paint (g, spec.width, spec.height);
+            recipe.paint (g, recipe.width, recipe.height);
         }
         file.deleteFile();
         FileOutputStream out (file);
@@ -974,12 +974,12 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto specs = buildSpecs();
+    const auto recipes = buildRecipes();
     StringArray fileNames;
     for (const char* name : orderedNames)
     {
-        const auto found = specs.find (name);
-        if (found == specs.end())
+        const auto found = recipes.find (name);
+        if (found == recipes.end())
         {
             std::cerr << "no drawing for " << name << "\n";
             return 1;
@@ -992,7 +992,7 @@ int main (int argc, char** argv)
         }
         fileNames.add (fileName);
     }
-    if ((size_t) fileNames.size() != specs.size())
+    if ((size_t) fileNames.size() != recipes.size())
     {
         std::cerr << "drawings without a name in the table\n";
         return 1;
