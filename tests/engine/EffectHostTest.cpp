@@ -61,6 +61,7 @@ TEST (EffectHostTest, OnlyLoadableEffectsDirectlyInPluginsAreKnownByFileName)
     const auto plugins = install.plugins();
     plugins.getChildFile ("EFX1.so").replaceWithText ("not a library");
     juce::File (CORVELA_PROBE_SHELL_PLUGIN).copyFileTo (plugins.getChildFile ("EFX2.so"));
+    juce::File (CORVELA_PROBE_PLAIN_LIBRARY).copyFileTo (plugins.getChildFile ("EFX6.so"));
     plugins.getChildFile ("nested").createDirectory();
     juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (plugins.getChildFile ("nested/EFX3.so"));
     juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (plugins.getChildFile ("EFX4.dll"));

@@ -109,7 +109,7 @@ TEST (VstHostTest, UnusableLibrariesAreRefusedWithAReason)
     folder.child ("garbage.so").replaceWithText ("not a library at all");
 
     const juce::File cases[] = { folder.child ("garbage.so"), folder.child ("missing.so"),
-                                 juce::File (CORVELA_PROBE_SHELL_PLUGIN) };
+                                 juce::File (CORVELA_PROBE_SHELL_PLUGIN), juce::File (CORVELA_PROBE_PLAIN_LIBRARY) };
 
     for (const auto& file : cases)
     {

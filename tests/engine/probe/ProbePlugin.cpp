@@ -98,6 +98,7 @@ namespace
 extern "C" __attribute__ ((visibility ("default"))) int probeInstancesCreated()   { return created; }
 extern "C" __attribute__ ((visibility ("default"))) int probeInstancesAlive()     { return alive; }
 
+#ifndef PROBE_NO_ENTRY_POINT
 extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback host)
 {
     const VstIntPtr version = host (nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
@@ -130,3 +131,4 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     p->log.timeInfoDuringEntry = host (&e, audioMasterGetTime, 0, 0, nullptr, 0.0f) != 0;
     return &e;
 }
+#endif
