@@ -7,7 +7,8 @@
 // frames, and every output sample's bits go into one FNV-1a hash. The hashes
 // pin the exact results, so a faster form of the signal path has to compute
 // the same numbers, not merely similar ones. They hold for this platform's
-// libm (the gain curves go through pow and log).
+// libm (sin, exp, tan, pow and log go into them); another libm may need them
+// recorded afresh from a build known to be right (a failure prints them).
 
 #include "host/PluginTestHost.h"
 
