@@ -1,6 +1,6 @@
 // Loading and saving "Assets.db" for libraries of 1,000 to 100,000 items.
 // The reference is the framework's own value-tree reader working from memory:
-// the strict reader must stay within 2x of it (the 10,000-item case is the
+// reading the file and parsing it strictly must stay within 2x of it (the 10,000-item case is the
 // target), and the whole load and save should grow linearly with the items.
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
@@ -66,8 +66,11 @@ int main()
     folder.createDirectory();
     const auto libraryPath = folder.getFullPathName() + "/";
 
-    std::printf ("%8s %10s %12s %12s %7s %12s %12s %12s\n",
-                 "items", "bytes", "juce ms", "strict ms", "ratio", "items ms", "load ms", "save ms");
+    // juce: the framework's reader from memory; strict: ours from memory;
+    // file: ours from the file (read and parse); ratio: file / juce; items:
+    // building the assets from the tree; load: all of loadLibrary's work.
+    std::printf ("%8s %10s %9s %9s %9s %6s %9s %9s %9s\n",
+                 "items", "bytes", "juce ms", "strict ms", "file ms", "ratio", "items ms", "load ms", "save ms");
 
     bool targetMet = true;
 
@@ -105,9 +108,18 @@ int main()
             LibraryDatabase::load (libraryPath, loadedMedia, loadedAlbums);
         });
 
-        const double ratio = strictMs / frameworkMs;
-        std::printf ("%8d %10zu %12.2f %12.2f %7.2f %12.2f %12.2f %12.2f\n",
-                     count, bytes.getSize(), frameworkMs, strictMs, ratio, itemsMs, loadMs, saveMs);
+        // The file part of a load: read "Assets.db" and parse it strictly.
+        const auto dbFile = LibraryDatabase::fileFor (libraryPath);
+        const double fileMs = medianMs (runs, [&] {
+            juce::MemoryBlock data;
+            dbFile.loadFileAsData (data);
+            auto result = ValueTreeStreamReader::read (data.getData(), data.getSize());
+            juce::ignoreUnused (result);
+        });
+
+        const double ratio = fileMs / frameworkMs;
+        std::printf ("%8d %10zu %9.2f %9.2f %9.2f %6.2f %9.2f %9.2f %9.2f\n",
+                     count, bytes.getSize(), frameworkMs, strictMs, fileMs, ratio, itemsMs, loadMs, saveMs);
 
         if (loadedMedia.size() != count || loadedAlbums.size() != count / 100)
         {
@@ -120,6 +132,6 @@ int main()
     }
 
     folder.deleteRecursively();
-    std::printf ("strict reader within 2x of the framework's reader at 10,000 items: %s\n", targetMet ? "yes" : "NO");
+    std::printf ("reading the file within 2x of the framework's reader from memory at 10,000 items: %s\n", targetMet ? "yes" : "NO");
     return targetMet ? 0 : 1;
 }
