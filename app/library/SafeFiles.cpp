@@ -44,7 +44,8 @@ namespace
 
 namespace SafeFiles
 {
-    bool writeAtomically (const juce::File& target, const void* data, size_t numBytes, juce::String& errorText)
+    bool writeAtomically (const juce::File& target, const void* data, size_t numBytes, juce::String& errorText,
+                          Durability durability)
     {
         const auto targetPath = target.getFullPathName();
 
@@ -83,7 +84,7 @@ namespace SafeFiles
         bool ok = writeAll (fd, data, numBytes);
         int error = ok ? 0 : errno;
 
-        if (ok && ::fsync (fd) != 0)
+        if (ok && durability == Durability::flushToDisk && ::fsync (fd) != 0)
         {
             ok = false;
             error = errno;
@@ -107,6 +108,9 @@ namespace SafeFiles
             errorText = "Could not write \"" + targetPath + "\": " + describeErrno (error);
             return false;
         }
+
+        if (durability == Durability::cacheOnly)
+            return true;
 
         // Makes the rename itself survive a power cut.
         const int dirFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,12 +7,14 @@
 */
 namespace SafeFiles
 {
+    enum class Durability { flushToDisk, cacheOnly };
+
     /** Writes the bytes to a new temporary file in the target's folder, checks
-        every write, flushes it to the disk and renames it over the target, so
-        the target holds either its old or its complete new content. The
-        folder is not created. */
+        every write, flushes it to the disk (unless the content can be made
+        again: cacheOnly) and renames it over the target, so the target holds
+        either its old or its complete new content. The folder is not created. */
     bool writeAtomically (const juce::File& target, const void* data, size_t numBytes,
-                          juce::String& errorText);
+                          juce::String& errorText, Durability durability = Durability::flushToDisk);
 
     /** True when both paths exist and name one file (same device and inode). */
     bool isSameFile (const juce::File& a, const juce::File& b);

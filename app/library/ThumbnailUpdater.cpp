@@ -193,7 +193,9 @@ juce::File ThumbnailUpdater::makeThumbnail (const Clip& clip, const juce::File& 
 
     juce::String error;
 
-    if (! SafeFiles::writeAtomically (thumbnail, jpegBytes.getData(), jpegBytes.getDataSize(), error))
+    // A lost thumbnail is made again by the next pass: no need to wait for the disk.
+    if (! SafeFiles::writeAtomically (thumbnail, jpegBytes.getData(), jpegBytes.getDataSize(), error,
+                                      SafeFiles::Durability::cacheOnly))
         return {};
 
     return thumbnail;
