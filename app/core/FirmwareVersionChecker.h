@@ -10,9 +10,9 @@
     shows a notice.
 
     Owned by the application object. configure() runs on the message thread
-    and may be called again for a later check; the owner stops the checker
-    (stop() or destruction) before the windows and the settings store go.
-    Nothing is shown on any failure.
+    and may be called again for a later check; the owner calls requestStop()
+    before the windows and the settings store go and stop() (or destroys the
+    checker) afterwards. Nothing is shown on any failure.
 */
 class FirmwareVersionChecker final : public UpdateCheckThread
 {

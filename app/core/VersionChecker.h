@@ -6,8 +6,9 @@
     publishes a later version of the program, and if so shows a notice.
 
     Owned by the application object, which starts it with startThread() on the
-    message thread and stops it (stop() or destruction) before the windows and
-    the settings store go. Nothing is shown on any failure.
+    message thread, calls requestStop() before the windows and the settings
+    store go and stop() (or destroys it) afterwards. Nothing is shown on any
+    failure.
 */
 class VersionChecker final : public UpdateCheckThread
 {
