@@ -164,6 +164,7 @@ void VideoPlayer::close()
 
 void VideoPlayer::openMedia()
 {
+    ++openCount;
     closed = false;
     released = false;
 
@@ -528,11 +529,12 @@ void VideoPlayer::failFromWorker (const char* where, const std::exception& e)
     opened = false;
     setPlaying (false);
 
-    // The worker cannot join itself: the owner's message thread closes.
-    juce::MessageManager::callAsync ([token = aliveToken]
+    // The worker cannot join itself: the owner's message thread closes, unless
+    // the file was closed and another opened before the message arrived.
+    juce::MessageManager::callAsync ([token = aliveToken, failedOpen = openCount.load()]
     {
         const std::lock_guard<std::mutex> tl (token->lock);
-        if (token->player != nullptr)
+        if (token->player != nullptr && token->player->openCount.load() == failedOpen)
             token->player->close();
     });
 }

@@ -286,6 +286,7 @@ private:
     std::mutex workersMutex;
     std::list<std::unique_ptr<Worker>> stepWorkers;
     std::shared_ptr<AliveToken> aliveToken;
+    std::atomic<uint64_t> openCount { 0 };   // a close posted for one file must not close the next
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayer)
 };

@@ -161,3 +161,18 @@ TEST (VideoPlayerFailure, APlayerGoneBeforeItsPostedCloseArrivesIsLeftAlone)
     deliverMessages();
     held.clear();
 }
+
+TEST (VideoPlayerFailure, APostedCloseLeavesAFileOpenedMeanwhileAlone)
+{
+    VideoPlayer player;
+    auto held = openWithAnEmptyPool (player);
+    player.Step ({});
+    ASSERT_TRUE (waitUntilClosed (player));
+
+    // The user opens another clip before the failure's close is delivered.
+    player.close();
+    held.clear();
+    ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
+    deliverMessages();
+    EXPECT_TRUE (player.isOpen());
+}
