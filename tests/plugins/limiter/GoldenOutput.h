@@ -6,9 +6,18 @@
 // library in blocks of changing lengths, with parameter changes at given
 // frames, and every output sample's bits go into one FNV-1a hash. The hashes
 // pin the exact results, so a faster form of the signal path has to compute
-// the same numbers, not merely similar ones. They hold for this platform's
-// libm (sin, exp, tan, pow and log go into them); another libm may need them
-// recorded afresh from a build known to be right (a failure prints them).
+// the same numbers, not merely similar ones.
+//
+// The results go through libm's sin, cos, exp, tan, pow and log, and glibc
+// picks one of two code paths for these by the processor: one using FMA
+// instructions (processors with FMA and AVX2) and a plain SSE2 one (older
+// processors and virtual machines that hide those features). The two round
+// differently in rare cases, so each case records both hashes; run with
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA to take the plain path on any
+// machine. Another libm may need both recorded afresh from a build known to be
+// right. The output's RMS is recorded too: when only the hash fails, only
+// last bits moved (an operation reordered, or another libm); when the RMS
+// fails as well, the output itself changed.
 
 #include "host/PluginTestHost.h"
 
@@ -40,7 +49,15 @@ namespace golden
         double rate;
         std::vector<std::pair<int, float>> settings;
         std::vector<Change> changes;
-        uint64_t expected;
+        uint64_t expected;              // libm's FMA code paths
+        uint64_t expectedWithoutFma;    // libm's plain SSE2 code paths
+        double rms;                     // of every finite output sample, both channels
+    };
+
+    struct Result
+    {
+        uint64_t hash = 0;
+        double rms = 0.0;
     };
 
     inline std::vector<std::vector<double>> programme (double rate)
@@ -107,8 +124,8 @@ namespace golden
             hash = (hash ^ b) * 0x100000001b3ull;
     }
 
-    // Runs the programme through one new instance and returns the hash of its output.
-    inline uint64_t run (const char* library, const Case& c)
+    // Runs the programme through one new instance and returns the hash and RMS of its output.
+    inline Result run (const char* library, const Case& c)
     {
         using namespace plugin_test;
         PluginLibrary plugin (library);
@@ -117,7 +134,7 @@ namespace golden
         PluginInstance instance (plugin, host);
         EXPECT_TRUE (instance.isValid());
         if (! instance.isValid())
-            return 0;
+            return {};
 
         instance.prepare ((float) c.rate, 1024);
         for (const auto& [index, value] : c.settings)
@@ -129,6 +146,8 @@ namespace golden
         const int lengths[] = { 512, 512, 1, 37, 1024, 300 };
         size_t nextChange = 0, nextLength = 0;
         uint64_t hash = 0xcbf29ce484222325ull;
+        double sumOfSquares = 0.0;
+        size_t finiteCount = 0;
 
         for (int offset = 0; offset < frames;)
         {
@@ -144,22 +163,43 @@ namespace golden
 
             for (int i = 0; i < n; ++i)
             {
-                hashInto (hash, block[0][i]);
-                hashInto (hash, block[1][i]);
+                for (const double sample : { block[0][i], block[1][i] })
+                {
+                    hashInto (hash, sample);
+                    if (std::isfinite (sample))
+                    {
+                        sumOfSquares += sample * sample;
+                        ++finiteCount;
+                    }
+                }
             }
             offset += n;
         }
-        return hash;
+        return { hash, finiteCount > 0 ? std::sqrt (sumOfSquares / (double) finiteCount) : 0.0 };
+    }
+
+    inline std::string hex (uint64_t hash)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "0x%016" PRIx64 "ull", hash);
+        return text;
     }
 
     inline void expectGolden (const char* library, const std::vector<Case>& cases)
     {
         for (const auto& c : cases)
         {
-            const uint64_t hash = run (library, c);
-            char text[32];
-            std::snprintf (text, sizeof (text), "0x%016" PRIx64 "ull", hash);
-            EXPECT_EQ (hash, c.expected) << c.name << ": output hash " << text;
+            const Result result = run (library, c);
+            const bool rmsHolds = std::fabs (result.rms - c.rms) <= 1e-9 * c.rms;
+            char rmsText[64];
+            std::snprintf (rmsText, sizeof (rmsText), "%.12g, recorded %.12g", result.rms, c.rms);
+
+            EXPECT_TRUE (result.hash == c.expected || result.hash == c.expectedWithoutFma)
+                << c.name << ": output hash " << hex (result.hash) << ", recorded " << hex (c.expected)
+                << " (libm with FMA) and " << hex (c.expectedWithoutFma) << " (without); "
+                << (rmsHolds ? "the RMS holds, so only last bits moved: an operation reordered, or another libm"
+                             : "the RMS moved too: the output itself changed");
+            EXPECT_TRUE (rmsHolds) << c.name << ": output RMS " << rmsText;
         }
     }
 }
