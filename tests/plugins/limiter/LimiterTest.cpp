@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -120,13 +121,18 @@ TEST_F (LimiterTest, LoudNoiseWithInfAndNaNStaysWithinTheCeiling)
 
     const auto out = limiter->processDoubleInBlocks ({ left, right }, 512);
     const double ceiling = presetLevelGain * presetMakeup * clipEnd;
+    double peak = 0.0;
 
     for (int ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < out[(size_t) ch].size(); ++i)
         {
             ASSERT_TRUE (std::isfinite (out[(size_t) ch][i])) << ch << " " << i;
             ASSERT_LE (std::fabs (out[(size_t) ch][i]), ceiling + 1e-6) << ch << " " << i;
+            peak = std::max (peak, std::fabs (out[(size_t) ch][i]));
         }
+
+    // The ceiling lies above full scale (+3.3 dBFS) by design, and loud input reaches it.
+    EXPECT_NEAR (peak, 1.4569, 1e-4);
 
     // The detector is not poisoned by the bad samples: the limiter goes on working.
     EXPECT_GT (rms (out[0], 30000), 0.5);
