@@ -2,7 +2,11 @@
 // tool's filters (alimiter, acompressor, aecho) on the same input, in one run.
 //
 // Each plug-in processes 60 s of 44.1 kHz stereo in 512-frame blocks on this
-// thread, timed in CPU time. ffmpeg filters the same samples from a raw
+// thread, timed in CPU time. The blocks come from a staging buffer small
+// enough to stay in the cache, filled untimed before each stretch of blocks:
+// a host hands over buffers it has just written, and ffmpeg's filters work on
+// frames its reader has just filled, so neither side should pay for streaming
+// the whole input from memory. ffmpeg filters the same samples from a raw
 // double-precision file; its "-benchmark" user time with the filter, minus
 // the best of the same run through "anull", is the filter's own time. The
 // filter runs ten times in a chain and its time is divided by ten: one pass
@@ -137,18 +141,30 @@ double timePluginOnce (const PluginLibrary& library, FakeHost& host,
     for (const auto& [index, value] : parameters)
         instance.setParameter (index, value);
 
-    std::vector<std::vector<double>> buffer (input);
+    // 256 KB for both channels: it stays in the cache from its filling to its processing.
+    constexpr int stageFrames = 32 * blockSize;
+    std::vector<double> stage[2] { std::vector<double> (stageFrames), std::vector<double> (stageFrames) };
     AEffect* effect = instance.get();
     double* block[2] {};
-    // Only the process calls are timed: no channel-pointer vectors built per block.
-    const double start = threadSeconds();
-    for (int offset = 0; offset < frames; offset += blockSize)
+    double seconds = 0.0;
+
+    for (int stretch = 0; stretch < frames; stretch += stageFrames)
     {
-        block[0] = buffer[0].data() + offset;
-        block[1] = buffer[1].data() + offset;
-        effect->processDoubleReplacing (effect, block, block, std::min (blockSize, frames - offset));
+        const int count = std::min (stageFrames, frames - stretch);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n (input[(size_t) ch].begin() + stretch, count, stage[ch].begin());
+
+        // Only the process calls are timed: no channel-pointer vectors built per block.
+        const double start = threadSeconds();
+        for (int offset = 0; offset < count; offset += blockSize)
+        {
+            block[0] = stage[0].data() + offset;
+            block[1] = stage[1].data() + offset;
+            effect->processDoubleReplacing (effect, block, block, std::min (blockSize, count - offset));
+        }
+        seconds += threadSeconds() - start;
     }
-    return threadSeconds() - start;
+    return seconds;
 }
 
 // The best of several timings; negative once any of them failed.
