@@ -9,6 +9,8 @@ namespace
 {
     constexpr VstInt32 parameterCount = 5;
     constexpr VstInt32 lastParameter = parameterCount - 1;
+    // Not the host's announced block size: an absurd one must not fail a rate change.
+    constexpr size_t reservedBlockLength = 4096;
     const char* const parameterNames[] = { "On/Off", "Thresh", "Ratio", "Level", "Release" };
     const char* const parameterLabels[] = { "", "", " : 1", "", "ms" };
 
@@ -188,6 +190,9 @@ void Limiter::setSampleRate (float newRate)
     // message thread the first time, not inside a block.
     SoftClipTable::entries();
 
+    // Room for the usual block lengths from the start, so that no block
+    // allocates unless it is longer than any before.
+    fadeGains.resize (std::max ((size_t) reservedBlockLength, fadeGains.size()));
     fader = std::make_unique<OnOffFader> (rate, onOffValue.load());
     fader->reserve ((int) fadeGains.size());
 

@@ -213,12 +213,19 @@ TEST_F (CompressorTest, AlternatingBlockSizesAllocateOnlyOnce)
     }
     applyPreset (maximizeRatio);
 
-    std::vector<double> left (4096, 0.25), right (4096, -0.25);
+    std::vector<double> left (8192, 0.25), right (8192, -0.25);
     double* io[] = { left.data(), right.data() };
     const auto block = [&] (int n) { comp->get()->processDoubleReplacing (comp->get(), io, io, n); };
 
-    block (512);
-    block (4096);
+    {
+        // The first blocks after the rate is set find their room made.
+        AllocationCounter first;
+        block (512);
+        block (4096);
+        EXPECT_EQ (first.count(), 0u);
+    }
+
+    block (8192);   // longer than any before: the one block that may allocate
     AllocationCounter allocations;
     for (int i = 0; i < 10; ++i)
     {
@@ -226,7 +233,7 @@ TEST_F (CompressorTest, AlternatingBlockSizesAllocateOnlyOnce)
         if (i == 3 || i == 6)
             comp->setParameter (0, i == 3 ? 0.0f : 1.0f);
         block (512);
-        block (4096);
+        block (8192);
         block (1);
         block (0);
     }

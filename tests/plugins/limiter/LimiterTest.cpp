@@ -252,12 +252,19 @@ TEST_F (LimiterTest, AlternatingBlockSizesAllocateOnlyOnce)
     }
     applyPreset();
 
-    std::vector<double> left (4096, 0.25), right (4096, -0.25);
+    std::vector<double> left (8192, 0.25), right (8192, -0.25);
     double* io[] = { left.data(), right.data() };
     const auto block = [&] (int n) { limiter->get()->processDoubleReplacing (limiter->get(), io, io, n); };
 
-    block (512);
-    block (4096);
+    {
+        // The first blocks after the rate is set find their room made.
+        AllocationCounter first;
+        block (512);
+        block (4096);
+        EXPECT_EQ (first.count(), 0u);
+    }
+
+    block (8192);   // longer than any before: the one block that may allocate
     AllocationCounter allocations;
     for (int i = 0; i < 10; ++i)
     {
@@ -265,7 +272,7 @@ TEST_F (LimiterTest, AlternatingBlockSizesAllocateOnlyOnce)
         if (i == 3 || i == 6)
             limiter->setParameter (0, i == 3 ? 0.0f : 1.0f);
         block (512);
-        block (4096);
+        block (8192);
         block (1);
         block (0);
     }
