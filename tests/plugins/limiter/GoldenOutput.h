@@ -12,9 +12,9 @@
 // picks one of two code paths for these by the processor: one using FMA
 // instructions (processors with FMA and AVX2) and a plain SSE2 one (older
 // processors and virtual machines that hide those features). The two round
-// differently in rare cases, so each case records both hashes; run with
-// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA to take the plain path on any
-// machine. Another libm may need both recorded afresh from a build known to be
+// differently in rare cases, so each case records both hashes; with
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA any machine takes the plain path
+// (ctest runs the golden tests that way too). Another libm may need both recorded afresh from a build known to be
 // right. The output's RMS is recorded too: when only the hash fails, only
 // last bits moved (an operation reordered, or another libm); when the RMS
 // fails as well, the output itself changed.
