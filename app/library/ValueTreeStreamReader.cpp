@@ -23,40 +23,30 @@ namespace
     constexpr size_t minPropertyBytes = 3;
     constexpr size_t minNodeBytes = 4;
 
-    // Well-formed UTF-8 (RFC 3629): no overlong forms, surrogates or values
-    // beyond U+10FFFF, which the framework's strings would not keep as read.
-    bool isWellFormedUtf8 (const juce::uint8* p, size_t length)
+    // Text as the framework's writer leaves it: each character, decoded the way
+    // the framework decodes, encodes back to the very same bytes. The writer
+    // re-encodes every character it stores, so all it writes passes (lone
+    // surrogates and values past U+10FFFF too, which a file name can bring in),
+    // while bytes it never writes would not be kept as read. text[length] is
+    // the text's zero byte, so decoding stops there.
+    bool isFrameworkText (const char* text, size_t length)
     {
-        const auto* end = p + length;
+        juce::CharPointer_UTF8 reader (text);
+        const char* const end = text + length;
 
-        while (p < end)
+        while (reader.getAddress() < end)
         {
-            const juce::uint8 c = *p++;
+            const char* const charStart = reader.getAddress();
+            const juce::juce_wchar c = reader.getAndAdvance();
+            char encoded[8] = {};
+            juce::CharPointer_UTF8 writer (encoded);
+            writer.write (c);
 
-            if (c < 0x80)
-                continue;
+            const auto numBytes = (size_t) (writer.getAddress() - encoded);
 
-            int following = 0;
-            juce::uint8 low = 0x80, high = 0xbf;   // range of the second byte
-
-            if (c >= 0xc2 && c <= 0xdf)         following = 1;
-            else if (c == 0xe0)                 { following = 2; low = 0xa0; }
-            else if (c >= 0xe1 && c <= 0xec)    following = 2;
-            else if (c == 0xed)                 { following = 2; high = 0x9f; }
-            else if (c >= 0xee && c <= 0xef)    following = 2;
-            else if (c == 0xf0)                 { following = 3; low = 0x90; }
-            else if (c >= 0xf1 && c <= 0xf3)    following = 3;
-            else if (c == 0xf4)                 { following = 3; high = 0x8f; }
-            else                                return false;
-
-            if (end - p < following || *p < low || *p > high)
+            if (c == 0 || numBytes != (size_t) (reader.getAddress() - charStart)
+                || std::memcmp (encoded, charStart, numBytes) != 0)
                 return false;
-
-            for (int i = 1; i < following; ++i)
-                if (p[i] < 0x80 || p[i] > 0xbf)
-                    return false;
-
-            p += following;
         }
 
         return true;
@@ -155,8 +145,8 @@ namespace
         {
             const auto* chars = reinterpret_cast<const char*> (bytes);
 
-            if (! isWellFormedUtf8 (bytes, length))
-                return fail ("text is not UTF-8");
+            if (! isFrameworkText (chars, length))
+                return fail ("malformed text");
 
             text = juce::String::fromUTF8 (chars, (int) length);
             return true;

@@ -504,7 +504,9 @@ TEST (ValueTreeStreamReader, StrictnessTable)
         { "bytes after the root are ignored", withTail (node ("Root"), { 0xde, 0xad }), true },
         { "empty type",                       node (""), false },
         { "overlong UTF-8 in a type",         withTail ({ 0xc0, 0xba }, node ("x")), false },
-        { "surrogate in a type",              withTail ({ 0xed, 0xa0, 0x80 }, node ("x")), false },
+        { "lone lead byte in a type",         withTail ({ 0xe9 }, node (".x")), false },
+        { "lone continuation in a type",      withTail ({ 0x80 }, node ("x")), false },
+        { "surrogate in a type",              withTail ({ 0xed, 0xa0, 0x80 }, node ("x")), true },
         { "UTF-8 type",                       node ("R\xc3\xa9sum\xc3\xa9"), true },
         { "property without a name",          Encoder().str ("R").count (1).str ("").raw ({ 0 }).count (0).bytes, false },
         { "int with the wrong size",          Encoder().str ("R").count (1).str ("p").raw ({ 1, 3, 1, 0, 0 }).count (0).bytes, false },
@@ -536,5 +538,39 @@ TEST (ValueTreeStreamReader, StrictnessTable)
         {
             EXPECT_TRUE (result.error.isNotEmpty());
         }
+    }
+}
+
+TEST (ValueTreeStreamReader, ReadsEveryTextTheFrameworkWrites)
+{
+    // File names reach the library as raw bytes: whatever characters the
+    // framework makes of them, what its writer stores must read back whole.
+    const std::vector<juce::String> texts {
+        {},
+        "/media/clip.mov",
+        juce::CharPointer_UTF8 ("/media/\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88 \xf0\x9f\x8e\xa5.mov"),
+        juce::String::fromUTF8 ("/media/caf\xe9.mov"),                  // Latin-1
+        juce::String::fromUTF8 ("/media/\xed\xa0\xbd\xed\xb8\x80.mov"),   // a surrogate pair as two characters
+        juce::String::charToString ((juce::juce_wchar) 0x10ffff),
+        juce::String::charToString ((juce::juce_wchar) 0x110000),
+        juce::String::fromUTF8 ("\xff\xbf\xbf\xbf"),
+    };
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (juce::String::toHexString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()).toStdString());
+        juce::ValueTree item ("Asset");
+        item.setProperty ("url", text, nullptr);
+        item.setProperty ("name", text, nullptr);
+        juce::ValueTree root ("AssetLibrary");
+        root.appendChild (item, nullptr);
+        juce::MemoryOutputStream written;
+        root.writeToStream (written);
+
+        const auto result = ValueTreeStreamReader::read (written.getData(), written.getDataSize());
+        ASSERT_TRUE (result.complete) << result.error;
+        juce::MemoryOutputStream again;
+        result.tree.writeToStream (again);
+        EXPECT_EQ (toBytes (again.getMemoryBlock()), toBytes (written.getMemoryBlock()));
     }
 }
