@@ -7,12 +7,18 @@
 
 namespace
 {
-    constexpr VstInt32 parameterCount = 5;
-    constexpr VstInt32 lastParameter = parameterCount - 1;
     // Not the host's announced block size: an absurd one must not fail a rate change.
     constexpr size_t reservedBlockLength = 4096;
-    const char* const parameterNames[] = { "On/Off", "Thresh", "Ratio", "Level", "Release" };
-    const char* const parameterLabels[] = { "", "", " : 1", "", "ms" };
+
+    const EffectTexts texts { "Limiter", "A-FERN", "ARDVANE Corporation" };
+
+    const ProgramParameterEffect<LimiterProgram>::ParameterTable parameters {{
+        { "On/Off",  "",     ParameterStyle::onOff() },
+        { "Thresh",  "",     ParameterStyle::stepped (0.01f) },
+        { "Ratio",   " : 1", ParameterStyle::stepped (0.01f) },
+        { "Level",   "",     ParameterStyle::stepped (0.01f) },
+        { "Release", "ms",   ParameterStyle::stepped (0.01f) },
+    }};
 
     // The float nearest 0.001: the release display adds a millisecond.
     constexpr float oneMillisecond = 0.001f;
@@ -24,7 +30,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Limiter::Limiter (audioMasterCallback audioMaster)
-    : A_TypeBase (audioMaster, ProgramBank<LimiterProgram>::size, parameterCount)
+    : ProgramParameterEffect (audioMaster, texts, parameters)
 {
     // Displays before the host sets a rate are shown for the default rate.
     makeCurves (getSampleRate());
@@ -43,66 +49,12 @@ void Limiter::makeCurves (double sampleRate)
     releaseCurve = std::make_unique<RangeCurve> (sampleRate * 0.999, sampleRate * 0.0, 1.0f, 0.0f, 1.0f);
 }
 
-std::atomic<float>* Limiter::liveValue (VstInt32 index) noexcept
-{
-    switch (index)
-    {
-        case onOffIndex:    return &onOffValue;
-        case threshIndex:   return &threshValue;
-        case ratioIndex:    return &ratioValue;
-        case levelIndex:    return &levelValue;
-        case releaseIndex:  return &releaseValue;
-        default:            return nullptr;
-    }
-}
-
-void Limiter::loadProgram (VstInt32 index)
-{
-    if (! ProgramBank<LimiterProgram>::isValidIndex (index))
-        return;
-
-    setProgram (index);
-
-    for (VstInt32 parameter = 0; parameter < parameterCount; ++parameter)
-        setParameter (parameter, programs[index].values[parameter]);
-}
-
-void Limiter::setParameter (VstInt32 index, float value)
-{
-    auto* live = liveValue (index);
-
-    if (live == nullptr)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    programs[getProgram()].values[index] = value;
-    live->store (value);
-}
-
-float Limiter::getParameter (VstInt32 index)
-{
-    auto* live = liveValue (index);
-    return live != nullptr ? live->load() : 0.0f;
-}
-
-void Limiter::getParameterName (VstInt32 index, char* text)
-{
-    if (index >= 0 && index <= lastParameter)
-        writeParameterText (parameterNames[index], text);
-}
-
-void Limiter::getParameterLabel (VstInt32 index, char* text)
-{
-    if (index >= 0 && index <= lastParameter)
-        writeParameterText (parameterLabels[index], text);
-}
-
 void Limiter::getParameterDisplay (VstInt32 index, char* text)
 {
     if (index == releaseIndex)
         writeRelease (releaseLength.load(), text);
-    else if (auto* live = liveValue (index))
-        displayForValue (index, live->load(), text);
+    else
+        ProgramParameterEffect::getParameterDisplay (index, text);
 }
 
 void Limiter::displayForValue (VstInt32 index, float value, char* text)
@@ -132,48 +84,6 @@ void Limiter::writeRelease (double releaseSamples, char* text) const noexcept
     ms2string ((float) (releaseSamples + (double) oneMillisecond * getSampleRate()), text, VstLimits::parameterText);
 }
 
-bool Limiter::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
-{
-    if (! clearPropertiesFor (index, lastParameter, properties))
-        return false;
-
-    return index == onOffIndex ? describeSwitch (index, *properties)
-                               : describeFloatStep (index, *properties, 0.01f);
-}
-
-void Limiter::setProgramName (char* name)
-{
-    programs.setName (getProgram(), name);
-}
-
-void Limiter::getProgramName (char* name)
-{
-    programs.writeDisplayName (getProgram(), name);
-}
-
-bool Limiter::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    return programs.copyName (index, text);
-}
-
-bool Limiter::getEffectName (char* name)
-{
-    vst_strncpy (name, "Limiter", VstLimits::effectName - 1);
-    return true;
-}
-
-bool Limiter::getProductString (char* text)
-{
-    vst_strncpy (text, "A-FERN", VstLimits::productString - 1);
-    return true;
-}
-
-bool Limiter::getVendorString (char* text)
-{
-    vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1);
-    return true;
-}
-
 void Limiter::setSampleRate (float newRate)
 {
     if ((double) newRate == rate)
@@ -193,7 +103,7 @@ void Limiter::setSampleRate (float newRate)
     // Room for the usual block lengths from the start, so that no block
     // allocates unless it is longer than any before.
     fadeGains.resize (std::max ((size_t) reservedBlockLength, fadeGains.size()));
-    fader = std::make_unique<OnOffFader> (rate, onOffValue.load());
+    fader = std::make_unique<OnOffFader> (rate, liveValue (onOffIndex));
     fader->reserve ((int) fadeGains.size());
 
     resume();
@@ -215,11 +125,11 @@ void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt3
 
     const ScopedFlushToZero flushToZero;
 
-    const float thresh = threshValue.load();
-    const float ratio = ratioValue.load();
-    const float release = releaseValue.load();
-    const float level = levelValue.load();
-    const float onOff = onOffValue.load();
+    const float thresh = liveValue (threshIndex);
+    const float ratio = liveValue (ratioIndex);
+    const float release = liveValue (releaseIndex);
+    const float level = liveValue (levelIndex);
+    const float onOff = liveValue (onOffIndex);
 
     if (thresh != previousThreshValue)
         processor.setThreshold (threshCurve->map (thresh));
