@@ -6,12 +6,18 @@
 
 namespace
 {
-    constexpr VstInt32 parameterCount = 5;
-    constexpr VstInt32 lastParameter = parameterCount - 1;
     // Not the host's announced block size: an absurd one must not fail a rate change.
     constexpr size_t reservedBlockLength = 4096;
-    const char* const parameterNames[] = { "On/Off", "Thresh", "Ratio", "Attack", "Release" };
-    const char* const parameterLabels[] = { "", "", " : 1", "ms", "ms" };
+
+    const EffectTexts texts { "Comp", "A-FERN", "ARDVANE Corporation" };
+
+    const ProgramParameterEffect<CompProgram>::ParameterTable parameters {{
+        { "On/Off",  "",     ParameterStyle::onOff() },
+        { "Thresh",  "",     ParameterStyle::stepped (1.0f) },
+        { "Ratio",   " : 1", ParameterStyle::stepped (1.0f) },
+        { "Attack",  "ms",   ParameterStyle::stepped (1.0f) },
+        { "Release", "ms",   ParameterStyle::stepped (1.0f) },
+    }};
 
     constexpr double thresholdFloor = 0.0316227766;     // -30 dB
 }
@@ -22,7 +28,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Comp::Comp (audioMasterCallback audioMaster)
-    : A_TypeBase (audioMaster, ProgramBank<CompProgram>::size, parameterCount),
+    : ProgramParameterEffect (audioMaster, texts, parameters),
       threshCurve (std::make_unique<RangeCurve> (thresholdFloor, 1.0, 1.0f, 0.0f, 3.0f)),
       ratioCurve (std::make_unique<RangeCurve> (20.0, 1.0, 1.0f, 0.0f, 2.0f))
 {
@@ -39,66 +45,6 @@ void Comp::makeTimeCurves (double sampleRate)
 {
     attackCurve = std::make_unique<RangeCurve> (sampleRate * 0.099, sampleRate * 0.0001, 1.0f, 0.0f, 1.0f);
     releaseCurve = std::make_unique<RangeCurve> (sampleRate * 0.999, sampleRate * 0.0001, 1.0f, 0.0f, 1.0f);
-}
-
-std::atomic<float>* Comp::liveValue (VstInt32 index) noexcept
-{
-    switch (index)
-    {
-        case onOffIndex:    return &onOffValue;
-        case threshIndex:   return &threshValue;
-        case ratioIndex:    return &ratioValue;
-        case attackIndex:   return &attackValue;
-        case releaseIndex:  return &releaseValue;
-        default:            return nullptr;
-    }
-}
-
-void Comp::loadProgram (VstInt32 index)
-{
-    if (! ProgramBank<CompProgram>::isValidIndex (index))
-        return;
-
-    setProgram (index);
-
-    for (VstInt32 parameter = 0; parameter < parameterCount; ++parameter)
-        setParameter (parameter, programs[index].values[parameter]);
-}
-
-void Comp::setParameter (VstInt32 index, float value)
-{
-    auto* live = liveValue (index);
-
-    if (live == nullptr)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    programs[getProgram()].values[index] = value;
-    live->store (value);
-}
-
-float Comp::getParameter (VstInt32 index)
-{
-    auto* live = liveValue (index);
-    return live != nullptr ? live->load() : 0.0f;
-}
-
-void Comp::getParameterName (VstInt32 index, char* text)
-{
-    if (index >= 0 && index <= lastParameter)
-        writeParameterText (parameterNames[index], text);
-}
-
-void Comp::getParameterLabel (VstInt32 index, char* text)
-{
-    if (index >= 0 && index <= lastParameter)
-        writeParameterText (parameterLabels[index], text);
-}
-
-void Comp::getParameterDisplay (VstInt32 index, char* text)
-{
-    if (auto* live = liveValue (index))
-        displayForValue (index, live->load(), text);
 }
 
 void Comp::displayForValue (VstInt32 index, float value, char* text)
@@ -126,48 +72,6 @@ void Comp::displayForValue (VstInt32 index, float value, char* text)
     }
 }
 
-bool Comp::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
-{
-    if (! clearPropertiesFor (index, lastParameter, properties))
-        return false;
-
-    return index == onOffIndex ? describeSwitch (index, *properties)
-                               : describeFloatStep (index, *properties, 1.0f);
-}
-
-void Comp::setProgramName (char* name)
-{
-    programs.setName (getProgram(), name);
-}
-
-void Comp::getProgramName (char* name)
-{
-    programs.writeDisplayName (getProgram(), name);
-}
-
-bool Comp::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    return programs.copyName (index, text);
-}
-
-bool Comp::getEffectName (char* name)
-{
-    vst_strncpy (name, "Comp", VstLimits::effectName - 1);
-    return true;
-}
-
-bool Comp::getProductString (char* text)
-{
-    vst_strncpy (text, "A-FERN", VstLimits::productString - 1);
-    return true;
-}
-
-bool Comp::getVendorString (char* text)
-{
-    vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1);
-    return true;
-}
-
 void Comp::setSampleRate (float newRate)
 {
     if ((double) newRate == rate)
@@ -183,7 +87,7 @@ void Comp::setSampleRate (float newRate)
     // Room for the usual block lengths from the start, so that no block
     // allocates unless it is longer than any before.
     fadeGains.resize (std::max ((size_t) reservedBlockLength, fadeGains.size()));
-    fader = std::make_unique<OnOffFader> (rate, onOffValue.load());
+    fader = std::make_unique<OnOffFader> (rate, liveValue (onOffIndex));
     fader->reserve ((int) fadeGains.size());
 }
 
@@ -203,11 +107,11 @@ void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 s
 
     const ScopedFlushToZero flushToZero;
 
-    const float thresh = threshValue.load();
-    const float ratio = ratioValue.load();
-    const float attack = attackValue.load();
-    const float release = releaseValue.load();
-    const float onOff = onOffValue.load();
+    const float thresh = liveValue (threshIndex);
+    const float ratio = liveValue (ratioIndex);
+    const float attack = liveValue (attackIndex);
+    const float release = liveValue (releaseIndex);
+    const float onOff = liveValue (onOffIndex);
 
     if (thresh != previousThreshValue)
         processor.setThreshold (threshCurve->map (thresh));

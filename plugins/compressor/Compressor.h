@@ -1,9 +1,8 @@
 #pragma once
 
 #include "compressor/CompressorProcessor.h"
-#include "framework/A_TypeBase.h"
 #include "framework/OnOffFader.h"
-#include "framework/ProgramBank.h"
+#include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
 
@@ -27,7 +26,7 @@ public:
     live values are atomics read by the displays without it; setSampleRate
     runs while no block is processed.
 */
-class Comp final : public A_TypeBase
+class Comp final : public ProgramParameterEffect<CompProgram>
 {
 public:
     explicit Comp (audioMasterCallback audioMaster);
@@ -38,42 +37,18 @@ public:
     void setSampleRate (float newRate) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
-    void setParameter (VstInt32 index, float value) override;
-    float getParameter (VstInt32 index) override;
-    void getParameterName (VstInt32 index, char* text) override;
-    void getParameterLabel (VstInt32 index, char* text) override;
-    void getParameterDisplay (VstInt32 index, char* text) override;
     void displayForValue (VstInt32 index, float value, char* text) override;
-    bool getParameterProperties (VstInt32 index, VstParameterProperties* properties) override;
-
-    void setProgramName (char* name) override;
-    void getProgramName (char* name) override;
-    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
-
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
 
     int getNumChannelsPerOutputBus() override           { return 2; }
 
-    virtual void loadProgram (VstInt32 index);
-
 private:
-    std::atomic<float>* liveValue (VstInt32 index) noexcept;
     void makeTimeCurves (double sampleRate);
 
     std::unique_ptr<RangeCurve> threshCurve, ratioCurve, attackCurve, releaseCurve;
-    ProgramBank<CompProgram> programs;
 
     std::unique_ptr<OnOffFader> fader;
     std::vector<double> fadeGains;
     bool faderSyncPending = true;
-
-    std::atomic<float> threshValue { 1.0f };
-    std::atomic<float> onOffValue { 1.0f };
-    std::atomic<float> ratioValue { 1.0f };
-    std::atomic<float> attackValue { 1.0f };
-    std::atomic<float> releaseValue { 1.0f };
 
     float previousThreshValue = -1.0f;
     float previousRatioValue = -1.0f;
