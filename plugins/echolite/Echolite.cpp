@@ -8,10 +8,20 @@
 
 namespace
 {
-    constexpr VstInt32 parameterCount = 10;
-    constexpr VstInt32 lastParameter = parameterCount - 1;
-    const char* const parameterNames[] = { "On/Off", "Time", "Feedback", "HiDamp", "Mix",
-                                           "PingPong", "BPM Sync", "SyncPtn", "Muter", "Hold" };
+    const EffectTexts texts { "Echolite", "Echolite", "ARDVANE Corp." };
+
+    const ProgramParameterEffect<EcholiteProgram>::ParameterTable parameters {{
+        { "On/Off",   "",   ParameterStyle::onOff() },
+        { "Time",     "ms", ParameterStyle::stepped (0.01f) },
+        { "Feedback", "",   ParameterStyle::stepped (0.01f) },
+        { "HiDamp",   "",   ParameterStyle::stepped (0.01f) },
+        { "Mix",      "",   ParameterStyle::stepped (0.01f) },
+        { "PingPong", "",   ParameterStyle::onOff() },
+        { "BPM Sync", "",   ParameterStyle::onOff() },
+        { "SyncPtn",  "",   ParameterStyle::integers (0, SyncPattern::count - 1) },
+        { "Muter",    "",   {} },
+        { "Hold",     "",   {} },
+    }};
 
     constexpr double defaultRate = 44100.0;
     constexpr int bufferSeconds = 5;
@@ -29,7 +39,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Echolite::Echolite (audioMasterCallback audioMaster)
-    : A_TypeBase (audioMaster, ProgramBank<EcholiteProgram>::size, parameterCount)
+    : ProgramParameterEffect (audioMaster, texts, parameters)
 {
     // Displays before the host sets a rate are shown for the default rate.
     makeTimeCurve (defaultRate);
@@ -62,69 +72,11 @@ int Echolite::delayForTime (float value) const noexcept
     return timeCurve->map (value);
 }
 
-std::atomic<float>* Echolite::liveValue (VstInt32 index) noexcept
-{
-    switch (index)
-    {
-        case onOffIndex:        return &onOff;
-        case timeIndex:         return &time;
-        case feedbackIndex:     return &feedback;
-        case hiDampIndex:       return &hiDamp;
-        case mixIndex:          return &mix;
-        case pingPongIndex:     return &pingPong;
-        case bpmSyncIndex:      return &bpmSync;
-        case syncPatternIndex:  return &syncPattern;
-        case muterIndex:        return &muter;
-        case holdIndex:         return &hold;
-        default:                return nullptr;
-    }
-}
-
-void Echolite::loadProgram (VstInt32 index)
-{
-    if (! ProgramBank<EcholiteProgram>::isValidIndex (index))
-        return;
-
-    setProgram (index);
-
-    for (VstInt32 parameter = 0; parameter < parameterCount; ++parameter)
-        setParameter (parameter, programs[index].values[parameter]);
-}
-
-void Echolite::setParameter (VstInt32 index, float value)
-{
-    auto* live = liveValue (index);
-
-    if (live == nullptr)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    programs[getProgram()].values[index] = value;
-    live->store (value);
-}
-
-float Echolite::getParameter (VstInt32 index)
-{
-    auto* live = liveValue (index);
-    return live != nullptr ? live->load() : 0.0f;
-}
-
-void Echolite::getParameterName (VstInt32 index, char* text)
-{
-    if (index >= 0 && index <= lastParameter)
-        writeParameterText (parameterNames[index], text);
-}
-
-void Echolite::getParameterLabel (VstInt32 index, char* text)
-{
-    if (index >= 0 && index <= lastParameter)
-        writeParameterText (index == timeIndex ? "ms" : "", text);
-}
-
 void Echolite::getParameterDisplay (VstInt32 index, char* text)
 {
-    if (auto* live = liveValue (index))
-        writeDisplay (index, live->load(), text);
+    // Unlike displayForValue, PingPong reads as on/off here and Muter and Hold are shown.
+    if (isStored (index))
+        writeDisplay (index, liveValue (index), text);
 }
 
 void Echolite::displayForValue (VstInt32 index, float value, char* text)
@@ -169,62 +121,6 @@ void Echolite::writeTime (float value, char* text) const noexcept
     int2string (milliseconds, text, VstLimits::parameterText);
 }
 
-bool Echolite::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
-{
-    if (! clearPropertiesFor (index, lastParameter, properties))
-        return false;
-
-    switch (index)
-    {
-        case onOffIndex:
-        case pingPongIndex:
-        case bpmSyncIndex:
-            return describeSwitch (index, *properties);
-        case timeIndex:
-        case feedbackIndex:
-        case hiDampIndex:
-        case mixIndex:
-            return describeFloatStep (index, *properties, 0.01f);
-        case syncPatternIndex:
-            return describeIntegerRange (index, *properties, 0, SyncPattern::count - 1, 1);
-        default:
-            return false;
-    }
-}
-
-void Echolite::setProgramName (char* name)
-{
-    programs.setName (getProgram(), name);
-}
-
-void Echolite::getProgramName (char* name)
-{
-    programs.writeDisplayName (getProgram(), name);
-}
-
-bool Echolite::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    return programs.copyName (index, text);
-}
-
-bool Echolite::getEffectName (char* name)
-{
-    vst_strncpy (name, "Echolite", VstLimits::effectName - 1);
-    return true;
-}
-
-bool Echolite::getProductString (char* text)
-{
-    vst_strncpy (text, "Echolite", VstLimits::productString - 1);
-    return true;
-}
-
-bool Echolite::getVendorString (char* text)
-{
-    vst_strncpy (text, "ARDVANE Corp.", VstLimits::vendorString - 1);
-    return true;
-}
-
 void Echolite::setTimeFromSeconds (float seconds)
 {
     // Under the lock, unlike the other setters of its kind: it changes the
@@ -233,7 +129,7 @@ void Echolite::setTimeFromSeconds (float seconds)
     const double longest = processor.getBufferLength();
     const double samples = std::clamp ((double) seconds * rate, (double) processor.getMinDelay(), longest);
     processor.setDelaySamples (std::isfinite (samples) ? (int) samples : (int) longest);
-    time.store (timeCurve->inverseMap (processor.getDelaySamples()));
+    setLiveValue (timeIndex, timeCurve->inverseMap (processor.getDelaySamples()));
 }
 
 double Echolite::hostTempo()
@@ -274,7 +170,7 @@ void Echolite::setSampleRate (float newRate)
     // audio thread does not allocate them on its first blocks.
     const auto reservedLength = std::max ((size_t) reservedBlockLength, faderGains.size());
     faderGains.resize (reservedLength);
-    fader = std::make_unique<OnOffFader> (rate, onOff.load());
+    fader = std::make_unique<OnOffFader> (rate, liveValue (onOffIndex));
     fader->reserve ((int) reservedLength);
 }
 
@@ -293,12 +189,12 @@ void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt
 
     const ScopedFlushToZero flushToZero;
 
-    const float liveTime = time.load();
-    const float liveFeedback = feedback.load();
-    const float liveHiDamp = hiDamp.load();
-    const float liveBpmSync = bpmSync.load();
-    const float livePattern = syncPattern.load();
-    const float liveOnOff = onOff.load();
+    const float liveTime = liveValue (timeIndex);
+    const float liveFeedback = liveValue (feedbackIndex);
+    const float liveHiDamp = liveValue (hiDampIndex);
+    const float liveBpmSync = liveValue (bpmSyncIndex);
+    const float livePattern = liveValue (syncPatternIndex);
+    const float liveOnOff = liveValue (onOffIndex);
     const bool synced = liveBpmSync == 1.0f;
 
     if (liveFeedback != previousFeedback)
@@ -352,8 +248,8 @@ void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt
     EcholiteProcessor::BlockSettings settings;
     settings.feedbackGain = feedbackGain;
     settings.hiDampGain = hiDampGain;
-    settings.mix = mix.load();
-    settings.pingPong = pingPong.load() == 1.0f;
+    settings.mix = liveValue (mixIndex);
+    settings.pingPong = liveValue (pingPongIndex) == 1.0f;
     processor.process (inputs[0], inputs[1], outputs[0], outputs[1], n, settings, faderGains.data(), fader->getEffectiveOn());
 
     previousTime = liveTime;

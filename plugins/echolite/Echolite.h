@@ -1,10 +1,9 @@
 #pragma once
 
 #include "echolite/EcholiteProcessor.h"
-#include "framework/A_TypeBase.h"
 #include "framework/IntRangeCurve.h"
 #include "framework/OnOffFader.h"
-#include "framework/ProgramBank.h"
+#include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
 
@@ -34,7 +33,7 @@ public:
     values are atomics read by the displays without it; setSampleRate runs
     while no block is processed.
 */
-class Echolite final : public A_TypeBase
+class Echolite final : public ProgramParameterEffect<EcholiteProgram>
 {
 public:
     explicit Echolite (audioMasterCallback audioMaster);
@@ -49,21 +48,8 @@ public:
     void setSampleRate (float newRate) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
-    void setParameter (VstInt32 index, float value) override;
-    float getParameter (VstInt32 index) override;
-    void getParameterName (VstInt32 index, char* text) override;
-    void getParameterLabel (VstInt32 index, char* text) override;
     void getParameterDisplay (VstInt32 index, char* text) override;
     void displayForValue (VstInt32 index, float value, char* text) override;
-    bool getParameterProperties (VstInt32 index, VstParameterProperties* properties) override;
-
-    void setProgramName (char* name) override;
-    void getProgramName (char* name) override;
-    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
-
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
 
     int getNumChannelsPerOutputBus() override           { return 2; }
 
@@ -71,10 +57,7 @@ public:
         "Time" to the value that gives it. */
     void setTimeFromSeconds (float seconds) override;
 
-    virtual void loadProgram (VstInt32 index);
-
 private:
-    std::atomic<float>* liveValue (VstInt32 index) noexcept;
     void makeTimeCurve (double sampleRate);
     double displayRate() const noexcept;
     int delayForTime (float value) const noexcept;
@@ -83,7 +66,6 @@ private:
     void writeTime (float value, char* text) const noexcept;
     void writeDisplay (VstInt32 index, float value, char* text) const noexcept;
 
-    ProgramBank<EcholiteProgram> programs;
     double rate = -1.0;
 
     std::unique_ptr<IntRangeCurve> timeCurve;
@@ -95,9 +77,6 @@ private:
     bool firstBlock = true;
     std::unique_ptr<OnOffFader> fader;
     std::vector<double> faderGains;
-
-    std::atomic<float> time { 1.0f }, feedback { 1.0f }, muter { 1.0f }, hold { 1.0f }, hiDamp { 1.0f },
-                       mix { 1.0f }, onOff { 1.0f }, pingPong { 1.0f }, bpmSync { 1.0f }, syncPattern { 1.0f };
 
     float previousTime = -1.0f, previousFeedback = -1.0f, previousHiDamp = -1.0f,
           previousBpmSync = -1.0f, previousSyncPattern = -1.0f;
