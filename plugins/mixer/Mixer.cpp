@@ -6,10 +6,15 @@
 
 namespace
 {
-    constexpr VstInt32 parameterCount = 5;
-    constexpr VstInt32 lastParameter = parameterCount - 1;
-    const char* const parameterNames[] = { nullptr, "LEVEL A", "LEVEL B", "PAN A", "PAN B" };
-    const char* const parameterLabels[] = { nullptr, "dB", "dB", "", "" };
+    const EffectTexts texts { "Mixer", "Mixer", "ARDVANE Corporation" };
+
+    // Index 0 is counted but not stored: the table starts at LEVEL A.
+    const ProgramParameterEffect<MixerProgram, 1>::ParameterTable parameters {{
+        { "LEVEL A", "dB", ParameterStyle::stepped (1.0f) },
+        { "LEVEL B", "dB", ParameterStyle::stepped (1.0f) },
+        { "PAN A",   "",   ParameterStyle::stepped (1.0f) },
+        { "PAN B",   "",   ParameterStyle::stepped (1.0f) },
+    }};
 }
 
 AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
@@ -18,7 +23,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Mixer::Mixer (audioMasterCallback audioMaster)
-    : A_TypeBase (audioMaster, ProgramBank<MixerProgram>::size, parameterCount),
+    : ProgramParameterEffect (audioMaster, texts, parameters),
       panCurve (std::make_unique<IntRangeCurve> (CurveShape::power, 100, -100, 1.0f, 0.0f, 0.0f, 1.0f))
 {
     loadProgram (0);
@@ -27,65 +32,6 @@ Mixer::Mixer (audioMasterCallback audioMaster)
     setUniqueID (CCONST ('M', 'I', 'X', 'R'));
     canDoubleReplacing (true);
     resume();
-}
-
-std::atomic<float>* Mixer::liveValue (VstInt32 index) noexcept
-{
-    switch (index)
-    {
-        case levelAIndex:   return &levelA;
-        case levelBIndex:   return &levelB;
-        case panAIndex:     return &panA;
-        case panBIndex:     return &panB;
-        default:            return nullptr;
-    }
-}
-
-void Mixer::loadProgram (VstInt32 index)
-{
-    if (! ProgramBank<MixerProgram>::isValidIndex (index))
-        return;
-
-    setProgram (index);
-
-    for (VstInt32 parameter = levelAIndex; parameter <= panBIndex; ++parameter)
-        setParameter (parameter, programs[index].values[parameter - 1]);
-}
-
-void Mixer::setParameter (VstInt32 index, float value)
-{
-    auto* live = liveValue (index);
-
-    if (live == nullptr)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    programs[getProgram()].values[index - 1] = value;
-    live->store (value);
-}
-
-float Mixer::getParameter (VstInt32 index)
-{
-    auto* live = liveValue (index);
-    return live != nullptr ? live->load() : 0.0f;
-}
-
-void Mixer::getParameterName (VstInt32 index, char* text)
-{
-    if (index >= levelAIndex && index <= panBIndex)
-        writeParameterText (parameterNames[index], text);
-}
-
-void Mixer::getParameterLabel (VstInt32 index, char* text)
-{
-    if (index >= levelAIndex && index <= panBIndex)
-        writeParameterText (parameterLabels[index], text);
-}
-
-void Mixer::getParameterDisplay (VstInt32 index, char* text)
-{
-    if (auto* live = liveValue (index))
-        displayForValue (index, live->load(), text);
 }
 
 void Mixer::displayForValue (VstInt32 index, float value, char* text)
@@ -115,47 +61,6 @@ void Mixer::writePan (float value, char* text) const noexcept
         int2string ((VstInt32) std::llabs ((long long) position), text + 1, VstLimits::parameterText - 1);
 }
 
-bool Mixer::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
-{
-    if (! clearPropertiesFor (index, lastParameter, properties) || index == 0)
-        return false;
-
-    return describeFloatStep (index, *properties, 1.0f);
-}
-
-void Mixer::setProgramName (char* name)
-{
-    programs.setName (getProgram(), name);
-}
-
-void Mixer::getProgramName (char* name)
-{
-    programs.writeDisplayName (getProgram(), name);
-}
-
-bool Mixer::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    return programs.copyName (index, text);
-}
-
-bool Mixer::getEffectName (char* name)
-{
-    vst_strncpy (name, "Mixer", VstLimits::effectName - 1);
-    return true;
-}
-
-bool Mixer::getProductString (char* text)
-{
-    vst_strncpy (text, "Mixer", VstLimits::productString - 1);
-    return true;
-}
-
-bool Mixer::getVendorString (char* text)
-{
-    vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1);
-    return true;
-}
-
 void Mixer::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
 {
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);
@@ -164,10 +69,10 @@ void Mixer::processDoubleReplacing (double** inputs, double** outputs, VstInt32 
     const int n = sampleFrames;
     const double r = n >= 2 ? 1.0 / (double) (n - 1) : 0.0;
 
-    const double targetGainA = levelFloor + (2.0 - levelFloor) * (double) levelA.load();
-    const double targetGainB = levelFloor + (2.0 - levelFloor) * (double) levelB.load();
-    const double targetPanA = panA.load();
-    const double targetPanB = panB.load();
+    const double targetGainA = levelFloor + (2.0 - levelFloor) * (double) liveValue (levelAIndex);
+    const double targetGainB = levelFloor + (2.0 - levelFloor) * (double) liveValue (levelBIndex);
+    const double targetPanA = liveValue (panAIndex);
+    const double targetPanB = liveValue (panBIndex);
 
     const double dGainA = (targetGainA - previousGainA) * r;
     const double dGainB = (targetGainB - previousGainB) * r;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "framework/A_TypeBase.h"
 #include "framework/IntRangeCurve.h"
-#include "framework/ProgramBank.h"
+#include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 
 #include <atomic>
@@ -25,7 +24,7 @@ public:
     Threads: setParameter and processDoubleReplacing hold instanceLock; the
     live values are atomics read by the displays without it.
 */
-class Mixer final : public A_TypeBase
+class Mixer final : public ProgramParameterEffect<MixerProgram, 1>
 {
 public:
     explicit Mixer (audioMasterCallback audioMaster);
@@ -35,21 +34,7 @@ public:
 
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
-    void setParameter (VstInt32 index, float value) override;
-    float getParameter (VstInt32 index) override;
-    void getParameterName (VstInt32 index, char* text) override;
-    void getParameterLabel (VstInt32 index, char* text) override;
-    void getParameterDisplay (VstInt32 index, char* text) override;
     void displayForValue (VstInt32 index, float value, char* text) override;
-    bool getParameterProperties (VstInt32 index, VstParameterProperties* properties) override;
-
-    void setProgramName (char* name) override;
-    void getProgramName (char* name) override;
-    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
-
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
 
     int getNumInputBuses() override                     { return 2; }
     int getNumOutputBuses() override                    { return 1; }
@@ -58,18 +43,10 @@ public:
     int getInputBusOfChannel (int channel) override     { return channel; }
     int getOutputBusOfChannel (int channel) override    { return channel; }
 
-    virtual void loadProgram (VstInt32 index);
-
 private:
-    std::atomic<float>* liveValue (VstInt32 index) noexcept;
     void writePan (float value, char* text) const noexcept;
 
     std::unique_ptr<IntRangeCurve> panCurve;
-    ProgramBank<MixerProgram> programs;
-    std::atomic<float> levelA { 1.0f };
-    std::atomic<float> levelB { 1.0f };
-    std::atomic<float> panA { 1.0f };
-    std::atomic<float> panB { 1.0f };
     double previousGainA = 0.0;
     double previousGainB = 0.0;
     double previousPanA = 0.0;
