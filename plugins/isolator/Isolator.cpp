@@ -6,8 +6,12 @@
 
 namespace
 {
-    constexpr VstInt32 parameterCount = 2;
-    constexpr VstInt32 lastParameter = parameterCount - 1;
+    const EffectTexts texts { "Isolator", "Isolator", "ARDVANE Corporation" };
+
+    // Index 0 is counted but not stored: the table starts at Freq.
+    const ProgramParameterEffect<IsolatorProgram, 1>::ParameterTable parameters {{
+        { "Freq", "Hz", ParameterStyle::stepped (0.01f) },
+    }};
 
     // Before the host sets a rate, displays are shown for the default rate.
     constexpr double defaultRate = 44100.0;
@@ -24,7 +28,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Isolator::Isolator (audioMasterCallback audioMaster)
-    : A_TypeBase (audioMaster, ProgramBank<IsolatorProgram>::size, parameterCount)
+    : ProgramParameterEffect (audioMaster, texts, parameters)
 {
     canDoubleReplacing (true);
     setProgram (0);
@@ -37,15 +41,6 @@ Isolator::Isolator (audioMasterCallback audioMaster)
 double Isolator::rateConstant (int32_t rateAsInteger) noexcept
 {
     return rateAsInteger == 48000 ? 0.065543462815238 : 0.001780950099247;
-}
-
-void Isolator::loadProgram (VstInt32 index)
-{
-    if (! ProgramBank<IsolatorProgram>::isValidIndex (index))
-        return;
-
-    setProgram (index);
-    setParameter (freqIndex, programs[index].values[0]);
 }
 
 void Isolator::setSampleRate (float newRate)
@@ -77,39 +72,6 @@ void Isolator::setSampleRate (float newRate)
     resume();
 }
 
-void Isolator::setParameter (VstInt32 index, float value)
-{
-    if (index != freqIndex)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    programs[getProgram()].values[0] = value;
-    freq.store (value);
-}
-
-float Isolator::getParameter (VstInt32 index)
-{
-    return index == freqIndex ? freq.load() : 0.0f;
-}
-
-void Isolator::getParameterName (VstInt32 index, char* text)
-{
-    if (index == freqIndex)
-        writeParameterText ("Freq", text);
-}
-
-void Isolator::getParameterLabel (VstInt32 index, char* text)
-{
-    if (index == freqIndex)
-        writeParameterText ("Hz", text);
-}
-
-void Isolator::getParameterDisplay (VstInt32 index, char* text)
-{
-    if (index == freqIndex)
-        writeCrossover (freq.load(), text);
-}
-
 void Isolator::displayForValue (VstInt32 index, float value, char* text)
 {
     if (index == freqIndex)
@@ -125,47 +87,6 @@ void Isolator::writeCrossover (float value, char* text) const noexcept
     const double angle = std::atan ((1.0 - c) / (c + 1.0));
     const auto hertz = (float) std::fabs (angle * shownRate * 0.3183099524062959);
     float2string (hertz, text, VstLimits::parameterText);
-}
-
-bool Isolator::getParameterProperties (VstInt32 index, VstParameterProperties* properties)
-{
-    if (! clearPropertiesFor (index, lastParameter, properties) || index != freqIndex)
-        return false;
-
-    return describeFloatStep (index, *properties, 0.01f);
-}
-
-void Isolator::setProgramName (char* name)
-{
-    programs.setName (getProgram(), name);
-}
-
-void Isolator::getProgramName (char* name)
-{
-    programs.writeDisplayName (getProgram(), name);
-}
-
-bool Isolator::getProgramNameIndexed (VstInt32, VstInt32 index, char* text)
-{
-    return programs.copyName (index, text);
-}
-
-bool Isolator::getEffectName (char* name)
-{
-    vst_strncpy (name, "Isolator", VstLimits::effectName - 1);
-    return true;
-}
-
-bool Isolator::getProductString (char* text)
-{
-    vst_strncpy (text, "Isolator", VstLimits::productString - 1);
-    return true;
-}
-
-bool Isolator::getVendorString (char* text)
-{
-    vst_strncpy (text, "ARDVANE Corporation", VstLimits::vendorString - 1);
-    return true;
 }
 
 void Isolator::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
@@ -185,7 +106,7 @@ void Isolator::processDoubleReplacing (double** inputs, double** outputs, VstInt
     }
 
     const ScopedFlushToZero flushToZero;
-    const float liveFreq = freq.load();
+    const float liveFreq = liveValue (freqIndex);
 
     if (liveFreq != previousFreq)
     {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "framework/A_TypeBase.h"
 #include "framework/IIRFilter.h"
-#include "framework/ProgramBank.h"
+#include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
 
@@ -27,7 +26,7 @@ public:
     displays read the live value (an atomic) without it; setSampleRate runs
     while no block is being processed.
 */
-class Isolator final : public A_TypeBase
+class Isolator final : public ProgramParameterEffect<IsolatorProgram, 1>
 {
 public:
     explicit Isolator (audioMasterCallback audioMaster);
@@ -38,21 +37,7 @@ public:
     void setSampleRate (float newRate) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
-    void setParameter (VstInt32 index, float value) override;
-    float getParameter (VstInt32 index) override;
-    void getParameterName (VstInt32 index, char* text) override;
-    void getParameterLabel (VstInt32 index, char* text) override;
-    void getParameterDisplay (VstInt32 index, char* text) override;
     void displayForValue (VstInt32 index, float value, char* text) override;
-    bool getParameterProperties (VstInt32 index, VstParameterProperties* properties) override;
-
-    void setProgramName (char* name) override;
-    void getProgramName (char* name) override;
-    bool getProgramNameIndexed (VstInt32 category, VstInt32 index, char* text) override;
-
-    bool getEffectName (char* name) override;
-    bool getProductString (char* text) override;
-    bool getVendorString (char* text) override;
 
     int getNumInputBuses() override                     { return 1; }
     int getNumOutputBuses() override                    { return 2; }
@@ -60,8 +45,6 @@ public:
     int getNumChannelsPerOutputBus() override           { return 1; }
     int getInputBusOfChannel (int) override             { return 0; }
     int getOutputBusOfChannel (int channel) override    { return channel; }
-
-    virtual void loadProgram (VstInt32 index);
 
     /** The filter coefficient at value 1 for a rate: the one for 48 kHz at
         exactly 48000, the one for 44.1 kHz at every other rate. */
@@ -71,11 +54,9 @@ private:
     void writeCrossover (float value, char* text) const noexcept;
 
     std::unique_ptr<IIRFilter> lowBandHighPass;
-    ProgramBank<IsolatorProgram> programs;
     std::unique_ptr<RangeCurve> freqCurve;
     double rate = -1.0;
     int32_t intRate = 0;
-    std::atomic<float> freq { 1.0f };
     float previousFreq = -1.0f;
     double targetCoefficient = 0.0;
     double lowState = 0.0;
