@@ -1,14 +1,13 @@
 #pragma once
 
 #include "compressor/CompressorProcessor.h"
-#include "framework/OnOffFader.h"
 #include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
+#include "limiter/DynamicsFade.h"
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 /** The "Init" program: on, Thresh 0.5, ratio 1.84, Attack 0.1, Release 0.1. */
 class CompProgram final : public ProgramRecord<5, 28>
@@ -46,9 +45,7 @@ private:
 
     std::unique_ptr<RangeCurve> threshCurve, ratioCurve, attackCurve, releaseCurve;
 
-    std::unique_ptr<OnOffFader> fader;
-    std::vector<double> fadeGains;
-    bool faderSyncPending = true;
+    DynamicsFade fade;
 
     float previousThreshValue = -1.0f;
     float previousRatioValue = -1.0f;

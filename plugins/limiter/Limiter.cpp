@@ -7,9 +7,6 @@
 
 namespace
 {
-    // Not the host's announced block size: an absurd one must not fail a rate change.
-    constexpr size_t reservedBlockLength = 4096;
-
     const EffectTexts texts { "Limiter", "A-FERN", "ARDVANE Corporation" };
 
     const ProgramParameterEffect<LimiterProgram>::ParameterTable parameters {{
@@ -100,11 +97,7 @@ void Limiter::setSampleRate (float newRate)
     // message thread the first time, not inside a block.
     SoftClipTable::entries();
 
-    // Room for the usual block lengths from the start, so that no block
-    // allocates unless it is longer than any before.
-    fadeGains.resize (std::max ((size_t) reservedBlockLength, fadeGains.size()));
-    fader = std::make_unique<OnOffFader> (rate, liveValue (onOffIndex));
-    fader->reserve ((int) fadeGains.size());
+    fade.prepare (rate, liveValue (onOffIndex));
 
     resume();
 }
@@ -114,7 +107,7 @@ void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt3
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);
     const int n = std::max ((int) sampleFrames, 0);
 
-    if (fader == nullptr)
+    if (! fade.isPrepared())
     {
         // No rate yet, so no detector: silence rather than whatever the buffers held.
         for (int ch = 0; ch < LimiterProcessor::numChannels; ++ch)
@@ -146,35 +139,8 @@ void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt3
     if (level != previousLevelValue)
         processor.setLevel (levelCurve->map (level));
 
-    if (faderSyncPending)
-    {
-        fader->lastValue = onOff;
-        faderSyncPending = false;
-    }
-
-    // Grows only: a host that alternates block sizes must not make every block allocate.
-    if ((size_t) n > fadeGains.size())
-    {
-        fadeGains.resize ((size_t) n);
-        // The fader may sit out blocks (below) and meet this length only at
-        // a later switch; it must find room for it then.
-        fader->reserve (n);
-    }
-
-    // A fader at rest on "on" would fill the block with gains of 1 and "on"
-    // states, which the processor need not read or apply; it is left at rest
-    // (its next block with a change picks up from the same state).
-    const bool steadyOn = fader->state == OnOffFader::idle && fader->lastValue == onOff
-                          && onOff == 1.0f && fader->idleGain == 1.0;
-    if (steadyOn)
-    {
-        processor.process (inputs, outputs, n, nullptr, nullptr);
-    }
-    else
-    {
-        fader->process (onOff, fadeGains.data(), n);
-        processor.process (inputs, outputs, n, fadeGains.data(), fader->getEffectiveOn());
-    }
+    const auto block = fade.process (onOff, n);
+    processor.process (inputs, outputs, n, block.gains, block.effectiveOn);
 
     previousThreshValue = thresh;
     previousLevelValue = level;

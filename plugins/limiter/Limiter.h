@@ -1,14 +1,13 @@
 #pragma once
 
-#include "framework/OnOffFader.h"
 #include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
+#include "limiter/DynamicsFade.h"
 #include "limiter/LimiterProcessor.h"
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 /** The "Init" program: on, Thresh 0.3, Ratio 0.5, Level 0.4, Release 0. */
 class LimiterProgram final : public ProgramRecord<5, 28>
@@ -49,9 +48,7 @@ private:
     void writeRelease (double releaseSamples, char* text) const noexcept;
 
     std::unique_ptr<RangeCurve> threshCurve, levelCurve, ratioCurve, releaseCurve;
-    std::unique_ptr<OnOffFader> fader;
-    std::vector<double> fadeGains;
-    bool faderSyncPending = true;
+    DynamicsFade fade;
 
     float previousThreshValue = -1.0f;
     float previousLevelValue = -1.0f;
