@@ -10,9 +10,10 @@
     (vendor version, category, the silent single-precision path, the instance
     lock) and helpers for the texts and parameter properties they all write.
 
-    Each effect derives from it, owns a ProgramBank of its program records,
-    keeps its live parameter values in std::atomic<float> members (read by the
-    host's threads without the lock) and declares `void loadProgram (VstInt32)`.
+    Each effect derives from it through ProgramParameterEffect (or, for the
+    reverbs, ReverbEffectBase), which owns the ProgramBank of its program
+    records, keeps its live parameter values as atomics (read by the host's
+    threads without the lock) and declares `void loadProgram (VstInt32)`.
 
     Threads: setParameter and processDoubleReplacing of the effect take
     instanceLock for the whole store or block, so a parameter change lands
