@@ -17,7 +17,7 @@ packages=(
   ffmpeg fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core xdg-utils
   # test: display, window manager, input, screenshots, paced null audio, fake USB, sox
   xvfb openbox xdotool wmctrl imagemagick x11-utils
-  pulseaudio libasound2-plugins alsa-utils umockdev sox
+  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils umockdev sox
   python3
 )
 
