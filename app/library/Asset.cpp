@@ -33,6 +33,15 @@ void Asset::setThumbnail (const juce::File& file)
     thumbnailImage = juce::ImageFileFormat::loadFrom (file);
 }
 
+void Asset::setThumbnail (const juce::File& file, const juce::Image& picture)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    thumbnail = file;
+    thumbnailImage = picture;
+}
+
 void Asset::writeTo (juce::ValueTree& node) const
 {
     node.setProperty (AssetProperties::id, id, nullptr);

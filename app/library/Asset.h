@@ -31,6 +31,10 @@ public:
         nothing. A file that does not decode gives a null picture. */
     void setThumbnail (const juce::File& file);
 
+    /** As setThumbnail, with the picture already decoded from that file (by a
+        worker thread, so the message thread does not decode it again). */
+    void setThumbnail (const juce::File& file, const juce::Image& picture);
+
     juce::int64 getImportTime() const           { return importTime; }
 
     static constexpr int makeTypeCode (char a, char b, char c, char d)

@@ -135,11 +135,17 @@ void ThumbnailUpdater::run()
 
         const auto thumbnail = makeThumbnail (clip, folder, clipGeneration);
 
+        // Decoded here: a camera full of reused thumbnails would otherwise hold
+        // the message thread for seconds.
+        const auto picture = thumbnail != juce::File() && ! isCancelled (clipGeneration)
+                                 ? juce::ImageFileFormat::loadFrom (thumbnail)
+                                 : juce::Image();
+
         {
             const std::lock_guard<std::mutex> guard (lock);
 
             if (generation.load() == clipGeneration)
-                results.push_back ({ clipGeneration, clip.id, clip.file, thumbnail });
+                results.push_back ({ clipGeneration, clip.id, clip.file, thumbnail, picture });
         }
 
         triggerAsyncUpdate();
@@ -317,7 +323,7 @@ void ThumbnailUpdater::handleAsyncUpdate()
             continue;
 
         if (result.thumbnail != juce::File())
-            fileAsset->setThumbnail (result.thumbnail);
+            fileAsset->setThumbnail (result.thumbnail, result.picture);
 
         collection->assetUpdated (result.id);
     }

@@ -64,6 +64,7 @@ private:
         int id = 0;
         juce::File mediaFile;
         juce::File thumbnail;   // empty: no picture for this clip
+        juce::Image picture;    // decoded from thumbnail
     };
 
     void run() override;
