@@ -55,10 +55,7 @@ bool EarlyLateReverb::prepare (double sampleRate)
     previousLive = { -1.0f, -1.0f, -1.0f, -1.0f };
     preDelayChanged = dimChanged = heightChanged = diffChanged = false;
 
-    for (Ramp* r : { &allPassGain, &mixGain, &toneCut, &tonePole })
-        *r = Ramp {};
-    lowGains.fill (Ramp {});
-    highGains.fill (Ramp {});
+    ramps().reset();
 
     taps = design.placeholderTaps (geometry);
     rebuildTapTable();
@@ -183,17 +180,6 @@ void EarlyLateReverb::applyTapUpdates (const EarlyTapSettings& mapped)
     rebuildTapReads();
 }
 
-void EarlyLateReverb::passThrough (const ReverbBlock& block) const
-{
-    for (int i = 0; i < block.numSamples; ++i)
-    {
-        const double x0 = block.in0[i];
-        const double x1 = block.in1[i];
-        block.out0[i] = x0;
-        block.out1[i] = x1;
-    }
-}
-
 void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameters& live,
                                const EarlyTapSettings& mapped)
 {
@@ -204,14 +190,8 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
     }
 
     const int n = block.numSamples;
-    const double stepScale = n >= 2 ? 1.0 / (n - 1) : 0.0;
-    for (size_t k = 0; k < numCombs; ++k)
-    {
-        lowGains[k].begin (stepScale);
-        highGains[k].begin (stepScale);
-    }
-    for (Ramp* r : { &allPassGain, &mixGain, &toneCut, &tonePole })
-        r->begin (stepScale);
+    const auto rampSet = ramps();
+    rampSet.begin (n);
 
     detectTapChanges (live);
     gate.startBlock();
@@ -245,11 +225,7 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
         const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
 
-        for (size_t k = 0; k < numCombs; ++k)
-        {
-            gl[k] = lowGains[k].at (t);
-            gh[k] = highGains[k].at (t);
-        }
+        rampSet.combGainsAt (t, gl, gh);
         double sumL = 0.0, sumR = 0.0;
         combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
 
@@ -290,35 +266,11 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
             gate.advance();
         }
 
-        // On/Off: while off the network keeps running on the input; the switch
-        // to off clears the tail so that the next switch on starts fresh.
-        const double g = block.faderGains[i];
-        if (block.effectiveOn[i] == 1.0f)
-        {
-            block.out0[i] = outL * g;
-            block.out1[i] = outR * g;
-            wasOn = true;
-        }
-        else
-        {
-            if (wasOn)
-            {
-                clear();
-                wasOn = false;
-            }
-            block.out0[i] = g * x0;
-            block.out1[i] = g * x1;
-        }
+        writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
     }
 
     previousLive = live;
-    for (size_t k = 0; k < numCombs; ++k)
-    {
-        lowGains[k].end();
-        highGains[k].end();
-    }
-    for (Ramp* r : { &allPassGain, &mixGain, &toneCut, &tonePole })
-        r->end();
+    rampSet.end();
 }
 
 } // namespace corvela::reverb

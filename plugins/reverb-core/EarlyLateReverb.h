@@ -4,6 +4,7 @@
 #include "DampedCombBank.h"
 #include "EarlyLateReverbDesign.h"
 #include "ReverbBlock.h"
+#include "ReverbBlockSteps.h"
 #include "ReverbFilters.h"
 #include "SilentChangeGate.h"
 
@@ -73,20 +74,14 @@ private:
         int left, right, base, height;
     };
 
-    struct Ramp
-    {
-        double previous = 0.0, target = 0.0, step = 0.0;
+    using Ramp = BlockRamp;
 
-        void begin (double stepScale) { step = (target - previous) * stepScale; }
-        double at (double t) const { return previous + t * step; }
-        void end() { previous = target; }
-    };
+    NetworkRamps<numCombs, 4> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &toneCut, &tonePole } }; }
 
     void detectTapChanges (const EarlyTapParameters& live);
     void applyTapUpdates (const EarlyTapSettings& mapped);
     void rebuildTapTable();
     void rebuildTapReads();
-    void passThrough (const ReverbBlock& block) const;
 
     const EarlyLateReverbDesign& design;
     EarlyLateGeometry geometry;

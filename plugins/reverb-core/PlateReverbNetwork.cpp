@@ -59,10 +59,7 @@ bool PlateReverbNetwork::prepare (double sampleRate)
     inputHighPass.design (70.0, sampleRate);
     gate.reset();
 
-    for (Ramp* r : { &allPassGain, &mixGain, &tonePole })
-        *r = Ramp {};
-    lowGains.fill (Ramp {});
-    highGains.fill (Ramp {});
+    ramps().reset();
 
     toneState = 0.0;
     wasOn = false;
@@ -97,17 +94,6 @@ void PlateReverbNetwork::setMixTarget (double mix)
     mixGain.target = mix;
 }
 
-void PlateReverbNetwork::passThrough (const ReverbBlock& block) const
-{
-    for (int i = 0; i < block.numSamples; ++i)
-    {
-        const double x0 = block.in0[i];
-        const double x1 = block.in1[i];
-        block.out0[i] = x0;
-        block.out1[i] = x1;
-    }
-}
-
 void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
 {
     if (! prepared)
@@ -117,14 +103,8 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
     }
 
     const int n = block.numSamples;
-    const double stepScale = n >= 2 ? 1.0 / (n - 1) : 0.0;
-    for (size_t k = 0; k < numCombs; ++k)
-    {
-        lowGains[k].begin (stepScale);
-        highGains[k].begin (stepScale);
-    }
-    for (Ramp* r : { &allPassGain, &mixGain, &tonePole })
-        r->begin (stepScale);
+    const auto rampSet = ramps();
+    rampSet.begin (n);
 
     // While off (or before the first "on" sample) every block re-arms the
     // change, so the reverb input always returns at a wrap.
@@ -151,11 +131,7 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
         const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * mainDelay[(size_t) j];
         const double a = allPasses.processSchroeder (x, allPassGain.at (t));
 
-        for (size_t k = 0; k < numCombs; ++k)
-        {
-            gl[k] = lowGains[k].at (t);
-            gh[k] = highGains[k].at (t);
-        }
+        rampSet.combGainsAt (t, gl, gh);
         // Every comb, the first included, is heard once per side.
         double sumL = 0.0, sumR = 0.0;
         combs.process (a, crossoverPole, gl.data(), gh.data(), sumL, sumR);
@@ -179,33 +155,11 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
         const double outR = block.direct * x1 + late * sumR;
         gate.advance();
 
-        const double g = block.faderGains[i];
-        if (block.effectiveOn[i] == 1.0f)
-        {
-            block.out0[i] = outL * g;
-            block.out1[i] = outR * g;
-            wasOn = true;
-        }
-        else
-        {
-            if (wasOn)
-            {
-                clear();
-                wasOn = false;
-            }
-            block.out0[i] = g * x0;
-            block.out1[i] = g * x1;
-        }
+        writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
     }
 
     previousPreDelayLength = mappedPreDelay;
-    for (size_t k = 0; k < numCombs; ++k)
-    {
-        lowGains[k].end();
-        highGains[k].end();
-    }
-    for (Ramp* r : { &allPassGain, &mixGain, &tonePole })
-        r->end();
+    rampSet.end();
 }
 
 } // namespace corvela::reverb

@@ -3,6 +3,7 @@
 #include "AllPassChain.h"
 #include "DampedCombBank.h"
 #include "ReverbBlock.h"
+#include "ReverbBlockSteps.h"
 #include "ReverbFilters.h"
 #include "SilentChangeGate.h"
 
@@ -62,16 +63,9 @@ public:
     int getPreDelayLength() const { return preDelayLength; }
 
 private:
-    struct Ramp
-    {
-        double previous = 0.0, target = 0.0, step = 0.0;
+    using Ramp = BlockRamp;
 
-        void begin (double stepScale) { step = (target - previous) * stepScale; }
-        double at (double t) const { return previous + t * step; }
-        void end() { previous = target; }
-    };
-
-    void passThrough (const ReverbBlock& block) const;
+    NetworkRamps<numCombs, 3> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &tonePole } }; }
 
     PlateGeometry geometry;
     bool prepared = false;
