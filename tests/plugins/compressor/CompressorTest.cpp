@@ -1,11 +1,8 @@
-#include "host/AllocationCounter.h"
-#include "host/PluginTestHost.h"
-
-#include <gtest/gtest.h>
+#include "dynamics-support/DynamicsTestKit.h"
 
 #include <cmath>
 
-using namespace plugin_test;
+using namespace dynamics_test;
 
 namespace
 {
@@ -13,19 +10,12 @@ namespace
     // Ratio 0.325 ("Maximize", 3.006875 : 1) or 0.65 ("Ultra Maximize", 9.027499 : 1).
     constexpr float maximizeRatio = 0.325f, ultraRatio = 0.65f;
 
-    class CompressorTest : public ::testing::Test
+    class CompressorTest : public DynamicsTest
     {
     protected:
-        FakeHost host;
-        PluginLibrary library { "EFX2" };
-        std::unique_ptr<PluginInstance> comp;
+        CompressorTest() : DynamicsTest ("EFX2") {}
 
-        void SetUp() override
-        {
-            ASSERT_TRUE (library.isLoaded()) << library.getError();
-            comp = std::make_unique<PluginInstance> (library, host);
-            ASSERT_TRUE (comp->isValid());
-        }
+        std::unique_ptr<PluginInstance>& comp = instance;
 
         void applyPreset (float ratio)
         {
@@ -33,20 +23,7 @@ namespace
             for (int i = 0; i < 5; ++i)
                 comp->setParameter (i, values[i]);
         }
-
-        std::vector<std::vector<double>> run (const std::vector<double>& signal, int blockSize = 512)
-        {
-            return comp->processDoubleInBlocks ({ signal, signal }, blockSize);
-        }
     };
-
-    std::vector<double> alternating (double amplitude, int frames)
-    {
-        std::vector<double> signal ((size_t) frames);
-        for (int i = 0; i < frames; ++i)
-            signal[(size_t) i] = (i % 2 == 0) ? amplitude : -amplitude;
-        return signal;
-    }
 
     // Above the threshold the output is x * k * e^p * (1 / k) = x * e^p, with e
     // the detected level: DC at -10 dB, the +/-A alternation at +10 dB.
@@ -123,14 +100,7 @@ TEST_F (CompressorTest, OffPassesTheInputBitForBit)
 {
     comp->prepare (44100.0f);
     applyPreset (ultraRatio);
-    comp->setParameter (0, 0.0f);
-
-    const auto left = whiteNoise (5000, 3, 0.9);
-    const auto right = whiteNoise (5000, 4, 0.9);
-    const auto out = comp->processDoubleInBlocks ({ left, right }, 512);
-
-    EXPECT_EQ (out[0], left);
-    EXPECT_EQ (out[1], right);
+    expectOffPassesTheInputBitForBit (*comp, 3, 4);
 }
 
 TEST_F (CompressorTest, SwitchingOnFadesOutThenInOver705SamplesEach)
@@ -154,8 +124,7 @@ TEST_F (CompressorTest, ParameterTexts)
 {
     comp->prepare (44100.0f);
 
-    struct Case { int index; float value; const char* display; };
-    const Case cases[] = {
+    expectDisplays (*comp, {
         { 0, 1.0f, "on" },
         { 0, 0.0f, "off" },
         { 1, 0.5f, "5.000000" },
@@ -166,21 +135,9 @@ TEST_F (CompressorTest, ParameterTexts)
         { 4, 0.0f, "0.000000" },            // 0.1 ms, but a value of exactly 0 reads as 0
         { 4, 0.5f, "499.5499" },            // 22030.15 samples, truncated
         { 4, 0.1f, "99.99000" },
-    };
+    });
 
-    for (const auto& c : cases)
-    {
-        comp->setParameter (c.index, c.value);
-        EXPECT_EQ (comp->parameterDisplay (c.index), c.display) << c.index << " " << c.value;
-    }
-
-    const char* names[] = { "On/Off", "Thresh", "Ratio", "Attack", "Release" };
-    const char* labels[] = { "", "", " : 1", "ms", "ms" };
-    for (int i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ (comp->parameterName (i), names[i]);
-        EXPECT_EQ (comp->parameterLabel (i), labels[i]);
-    }
+    expectNamesAndLabels (*comp, { "On/Off", "Thresh", "Ratio", "Attack", "Release" }, { "", "", " : 1", "ms", "ms" });
 
     auto ratio = comp->parameterProperties (2);
     ASSERT_TRUE (ratio.has_value());
@@ -206,36 +163,5 @@ TEST_F (CompressorTest, FirstBlockIsWellDefined)
 
 TEST_F (CompressorTest, AlternatingBlockSizesAllocateOnlyOnce)
 {
-    {
-        AllocationCounter preparing;
-        comp->prepare (44100.0f);
-        ASSERT_GT (preparing.count(), 0u) << "the plug-in's allocations are not counted";
-    }
-    applyPreset (maximizeRatio);
-
-    std::vector<double> left (8192, 0.25), right (8192, -0.25);
-    double* io[] = { left.data(), right.data() };
-    const auto block = [&] (int n) { comp->get()->processDoubleReplacing (comp->get(), io, io, n); };
-
-    {
-        // The first blocks after the rate is set find their room made.
-        AllocationCounter first;
-        block (512);
-        block (4096);
-        EXPECT_EQ (first.count(), 0u);
-    }
-
-    block (8192);   // longer than any before: the one block that may allocate
-    AllocationCounter allocations;
-    for (int i = 0; i < 10; ++i)
-    {
-        // Switched off and on again now and then: the fade runs through long blocks too.
-        if (i == 3 || i == 6)
-            comp->setParameter (0, i == 3 ? 0.0f : 1.0f);
-        block (512);
-        block (8192);
-        block (1);
-        block (0);
-    }
-    EXPECT_EQ (allocations.count(), 0u);
+    expectAlternatingBlockSizesAllocateOnlyOnce (*comp, [this] { applyPreset (maximizeRatio); });
 }

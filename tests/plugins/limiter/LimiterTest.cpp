@@ -1,7 +1,4 @@
-#include "host/AllocationCounter.h"
-#include "host/PluginTestHost.h"
-
-#include <gtest/gtest.h>
+#include "dynamics-support/DynamicsTestKit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-using namespace plugin_test;
+using namespace dynamics_test;
 
 namespace
 {
@@ -21,19 +18,12 @@ namespace
     constexpr double presetKnee = 0.960503, presetDrive = 0.986316;
     constexpr double clipEnd = 0.46211715726000974;
 
-    class LimiterTest : public ::testing::Test
+    class LimiterTest : public DynamicsTest
     {
     protected:
-        FakeHost host;
-        PluginLibrary library { "EFX5" };
-        std::unique_ptr<PluginInstance> limiter;
+        LimiterTest() : DynamicsTest ("EFX5") {}
 
-        void SetUp() override
-        {
-            ASSERT_TRUE (library.isLoaded()) << library.getError();
-            limiter = std::make_unique<PluginInstance> (library, host);
-            ASSERT_TRUE (limiter->isValid());
-        }
+        std::unique_ptr<PluginInstance>& limiter = instance;
 
         void applyPreset()
         {
@@ -42,20 +32,7 @@ namespace
             limiter->setParameter (2, presetRatio);
             limiter->setParameter (3, presetLevel);
         }
-
-        std::vector<std::vector<double>> run (const std::vector<double>& signal, int blockSize = 512)
-        {
-            return limiter->processDoubleInBlocks ({ signal, signal }, blockSize);
-        }
     };
-
-    std::vector<double> alternating (double amplitude, int frames)
-    {
-        std::vector<double> signal ((size_t) frames);
-        for (int i = 0; i < frames; ++i)
-            signal[(size_t) i] = (i % 2 == 0) ? amplitude : -amplitude;
-        return signal;
-    }
 }
 
 TEST_F (LimiterTest, IdentifiesItself)
@@ -143,14 +120,7 @@ TEST_F (LimiterTest, OffPassesTheInputBitForBit)
 {
     limiter->prepare (44100.0f);
     applyPreset();
-    limiter->setParameter (0, 0.0f);
-
-    const auto left = whiteNoise (5000, 1, 0.9);
-    const auto right = whiteNoise (5000, 2, 0.9);
-    const auto out = limiter->processDoubleInBlocks ({ left, right }, 512);
-
-    EXPECT_EQ (out[0], left);
-    EXPECT_EQ (out[1], right);
+    expectOffPassesTheInputBitForBit (*limiter, 1, 2);
 }
 
 TEST_F (LimiterTest, SwitchingOffFadesOutThenInOver705SamplesEach)
@@ -177,8 +147,7 @@ TEST_F (LimiterTest, ParameterTexts)
 {
     limiter->prepare (44100.0f);
 
-    struct Case { int index; float value; const char* display; };
-    const Case cases[] = {
+    expectDisplays (*limiter, {
         { 0, 1.0f, "on" },
         { 0, 0.9999f, "off" },
         { 1, 0.3f, "3.000000" },
@@ -186,21 +155,9 @@ TEST_F (LimiterTest, ParameterTexts)
         { 2, 0.5f, "4.000000" },        // R = 0.25
         { 2, presetRatio, "99.99995" }, // R = 0.01 in float precision, shown truncated
         { 3, 0.4f, "4.000000" },
-    };
+    });
 
-    for (const auto& c : cases)
-    {
-        limiter->setParameter (c.index, c.value);
-        EXPECT_EQ (limiter->parameterDisplay (c.index), c.display) << c.index << " " << c.value;
-    }
-
-    const char* names[] = { "On/Off", "Thresh", "Ratio", "Level", "Release" };
-    const char* labels[] = { "", "", " : 1", "", "ms" };
-    for (int i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ (limiter->parameterName (i), names[i]);
-        EXPECT_EQ (limiter->parameterLabel (i), labels[i]);
-    }
+    expectNamesAndLabels (*limiter, { "On/Off", "Thresh", "Ratio", "Level", "Release" }, { "", "", " : 1", "", "ms" });
     EXPECT_EQ (limiter->parameterName (5), PluginInstance::untouched());
     EXPECT_EQ (limiter->parameterDisplay (5), PluginInstance::untouched());
 }
@@ -242,41 +199,9 @@ TEST_F (LimiterTest, ParameterProperties)
     EXPECT_FALSE (limiter->parameterProperties (5).has_value());
 }
 
-// A host that changes its block size must not make every block allocate.
 TEST_F (LimiterTest, AlternatingBlockSizesAllocateOnlyOnce)
 {
-    {
-        AllocationCounter preparing;
-        limiter->prepare (44100.0f);
-        ASSERT_GT (preparing.count(), 0u) << "the plug-in's allocations are not counted";
-    }
-    applyPreset();
-
-    std::vector<double> left (8192, 0.25), right (8192, -0.25);
-    double* io[] = { left.data(), right.data() };
-    const auto block = [&] (int n) { limiter->get()->processDoubleReplacing (limiter->get(), io, io, n); };
-
-    {
-        // The first blocks after the rate is set find their room made.
-        AllocationCounter first;
-        block (512);
-        block (4096);
-        EXPECT_EQ (first.count(), 0u);
-    }
-
-    block (8192);   // longer than any before: the one block that may allocate
-    AllocationCounter allocations;
-    for (int i = 0; i < 10; ++i)
-    {
-        // Switched off and on again now and then: the fade runs through long blocks too.
-        if (i == 3 || i == 6)
-            limiter->setParameter (0, i == 3 ? 0.0f : 1.0f);
-        block (512);
-        block (8192);
-        block (1);
-        block (0);
-    }
-    EXPECT_EQ (allocations.count(), 0u);
+    expectAlternatingBlockSizesAllocateOnlyOnce (*limiter, [this] { applyPreset(); });
 }
 
 // The soft-clip table is shared by every instance of the library; an instance
