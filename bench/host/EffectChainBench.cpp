@@ -8,22 +8,18 @@
 // handling. Target: at least 50x realtime for our chain. Exit status 1 when the
 // target is missed or something fails to load.
 
+#include "../BenchSupport.h"
 #include "engine/EffectHost.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 /** The bench switches on the one stage that no preset combination leaves on
     together with the others (Room beside Hall). */
@@ -39,7 +35,7 @@ public:
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using namespace bench_support;
 
 constexpr double rate = 48000.0;
 constexpr int seconds = 60;
@@ -59,53 +55,6 @@ std::vector<std::vector<float>> makeInput()
         input[1][i] = 0.5f * tone - 0.1f * noise;
     }
     return input;
-}
-
-bool writeRaw (const std::string& path, const std::vector<std::vector<float>>& input)
-{
-    std::vector<float> interleaved;
-    interleaved.reserve (2 * (size_t) frames);
-    for (size_t i = 0; i < (size_t) frames; ++i)
-    {
-        interleaved.push_back (input[0][i]);
-        interleaved.push_back (input[1][i]);
-    }
-    std::ofstream out (path, std::ios::binary);
-    out.write (reinterpret_cast<const char*> (interleaved.data()), (std::streamsize) (interleaved.size() * sizeof (float)));
-    return (bool) out;
-}
-
-double timeSox (std::vector<std::string> args)
-{
-    args.insert (args.begin(), "sox");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1.0;
-    int status = 0;
-    if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        return -1.0;
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
-template <typename Measure>
-double best (int runs, const Measure& measure)
-{
-    double result = -1.0;
-    for (int i = 0; i < runs; ++i)
-    {
-        const double t = measure();
-        if (t < 0.0)
-            return -1.0;
-        if (result < 0.0 || t < result)
-            result = t;
-    }
-    return result;
 }
 
 /** Points the program's install path at the staged folder for this process. */
@@ -131,7 +80,7 @@ double timeChain (EffectHost& host, const std::vector<std::vector<float>>& input
         block.copyFrom (1, 0, input[1].data() + offset, n);
         host.processBlock (block, midi);
     }
-    return std::chrono::duration<double> (Clock::now() - start).count();
+    return secondsSince (start);
 }
 } // namespace
 
@@ -158,16 +107,16 @@ int main()
 
     const std::string raw = std::string (folder) + "/input.f32";
     double soxChain = -1.0, soxPlain = -1.0;
-    if (writeRaw (raw, input))
+    if (writeRawFloats (raw, input, (size_t) frames))
     {
-        const std::vector<std::string> source { "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "48000", "-c", "2", raw, "-n" };
+        const std::vector<std::string> source { "sox", "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "48000", "-c", "2", raw, "-n" };
         auto withChain = source;
         for (const char* effect : { "compand", "0.01,0.5", "-30,-30,0,-10", "0", "-6", "0.1",
                                     "echo", "0.8", "0.7", "146", "0.25",
                                     "reverb", "30", "reverb", "60", "reverb", "90" })
             withChain.push_back (effect);
-        soxChain = best (3, [&] { return timeSox (withChain); });
-        soxPlain = best (3, [&] { return timeSox (source); });
+        soxChain = best (3, [&] { return timeCommand (withChain); });
+        soxPlain = best (3, [&] { return timeCommand (source); });
     }
     std::remove (raw.c_str());
     std::remove ((std::string (folder) + "/registry.conf").c_str());

@@ -15,11 +15,10 @@
 // the compressor within 1.5x of their peers per frame; Echolite's ratio is
 // printed. Exit status 1 when a target is missed or a tool fails.
 
+#include "../BenchSupport.h"
 #include "host/PluginTestHost.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,15 +26,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
+using namespace bench_support;
 using namespace plugin_test;
 
 constexpr double rate = 44100.0;
@@ -84,24 +81,13 @@ double ffmpegUserSeconds (const std::string& rawPath, const std::string& filter,
     std::vector<std::string> args { "ffmpeg", "-hide_banner", "-nostdin", "-benchmark",
                                     "-f", "f64le", "-ar", "44100", "-ac", "2", "-i", rawPath,
                                     "-af", filter, "-f", "null", "-" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawnp (&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    const bool ran = runTool (std::move (args), &actions);
     posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
-        return -1.0;
-
-    int status = 0;
-    if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    if (! ran)
         return -1.0;
 
     std::ifstream log (logPath);
@@ -113,19 +99,6 @@ double ffmpegUserSeconds (const std::string& rawPath, const std::string& filter,
             return std::atof (line.c_str() + at + 6);
     }
     return -1.0;
-}
-
-double bestOf (const std::function<double()>& run)
-{
-    double best = -1.0;
-    for (int i = 0; i < repeats; ++i)
-    {
-        const double t = run();
-        if (t < 0.0)
-            return -1.0;
-        best = best < 0.0 ? t : std::min (best, t);
-    }
-    return best;
 }
 
 // CPU seconds one new instance needs for the whole input, or a negative value
@@ -204,7 +177,7 @@ int main()
     if (! writeRaw (rawPath, input))
         return 1;
 
-    const double baseline = bestOf ([&] { return ffmpegUserSeconds (rawPath, "anull", logPath); });
+    const double baseline = best (repeats, [&] { return ffmpegUserSeconds (rawPath, "anull", logPath); });
 
     // The host's settings: its output limiter and a "Maximize" band compressor.
     const std::vector<Pair> pairs {

@@ -11,14 +11,12 @@
 // parameters to set after preparing (index, normalised value), and a peer
 // command line ("{in}" is the WAV file of the same samples).
 
+#include "../BenchSupport.h"
 #include "host/PluginTestHost.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +26,9 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
-    using Clock = std::chrono::steady_clock;
+    using namespace bench_support;
     using namespace plugin_test;
 
     struct Peer
@@ -102,45 +98,9 @@ namespace
         put32 ((uint32_t) rate * 8); put16 (8); put16 (32);
         out.write ("data", 4); put32 (dataBytes);
 
-        std::vector<float> interleaved;
-        interleaved.reserve ((size_t) totalFrames * 2);
-
-        for (size_t i = 0; i < (size_t) totalFrames; ++i)
-        {
-            interleaved.push_back ((float) input[0][i]);
-            interleaved.push_back ((float) input[1][i]);
-        }
-
+        const auto interleaved = interleaveStereo (input, (size_t) totalFrames);
         out.write (reinterpret_cast<const char*> (interleaved.data()), (std::streamsize) dataBytes);
         return (bool) out;
-    }
-
-    /** Seconds the command takes, or a negative value when it fails. */
-    double timeCommand (std::vector<std::string> command, const std::string& inputPath)
-    {
-        for (auto& argument : command)
-            if (argument == "{in}")
-                argument = inputPath;
-
-        std::vector<char*> argv;
-
-        for (auto& argument : command)
-            argv.push_back (argument.data());
-
-        argv.push_back (nullptr);
-
-        const auto start = Clock::now();
-        pid_t pid = 0;
-
-        if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return -1.0;
-
-        int status = 0;
-
-        if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-            return -1.0;
-
-        return std::chrono::duration<double> (Clock::now() - start).count();
     }
 
     /** The instances one stereo stream needs: one per channel for a one-input effect. */
@@ -219,7 +179,7 @@ namespace
                 e->processDoubleReplacing (e, chain.inputs[k].data(), chain.outputs[k].data(), n);
             }
 
-            const double elapsed = std::chrono::duration<double> (Clock::now() - before).count();
+            const double elapsed = secondsSince (before);
             (start < signalFrames ? timing.signalSeconds : timing.silenceSeconds) += elapsed;
         }
 

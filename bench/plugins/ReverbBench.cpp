@@ -6,25 +6,20 @@
 // Targets: every reverb at least 200x realtime and no slower per frame than
 // sox's reverb. Exit status 1 when a target is missed or a tool fails.
 
+#include "../BenchSupport.h"
 #include "host/PluginTestHost.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using namespace bench_support;
 using namespace plugin_test;
 
 constexpr double rate = 44100.0;
@@ -43,40 +38,6 @@ std::vector<std::vector<double>> makeInput()
         right[i] -= tone[i];
     }
     return { left, right };
-}
-
-// Raw interleaved 32-bit floats, so sox reads exactly the samples the plug-ins get.
-bool writeRaw (const std::string& path, const std::vector<std::vector<double>>& input)
-{
-    std::vector<float> interleaved;
-    interleaved.reserve (2 * (size_t) frames);
-    for (size_t i = 0; i < (size_t) frames; ++i)
-    {
-        interleaved.push_back ((float) input[0][i]);
-        interleaved.push_back ((float) input[1][i]);
-    }
-    std::ofstream out (path, std::ios::binary);
-    out.write (reinterpret_cast<const char*> (interleaved.data()), (std::streamsize) (interleaved.size() * sizeof (float)));
-    return (bool) out;
-}
-
-// Seconds that `sox <args>` takes, or a negative value when it fails.
-double timeSox (std::vector<std::string> args)
-{
-    args.insert (args.begin(), "sox");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1.0;
-    int status = 0;
-    if (waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        return -1.0;
-    return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
 // Seconds one instance of the plug-in needs for the whole input.
@@ -102,22 +63,7 @@ double timeReverb (const char* fileName, const std::vector<std::vector<double>>&
         std::vector<double*> channels { buffer[0].data() + offset, buffer[1].data() + offset };
         reverb.processDouble (channels, channels, n);
     }
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
-template <typename Measure>
-double best (int runs, const Measure& measure)
-{
-    double result = -1.0;
-    for (int i = 0; i < runs; ++i)
-    {
-        const double t = measure();
-        if (t < 0.0)
-            return -1.0;
-        if (result < 0.0 || t < result)
-            result = t;
-    }
-    return result;
+    return secondsSince (start);
 }
 } // namespace
 
@@ -128,14 +74,14 @@ int main()
     if (mkdtemp (folder) == nullptr)
         return 1;
     const std::string raw = std::string (folder) + "/input.f32";
-    if (! writeRaw (raw, input))
+    if (! writeRawFloats (raw, input, (size_t) frames))
         return 1;
 
-    const std::vector<std::string> source { "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100", "-c", "2", raw, "-n" };
+    const std::vector<std::string> source { "sox", "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100", "-c", "2", raw, "-n" };
     auto withReverb = source;
     withReverb.push_back ("reverb");
-    const double soxReverb = best (3, [&] { return timeSox (withReverb); });
-    const double soxPlain = best (3, [&] { return timeSox (source); });
+    const double soxReverb = best (3, [&] { return timeCommand (withReverb); });
+    const double soxPlain = best (3, [&] { return timeCommand (source); });
     std::remove (raw.c_str());
     rmdir (folder);
     if (soxReverb < 0.0 || soxPlain < 0.0)
