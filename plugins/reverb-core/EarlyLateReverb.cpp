@@ -74,11 +74,7 @@ void EarlyLateReverb::clear()
 
 void EarlyLateReverb::setDecayTargets (const GainSet& low, const GainSet& high, double allPass)
 {
-    for (size_t k = 0; k < numCombs; ++k)
-    {
-        lowGains[k].target = low[k];
-        highGains[k].target = high[k];
-    }
+    ramps().setCombTargets (low, high);
     allPassGain.target = allPass;
 }
 

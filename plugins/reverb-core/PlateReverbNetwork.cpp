@@ -76,11 +76,7 @@ void PlateReverbNetwork::clear()
 
 void PlateReverbNetwork::setDecayTargets (const GainSet& low, const GainSet& high, double allPass)
 {
-    for (size_t k = 0; k < numCombs; ++k)
-    {
-        lowGains[k].target = low[k];
-        highGains[k].target = high[k];
-    }
+    ramps().setCombTargets (low, high);
     allPassGain.target = allPass;
 }
 

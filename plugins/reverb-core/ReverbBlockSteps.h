@@ -39,6 +39,15 @@ struct NetworkRamps
         highGains.fill (BlockRamp {});
     }
 
+    void setCombTargets (const std::array<double, numCombs>& low, const std::array<double, numCombs>& high) const
+    {
+        for (size_t k = 0; k < numCombs; ++k)
+        {
+            lowGains[k].target = low[k];
+            highGains[k].target = high[k];
+        }
+    }
+
     // The ramps reach their targets on the block's last sample.
     void begin (int numSamples) const
     {
