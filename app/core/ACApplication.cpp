@@ -75,7 +75,7 @@ bool ACApplication::isEarlyExitStart (const juce::String& commandLine, bool auto
 void ACApplication::initialise (const juce::String& commandLine)
 {
     settings.reset (appSettings);
-    const auto keptAside = Settings::openStore (*settings);
+    const auto openedSettings = Settings::openStore (*settings);
     auto& userSettings = *settings->getUserSettings();
 
     const auto language = settleLanguage (userSettings);
@@ -106,10 +106,9 @@ void ACApplication::initialise (const juce::String& commandLine)
         std::_Exit (1);
     }
 
-    if (keptAside != juce::File())
+    if (openedSettings.message.isNotEmpty())
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
-                                                     TRANS ("The settings file could not be read. A copy was kept as:")
-                                                         + "\n" + keptAside.getFullPathName());
+                                                     openedSettings.message);
 
     mainWindow = std::make_unique<StartWindow> (getApplicationName());
     handleCommandLine (commandLine);

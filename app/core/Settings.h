@@ -29,11 +29,29 @@ namespace Settings
         ~/.config/Corvela/Corvela.settings, saved 3000 ms after a change. */
     juce::PropertiesFile::Options storageOptions();
 
-    /** Applies storageOptions() to appSettings. When the settings file exists but
-        cannot be read as a settings file, it is first copied aside (to
-        "Corvela.settings.damaged") so the next save cannot lose it. Returns the
-        path of that copy, or an empty File when nothing was damaged. */
-    juce::File openStore (juce::ApplicationProperties& store);
+    /** How many copies of damaged settings files are kept beside the file
+        ("Corvela.settings.damaged-1" and on); a further one replaces the oldest. */
+    constexpr int maxDamagedCopies = 5;
+
+    struct OpenResult
+    {
+        /** The file existed but could not be read as a settings file. */
+        bool damaged = false;
+
+        /** Where the damaged file was kept; empty when nothing was damaged or
+            it could not be kept. */
+        juce::File keptAside;
+
+        /** For the user (translated); empty when there is nothing to tell. */
+        juce::String message;
+    };
+
+    /** Applies storageOptions() to the store. When the settings file exists but
+        cannot be read as a settings file, it is first kept aside under a
+        numbered name (a copy, else the file itself moved), so the next save
+        cannot lose it; a damaged file already kept with the same bytes is not
+        kept twice. */
+    OpenResult openStore (juce::ApplicationProperties& store);
 
     /** The library folder: the setting libraryPath when it is an absolute path,
         otherwise the default, documents + "/ARDVANE Corvela/Media/". Always ends

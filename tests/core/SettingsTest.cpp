@@ -3,14 +3,66 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace testing_support;
+
+namespace
+{
+    juce::File settingsFile (const TemporaryHome& home)
+    {
+        return home.get().getChildFile (".config/Corvela/Corvela.settings");
+    }
+
+    juce::File damagedCopy (const TemporaryHome& home, int number)
+    {
+        return settingsFile (home).getSiblingFile ("Corvela.settings.damaged-" + juce::String (number));
+    }
+
+    void writeDamaged (const TemporaryHome& home, const juce::String& text)
+    {
+        settingsFile (home).getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile (home).replaceWithText (text));
+    }
+
+    Settings::OpenResult openWith (const TemporaryHome&)
+    {
+        juce::ApplicationProperties store;
+        return Settings::openStore (store);
+    }
+
+    /** Writes fail as on a full disk (at most `bytes` per file) for the scope. */
+    class ScopedFileSizeLimit
+    {
+    public:
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            ::getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limited { bytes, previous.rlim_max };
+            ::setrlimit (RLIMIT_FSIZE, &limited);
+        }
+        ~ScopedFileSizeLimit()
+        {
+            ::setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+    private:
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+}
 
 TEST (Settings, roundTripInTemporaryHome)
 {
     TemporaryHome home;
     {
         juce::ApplicationProperties store;
-        EXPECT_EQ (Settings::openStore (store), juce::File());
+        const auto opened = Settings::openStore (store);
+        EXPECT_FALSE (opened.damaged);
+        EXPECT_TRUE (opened.message.isEmpty());
         auto* settings = store.getUserSettings();
         settings->setValue (SettingsKeys::language, "ja");
         settings->setValue (SettingsKeys::autoLaunch, false);
@@ -18,11 +70,10 @@ TEST (Settings, roundTripInTemporaryHome)
         settings->setValue (SettingsKeys::showWarningOnImport, "");
     }   // deleting the store writes the pending change
 
-    const auto file = home.get().getChildFile (".config/Corvela/Corvela.settings");
-    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_TRUE (settingsFile (home).existsAsFile());
 
     juce::ApplicationProperties store;
-    Settings::openStore (store);
+    EXPECT_FALSE (Settings::openStore (store).damaged);
     auto* settings = store.getUserSettings();
     EXPECT_EQ (settings->getValue (SettingsKeys::language), "ja");
     EXPECT_EQ (settings->getValue (SettingsKeys::autoLaunch), "0");
@@ -33,17 +84,81 @@ TEST (Settings, roundTripInTemporaryHome)
     EXPECT_TRUE (settings->getBoolValue (SettingsKeys::notifyNewApp, true));
 }
 
-TEST (Settings, damagedFileIsKeptAside)
+TEST (Settings, eachDamagedFileIsKeptUnderItsOwnNumber)
 {
     TemporaryHome home;
-    const auto file = home.get().getChildFile (".config/Corvela/Corvela.settings");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=");
+    const juce::String damaged[] = { "<PROPERTIES><VALUE name=", "not xml at all", "<OTHER/>" };
 
-    juce::ApplicationProperties store;
-    const auto aside = Settings::openStore (store);
-    ASSERT_TRUE (aside.existsAsFile());
-    EXPECT_EQ (aside.loadFileAsString(), file.loadFileAsString());
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (damaged[i]);
+        writeDamaged (home, damaged[i]);
+        const auto opened = openWith (home);
+        EXPECT_TRUE (opened.damaged);
+        EXPECT_EQ (opened.keptAside, damagedCopy (home, i + 1));
+        EXPECT_TRUE (opened.message.contains (opened.keptAside.getFullPathName()));
+    }
+
+    // The same damaged bytes again are not kept twice.
+    writeDamaged (home, damaged[1]);
+    EXPECT_EQ (openWith (home).keptAside, damagedCopy (home, 2));
+    EXPECT_FALSE (damagedCopy (home, 4).exists());
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (damagedCopy (home, i + 1).loadFileAsString(), damaged[i]);
+}
+
+TEST (Settings, whenAllNumbersAreTakenTheOldestCopyMakesRoom)
+{
+    TemporaryHome home;
+    settingsFile (home).getParentDirectory().createDirectory();
+    const auto now = juce::Time::getCurrentTime();
+
+    for (int n = 1; n <= Settings::maxDamagedCopies; ++n)
+    {
+        damagedCopy (home, n).replaceWithText ("copy " + juce::String (n));
+        // Copy 3 is the oldest.
+        damagedCopy (home, n).setLastModificationTime (now - juce::RelativeTime::hours (n == 3 ? 10 : n));
+    }
+
+    writeDamaged (home, "newest damage");
+    EXPECT_EQ (openWith (home).keptAside, damagedCopy (home, 3));
+    EXPECT_EQ (damagedCopy (home, 3).loadFileAsString(), "newest damage");
+
+    for (int n : { 1, 2, 4, 5 })
+        EXPECT_EQ (damagedCopy (home, n).loadFileAsString(), "copy " + juce::String (n));
+}
+
+TEST (Settings, aCopyThatCannotBeWrittenIsReported)
+{
+    // The disk takes no more bytes: the damaged file itself is moved aside.
+    {
+        TemporaryHome home;
+        writeDamaged (home, "<PROPERTIES><VALUE name=");
+        Settings::OpenResult opened;
+        {
+            ScopedFileSizeLimit fullDisk (4);
+            opened = openWith (home);
+        }
+        EXPECT_EQ (opened.keptAside, damagedCopy (home, 1));
+        EXPECT_EQ (damagedCopy (home, 1).loadFileAsString(), "<PROPERTIES><VALUE name=");
+        EXPECT_FALSE (settingsFile (home).exists());
+    }
+
+    // Nothing can be written or moved where the copies go: the user is told.
+    {
+        TemporaryHome home;
+        writeDamaged (home, "<PROPERTIES><VALUE name=");
+
+        for (int n = 1; n <= Settings::maxDamagedCopies; ++n)
+            damagedCopy (home, n).getChildFile ("occupied").create();
+
+        const auto opened = openWith (home);
+        EXPECT_TRUE (opened.damaged);
+        EXPECT_EQ (opened.keptAside, juce::File());
+        EXPECT_TRUE (opened.message.contains (settingsFile (home).getFullPathName())) << opened.message;
+        EXPECT_EQ (settingsFile (home).loadFileAsString(), "<PROPERTIES><VALUE name=");
+    }
 }
 
 TEST (Settings, libraryPathFallsBackWhenNotAbsolute)
