@@ -34,6 +34,7 @@ public:
     enum Parameter { onOffIndex = 0, threshIndex, ratioIndex, attackIndex, releaseIndex };
 
     void setSampleRate (float newRate) override;
+    void resume() override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void displayForValue (VstInt32 index, float value, char* text) override;

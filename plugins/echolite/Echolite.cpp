@@ -174,6 +174,16 @@ void Echolite::setSampleRate (float newRate)
     fader->reserve ((int) reservedLength);
 }
 
+void Echolite::resume()
+{
+    {
+        const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+        if (fader != nullptr)
+            processor.reset();
+    }
+    AudioEffectX::resume();
+}
+
 void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
 {
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);

@@ -46,6 +46,7 @@ public:
     };
 
     void setSampleRate (float newRate) override;
+    void resume() override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void getParameterDisplay (VstInt32 index, char* text) override;

@@ -1,5 +1,7 @@
 #include "EcholiteProcessor.h"
 
+#include "framework/SampleGuard.h"
+
 #include <algorithm>
 
 namespace
@@ -53,6 +55,17 @@ void EcholiteProcessor::prepare (double sampleRate)
     feedbackLowPass = makeFilter (IIRFilter::lowPassQ, 4000.0, 0.78, 0.0, rate);
     inputHighPass = makeFilter (IIRFilter::highPass1, 40.0, 1.0, 0.0, rate);
     delaySmoother = makeFilter (IIRFilter::onePoleSmoother, 1.0, 1.0, 0.0, rate);
+}
+
+void EcholiteProcessor::reset() noexcept
+{
+    std::fill (delayLine.begin(), delayLine.end(), 0.0);
+    for (IIRFilter* filter : { inputShelf.get(), feedbackLowPass.get(), inputHighPass.get() })
+        if (filter != nullptr)
+            filter->reset();
+    dampLowState = 0.0;
+    dampHighState = 0.0;
+    rearmRefill();
 }
 
 void EcholiteProcessor::setDelaySamples (int samples) noexcept
@@ -122,8 +135,8 @@ void EcholiteProcessor::process (const double* in0, const double* in1, double* o
         if (! (d >= 0.0))
             d = 0.0;
 
-        const double x0 = in0[i];
-        const double x1 = in1[i];
+        const double x0 = finiteOrSilence (in0[i]);
+        const double x1 = finiteOrSilence (in1[i]);
         double s = 0.5 * (x1 + x0);
         inputShelf->processSample (&s);
 

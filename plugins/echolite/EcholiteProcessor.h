@@ -22,6 +22,10 @@ public:
     // Builds the line (zeroed) and the filters for the rate and arms the refill.
     void prepare (double sampleRate);
 
+    // Silences the line and the filters and re-arms the refill, as after
+    // prepare (the host's resume); the delay length and its glide stay.
+    void reset() noexcept;
+
     int getBufferLength() const noexcept { return bufferLength; }
     int getMinDelay() const noexcept { return minDelay; }
     double getRate() const noexcept { return rate; }

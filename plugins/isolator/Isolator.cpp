@@ -1,4 +1,6 @@
 #include "isolator/Isolator.h"
+
+#include "framework/SampleGuard.h"
 #include "framework/ScopedFlushToZero.h"
 #include "vst/VstText.h"
 
@@ -72,6 +74,18 @@ void Isolator::setSampleRate (float newRate)
     resume();
 }
 
+void Isolator::resume()
+{
+    {
+        const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+        lowState = 0.0;
+        highState = 0.0;
+        if (lowBandHighPass != nullptr)
+            lowBandHighPass->reset();
+    }
+    AudioEffectX::resume();
+}
+
 void Isolator::displayForValue (VstInt32 index, float value, char* text)
 {
     if (index == freqIndex)
@@ -129,7 +143,7 @@ void Isolator::processDoubleReplacing (double** inputs, double** outputs, VstInt
 
         // The input sample is read before any output sample is written: the
         // host may pass the same array as input and as either output.
-        const double x = 0.5 * in[i];
+        const double x = 0.5 * finiteOrSilence (in[i]);
         const double lowNew = x + (lowState - x) * c;
         const double highNew = x + (highState + x) * c;
         double lowSum = lowState + lowNew;

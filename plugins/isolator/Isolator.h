@@ -35,6 +35,7 @@ public:
     enum Parameter { freqIndex = 1 };
 
     void setSampleRate (float newRate) override;
+    void resume() override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void displayForValue (VstInt32 index, float value, char* text) override;

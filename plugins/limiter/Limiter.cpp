@@ -102,6 +102,18 @@ void Limiter::setSampleRate (float newRate)
     resume();
 }
 
+void Limiter::resume()
+{
+    {
+        // The detectors start again at rest: nothing heard before the host's
+        // reset shapes the gain after it.
+        const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+        if (rate > 0.0)
+            processor.prepare (rate);
+    }
+    AudioEffectX::resume();
+}
+
 void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
 {
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);

@@ -35,6 +35,7 @@ public:
     enum Parameter { onOffIndex = 0, threshIndex, ratioIndex, levelIndex, releaseIndex };
 
     void setSampleRate (float newRate) override;
+    void resume() override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void getParameterDisplay (VstInt32 index, char* text) override;

@@ -102,7 +102,7 @@ void Plate::resume()
 {
     {
         const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-        network.clear();
+        network.reset();
     }
     AudioEffectX::resume();
 }

@@ -27,4 +27,15 @@ void DampedCombBank::clear()
         std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0);
 }
 
+void DampedCombBank::reset()
+{
+    clear();
+    for (Comb& comb : combs)
+    {
+        comb.lowState = 0.0;
+        comb.highState = 0.0;
+        comb.smoother.state = 0.0;
+    }
+}
+
 } // namespace corvela::reverb

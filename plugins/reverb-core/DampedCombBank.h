@@ -33,6 +33,9 @@ public:
     // Silences the delay lines; positions and filter states stay.
     void clear();
 
+    // Silences the delay lines and the filter states.
+    void reset();
+
     // One sample: feeds `input` to every comb and adds the combs' tap readings
     // to the two sums (which the caller starts at 0).
     void process (double input, double crossoverPole, const double* lowGains, const double* highGains,

@@ -1,5 +1,7 @@
 #include "EarlyLateReverb.h"
 
+#include "framework/SampleGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,14 @@ void EarlyLateReverb::clear()
     std::fill (mainDelay.begin(), mainDelay.end(), 0.0);
     allPasses.clear();
     combs.clear();
+}
+
+void EarlyLateReverb::reset()
+{
+    clear();
+    combs.reset();
+    inputHighPass.z1 = 0.0;
+    toneStateA = toneStateB = 0.0;
 }
 
 void EarlyLateReverb::setDecayTargets (const GainSet& low, const GainSet& high, double allPass)
@@ -199,8 +209,8 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
-        const double x0 = block.in0[i];
-        const double x1 = block.in1[i];
+        const double x0 = finiteOrSilence (block.in0[i]);
+        const double x1 = finiteOrSilence (block.in1[i]);
 
         // Early reflections.
         const double* const now = mainDelay.data() + writePosition + mainLength;

@@ -1,5 +1,7 @@
 #include "PlateReverbNetwork.h"
 
+#include "framework/SampleGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,6 +76,14 @@ void PlateReverbNetwork::clear()
     combs.clear();
 }
 
+void PlateReverbNetwork::reset()
+{
+    clear();
+    combs.reset();
+    inputHighPass.z1 = 0.0;
+    toneState = 0.0;
+}
+
 void PlateReverbNetwork::setDecayTargets (const GainSet& low, const GainSet& high, double allPass)
 {
     ramps().setCombTargets (low, high);
@@ -118,8 +128,8 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
-        const double x0 = block.in0[i];
-        const double x1 = block.in1[i];
+        const double x0 = finiteOrSilence (block.in0[i]);
+        const double x1 = finiteOrSilence (block.in1[i]);
 
         int j = writePosition - preDelayLength;
         if (j < 0)

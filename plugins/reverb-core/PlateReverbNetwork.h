@@ -53,6 +53,10 @@ public:
     // Silences every delay line; positions, filters and fades stay.
     void clear();
 
+    // Silences every delay line and filter state, as after a host's reset:
+    // nothing of the sound before it is heard after it.
+    void reset();
+
     void setDecayTargets (const GainSet& lowGains, const GainSet& highGains, double allPassGain);
     void setToneTarget (double tonePole);
     void setMixTarget (double mixGain);

@@ -53,7 +53,7 @@ public:
     {
         {
             const std::lock_guard<std::recursive_mutex> lock (this->instanceLock);
-            processor.clear();
+            processor.reset();
         }
         if (resumeAsksHost)
             AudioEffectX::resume();

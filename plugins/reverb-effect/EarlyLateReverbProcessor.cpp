@@ -43,9 +43,9 @@ void EarlyLateReverbProcessor::prepare (double sampleRate, float onOff)
     faderGains.assign (4096, 0.0);
 }
 
-void EarlyLateReverbProcessor::clear()
+void EarlyLateReverbProcessor::reset()
 {
-    network.clear();
+    network.reset();
 }
 
 int EarlyLateReverbProcessor::preDelaySamplesFor (float value, double sampleRate) const

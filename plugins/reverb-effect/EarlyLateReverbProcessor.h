@@ -39,7 +39,8 @@ public:
     explicit EarlyLateReverbProcessor (const Voicing& voicing);
 
     void prepare (double sampleRate, float onOff);
-    void clear();
+    // Silences the lines and filter states (the host's resume).
+    void reset();
     void process (double** inputs, double** outputs, int numSamples, const LiveValues& live);
 
     // The pre-delay in samples for a PreDelay value at a rate (for its display).
