@@ -8,7 +8,9 @@
 std::string getInstallPath()
 {
     auto path = readMachineRegistryValue ("InstallPath");
-    if (path.empty())
+
+    // A relative path would name whatever folder the program was started in.
+    if (path.empty() || path.front() != '/')
         path = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                    .getParentDirectory().getFullPathName().toStdString();
     return path;

@@ -6,7 +6,8 @@
     install folder's contents. Stateless; any thread.
 */
 
-/** "InstallPath", or the program's own folder when the value is absent. */
+/** "InstallPath", or the program's own folder when the value is absent or not
+    an absolute path. */
 std::string getInstallPath();
 
 /** "ConnPath": the connected camera's folder, or empty. */

@@ -1,21 +1,48 @@
 #include "platform/MachineRegistry.h"
 
+#include "platform/TrustedFile.h"
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace
 {
-    bool isSafeKeyFile (const std::string& path)
+    // Far above any real key file; a larger one is not read.
+    constexpr size_t maxKeyFileBytes = 1024 * 1024;
+
+    // The key file's text, read through one descriptor that passed the
+    // ownership check; false when it is missing, unsafe or unreadable.
+    bool readKeyFile (const std::string& path, std::string& text)
     {
-        struct stat info {};
-        if (::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        std::string reason;
+        const int fd = TrustedFile::openForReading (path, reason);
+
+        if (fd < 0)
             return false;
 
-        const bool trustedOwner = info.st_uid == 0 || info.st_uid == ::getuid();
-        const bool writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-        return trustedOwner && ! writableByOthers;
+        char chunk[4096];
+        bool ok = true;
+
+        for (;;)
+        {
+            const ssize_t got = ::read (fd, chunk, sizeof (chunk));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0 || text.size() + (size_t) got > maxKeyFileBytes)
+            {
+                ok = got == 0;
+                break;
+            }
+
+            text.append (chunk, (size_t) got);
+        }
+
+        ::close (fd);
+        return ok;
     }
 
     bool namesMatch (const std::string& a, const std::string& b)
@@ -50,11 +77,11 @@ std::string MachineRegistry::getKeyFilePath()
 
 std::string readMachineRegistryValue (const std::string& valueName)
 {
-    const auto path = MachineRegistry::getKeyFilePath();
-    if (valueName.empty() || ! isSafeKeyFile (path))
+    std::string text;
+    if (valueName.empty() || ! readKeyFile (MachineRegistry::getKeyFilePath(), text))
         return {};
 
-    std::ifstream in (path, std::ios::binary);
+    std::istringstream in (text);
     std::string line;
 
     while (std::getline (in, line))

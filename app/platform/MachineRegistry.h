@@ -11,8 +11,10 @@
     byte for byte (a trailing CR is dropped).
 
     Because "InstallPath" decides which libraries are loaded and which ffmpeg
-    runs, the file is honoured only when it is owned by root or by the current
-    user and is not writable by group or others. Nothing here creates files.
+    runs, the file is honoured only when it passes the TrustedFile rule (owned
+    by root or by the current user, not writable by group or others, not a
+    symbolic link), checked on the one descriptor it is then read through.
+    Nothing here creates files.
 */
 namespace MachineRegistry
 {

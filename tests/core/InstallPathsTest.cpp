@@ -38,12 +38,17 @@ TEST (InstallPaths, manualByLanguage)
         EXPECT_EQ (getManualPath (other), japanese) << other;
 }
 
-TEST (InstallPaths, withoutInstallPathTheProgramFolderIsUsed)
+TEST (InstallPaths, withoutAnAbsoluteInstallPathTheProgramFolderIsUsed)
 {
-    RegistryFile registry ("language=ja\n");
     const auto ownFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    EXPECT_EQ (getInstallPath(), ownFolder.getFullPathName().toStdString());
-    EXPECT_EQ (getPluginsFolder(), ownFolder.getChildFile ("Plugins").getFullPathName().toStdString());
+
+    for (const char* contents : { "language=ja\n", "InstallPath=opt/corvela\n", "InstallPath=.\n", "InstallPath=~/corvela\n" })
+    {
+        SCOPED_TRACE (contents);
+        RegistryFile registry (contents);
+        EXPECT_EQ (getInstallPath(), ownFolder.getFullPathName().toStdString());
+        EXPECT_EQ (getPluginsFolder(), ownFolder.getChildFile ("Plugins").getFullPathName().toStdString());
+    }
 }
 
 TEST (InstallPaths, registryValuesAndFallbacks)
