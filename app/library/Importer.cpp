@@ -1,0 +1,313 @@
+#include "library/Importer.h"
+
+#include "core/Settings.h"
+#include "library/PermanentThumbnail.h"
+#include "library/SafeFiles.h"
+#include "library/WaveformImage.h"
+#include "platform/CheckedCopy.h"
+#include "platform/DriveType.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <exception>
+
+namespace
+{
+    constexpr int renderBlockSize = 4096;
+    constexpr int renderChannels = 2;
+    constexpr int renderBitsPerSample = 16;
+
+    void deleteWithRetries (const juce::File& file)
+    {
+        for (int attempt = 0; attempt < 5 && file.exists(); ++attempt)
+            if (! file.deleteFile())
+                juce::Thread::sleep (50);
+    }
+
+    /** Deletes a file at scope exit unless released. */
+    class ScopedFileRemoval
+    {
+    public:
+        explicit ScopedFileRemoval (juce::File f) : file (std::move (f)) {}
+        ~ScopedFileRemoval()    { if (file != juce::File()) deleteWithRetries (file); }
+        void release()          { file = juce::File(); }
+
+    private:
+        juce::File file;
+    };
+}
+
+Importer::Importer (VideoPlayer& videoPlayer, AudioPlayer& audioPlayer, AssetCollection& collection)
+    : video (videoPlayer), audio (audioPlayer), allMedia (collection),
+      temporaryFolder (juce::File::getSpecialLocation (juce::File::tempDirectory))
+{
+}
+
+void Importer::setWorker (juce::Thread* newWorker)                { worker = newWorker; }
+void Importer::setLibraryFolder (const juce::File& folder)        { libraryFolder = folder; }
+void Importer::setTemporaryFolder (const juce::File& folder)      { temporaryFolder = folder; }
+
+juce::File Importer::getLibraryFolder() const
+{
+    // Settings never give an empty or relative library folder: an unset one
+    // is the default, so nothing is ever copied to the root.
+    return libraryFolder != juce::File() ? libraryFolder : juce::File (Settings::getLibraryPath());
+}
+
+void Importer::clearResults()
+{
+    errors.clear();
+    importedIds.clear();
+}
+
+bool Importer::isCancelled() const
+{
+    return worker != nullptr && worker->threadShouldExit();
+}
+
+void Importer::addError (const juce::File& file, const juce::String& text)
+{
+    errors.add (file.getFileName() + ": " + text);
+}
+
+void Importer::importFiles (const juce::StringArray& paths, const std::function<void (const juce::String&)>& status)
+{
+    for (const auto& path : paths)
+    {
+        if (isCancelled())
+            return;
+
+        if (status != nullptr)
+            status (path.fromLastOccurrenceOf ("/", false, false));
+
+        importFile (juce::File (path));
+    }
+}
+
+bool Importer::importFile (const juce::File& given)
+{
+    juce::File file;
+    bool imported = false;
+    const auto placement = placeInLibrary (given, file);
+
+    if (placement == Placed::inPlace || placement == Placed::copied)
+    {
+        std::string errorText;
+        bool accepted = false;
+
+        if (video.canPlay (file))
+        {
+            accepted = true;
+            imported = importWithVideoPlayer (file, errorText);
+        }
+
+        if (! imported && ! isCancelled() && audio.canPlay (file))
+        {
+            accepted = true;
+            imported = importWithAudioPlayer (file, errorText);
+        }
+
+        if (! imported && accepted && ! isCancelled())
+            addError (given, errorText.empty() ? juce::String ("Could not open file.")
+                                               : juce::String::fromUTF8 (errorText.c_str()));
+
+        // A copy that made no item belongs to nothing in the library.
+        if (! imported && placement == Placed::copied)
+            file.deleteFile();
+    }
+
+    if (fileDone != nullptr)
+        onMessageThread (fileDone);
+
+    return imported;
+}
+
+Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& placed)
+{
+    placed = file;
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile()
+        || ! DriveType::isCopiedOnImport (DriveType::getDriveType (file)))
+        return Placed::inPlace;
+
+    const auto folder = getLibraryFolder();
+
+    // A library folder that is itself on such a drive already holds the file.
+    if (SafeFiles::isSameFile (file.getParentDirectory(), folder))
+        return Placed::inPlace;
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        addError (file, "Could not make the library folder " + folder.getFullPathName());
+        return Placed::failed;
+    }
+
+    auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension(), true);
+    juce::String errorText;
+
+    switch (CheckedCopy::copyFile (file, target, [this] { return isCancelled(); }, errorText))
+    {
+        case CheckedCopy::Result::copied:
+            placed = target;
+            return Placed::copied;
+
+        case CheckedCopy::Result::cancelled:
+            return Placed::cancelled;
+
+        case CheckedCopy::Result::failed:
+            break;
+    }
+
+    addError (file, "Could not copy it into the library (" + errorText + ")");
+    return Placed::failed;
+}
+
+bool Importer::importWithVideoPlayer (const juce::File& file, std::string& errorText)
+{
+    std::unique_ptr<FileAsset> asset;
+
+    try
+    {
+        if (! video.open (file, &errorText))
+            return false;
+
+        asset = std::make_unique<FileAsset> (file);
+
+        if (file.hasFileExtension ("mov"))
+            writeThumbnail (*asset, video.getCurrentFrameImage());
+        else
+            writeThumbnail (*asset, renderWaveform());
+    }
+    catch (const std::exception& e)
+    {
+        errorText = e.what();
+        asset.reset();
+    }
+
+    video.close();
+
+    if (asset == nullptr || isCancelled())
+        return false;
+
+    return addToLibrary (std::move (asset));
+}
+
+bool Importer::importWithAudioPlayer (const juce::File& file, std::string& errorText)
+{
+    if (! audio.open (file, &errorText))
+        return false;
+
+    auto asset = std::make_unique<FileAsset> (file);
+    audio.close();
+    writeThumbnail (*asset, makeWaveformImage (file));
+
+    return addToLibrary (std::move (asset));
+}
+
+juce::Image Importer::renderWaveform()
+{
+    const auto wav = temporaryFolder.getChildFile ("temp_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const ScopedFileRemoval removal (wav);
+
+    const bool rendered = renderSound != nullptr ? renderSound (wav) : renderPlainSound (wav);
+
+    if (! rendered || isCancelled())
+        return {};
+
+    return makeWaveformImage (wav);
+}
+
+bool Importer::renderPlainSound (const juce::File& wavFile)
+{
+    const auto info = video.getInfo();
+    const double sampleRate = info.sampleRate;
+
+    if (! (sampleRate > 0.0))
+        return false;
+
+    const auto totalSamples = (juce::int64) (video.getLength() * sampleRate);
+    const bool wasAudioOnly = video.setAudioOnly (true);
+    const bool wasOffline = video.setOfflineRender (true);
+
+    video.setPosition (0.0);
+    video.prepareToPlay (renderBlockSize, sampleRate);
+    video.play();
+
+    bool rendered = false;
+
+    if (auto out = wavFile.createOutputStream())
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (out.get(), sampleRate, (unsigned int) renderChannels, renderBitsPerSample, {}, 0));
+
+        if (writer != nullptr)
+        {
+            out.release();   // the writer owns it now
+            juce::AudioBuffer<float> block (renderChannels, renderBlockSize);
+            rendered = true;
+
+            for (juce::int64 done = 0; done < totalSamples && rendered; done += renderBlockSize)
+            {
+                if (isCancelled())
+                {
+                    rendered = false;
+                    break;
+                }
+
+                const int n = (int) juce::jmin ((juce::int64) renderBlockSize, totalSamples - done);
+                block.clear();
+                juce::AudioSourceChannelInfo request (&block, 0, n);
+                video.getNextAudioBlock (request);
+                rendered = writer->writeFromAudioSampleBuffer (block, 0, n);
+            }
+
+            writer.reset();   // completes the header
+        }
+    }
+
+    video.stop();
+    video.setOfflineRender (wasOffline);
+    video.setAudioOnly (wasAudioOnly);
+    video.releaseResources();
+    return rendered;
+}
+
+void Importer::writeThumbnail (Asset& asset, const juce::Image& picture)
+{
+    // Without a thumbnail the item shows the built-in picture of its kind;
+    // the import itself goes on.
+    juce::String errorText;
+    PermanentThumbnail::write (asset, picture, getLibraryFolder(), errorText);
+}
+
+bool Importer::addToLibrary (std::unique_ptr<FileAsset> asset)
+{
+    const int id = asset->getAssetId();
+    const bool added = onMessageThread ([&] { allMedia.add (asset.release()); });
+
+    if (added)
+        importedIds.push_back (id);
+    else
+        PermanentThumbnail::fileFor (getLibraryFolder(), id).deleteFile();
+
+    return added;
+}
+
+bool Importer::onMessageThread (const std::function<void()>& work)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        work();
+        return true;
+    }
+
+    // The lock is given up when the worker is asked to stop (Cancel).
+    const juce::MessageManagerLock lock (worker);
+
+    if (! lock.lockWasGained())
+        return false;
+
+    work();
+    return true;
+}

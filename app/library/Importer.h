@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/AudioPlayer.h"
+#include "engine/VideoPlayer.h"
+#include "library/AssetCollection.h"
+#include "library/FileAsset.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
+
+/*  Adds media files to the library: each file is probed with the two players,
+    gets a library item with a permanent thumbnail and joins the All Media
+    collection. Files on a removable, network, optical or RAM drive are first
+    copied into the library folder, so the library keeps them when that drive
+    is gone.
+
+    Contract: one thread at a time drives an importer: the import worker (set
+    with setWorker; its exit request cancels) or the message thread (a saved
+    file added to the library). It uses the owner's players, which nobody else
+    may drive or pull meanwhile. The collection and the callbacks marked so
+    are touched only on the message thread: from a worker under the
+    message-manager lock, which a cancel request abandons.
+*/
+class Importer final
+{
+public:
+    Importer (VideoPlayer& videoPlayer, AudioPlayer& audioPlayer, AssetCollection& allMedia);
+
+    /** The thread whose exit request cancels the import (null: the calling
+        thread is the message thread, nothing cancels). */
+    void setWorker (juce::Thread* worker);
+
+    /** Where copies and thumbnails go; by default the settings' library folder. */
+    void setLibraryFolder (const juce::File& folder);
+    juce::File getLibraryFolder() const;
+
+    /** Where the sound of an ".m4a" is rendered for its waveform; by default
+        the system's temporary folder. */
+    void setTemporaryFolder (const juce::File& folder);
+
+    /** Renders the whole sound of the clip the video player has open into a
+        WAV file and says whether it is complete. The owner renders through its
+        effect chain; without one the clip's own sound is rendered. Import thread. */
+    std::function<bool (const juce::File& wavFile)> renderSound;
+
+    /** Called after each file (whatever came of it), on the message thread or
+        under the message-manager lock. */
+    std::function<void()> fileDone;
+
+    /** Imports each path in order until cancelled; status gets the name of the
+        file about to be imported. */
+    void importFiles (const juce::StringArray& paths, const std::function<void (const juce::String&)>& status = {});
+
+    /** Imports one file; true when an item was made and added. */
+    bool importFile (const juce::File& file);
+
+    /** One line per file that failed ("name: reason"); empty when none did. */
+    juce::String getErrorText() const          { return errors.joinIntoString ("\n"); }
+    const std::vector<int>& getImportedIds() const  { return importedIds; }
+    void clearResults();
+
+    bool isCancelled() const;
+
+private:
+    enum class Placed { inPlace, copied, cancelled, failed };
+
+    Placed placeInLibrary (const juce::File& file, juce::File& placed);
+    bool importWithVideoPlayer (const juce::File& file, std::string& errorText);
+    bool importWithAudioPlayer (const juce::File& file, std::string& errorText);
+    juce::Image renderWaveform();
+    bool renderPlainSound (const juce::File& wavFile);
+    void writeThumbnail (Asset& asset, const juce::Image& picture);
+    bool addToLibrary (std::unique_ptr<FileAsset> asset);
+    bool onMessageThread (const std::function<void()>& work);
+    void addError (const juce::File& file, const juce::String& text);
+
+    VideoPlayer& video;
+    AudioPlayer& audio;
+    AssetCollection& allMedia;
+    juce::Thread* worker = nullptr;
+    juce::File libraryFolder, temporaryFolder;
+    juce::StringArray errors;
+    std::vector<int> importedIds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Importer)
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/*  Copies a file so that the copy is either whole or not there at all: the
+    bytes go to a hidden temporary file in the target's folder, every write is
+    checked, the size is compared with the source's, and only then is it
+    moved to its name, never over an existing file. A cancelled or failed
+    copy removes what it wrote. Any thread.
+*/
+namespace CheckedCopy
+{
+    enum class Result { copied, cancelled, failed };
+
+    /** Copies source (a regular file) to target. When target is taken (also
+        by a file that appears during the copy), the copy gets the next free
+        name, "name(2).ext" and so on, and target is updated to it. The
+        modification time is kept. shouldStop (may be empty) is asked between
+        blocks; when it says yes the copy ends as cancelled. */
+    Result copyFile (const juce::File& source, juce::File& target,
+                     const std::function<bool()>& shouldStop, juce::String& errorText);
+}

@@ -1,0 +1,296 @@
+#include "library/Importer.h"
+#include "library/PermanentThumbnail.h"
+#include "core/Settings.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace
+{
+    /** A folder on tmpfs: a RAM drive, whose files the import copies. */
+    class SharedMemoryFolder
+    {
+    public:
+        SharedMemoryFolder()
+            : folder (juce::File ("/dev/shm").getNonexistentChildFile ("corvela-import-test", {}, false))
+        {
+            folder.createDirectory();
+        }
+        ~SharedMemoryFolder()   { folder.deleteRecursively(); }
+
+        juce::File child (const juce::String& name) const   { return folder.getChildFile (name); }
+        juce::File get() const  { return folder; }
+
+    private:
+        juce::File folder;
+    };
+
+    struct ImportFixture
+    {
+        ImportFixture()
+        {
+            importer.setLibraryFolder (library.get());
+            importer.setTemporaryFolder (temporary.get());
+        }
+
+        FileAsset* item (int index) const   { return dynamic_cast<FileAsset*> (allMedia.getAsset (index)); }
+
+        juce::Array<juce::File> libraryFiles() const
+        {
+            return library.get().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        }
+
+        TempFolder library, temporary;
+        VideoPlayer video;
+        AudioPlayer audio;
+        AssetCollection allMedia;
+        Importer importer { video, audio, allMedia };
+    };
+
+    juce::File copyOf (const juce::String& fixture, const juce::File& target)
+    {
+        EXPECT_TRUE (mediaFile (fixture).copyFileTo (target)) << fixture;
+        return target;
+    }
+}
+
+TEST (Importer, fileOnTmpfsIsCopiedIntoTheLibraryAndFileOnDiskStaysInPlace)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    TempFolder disk;
+    const auto onRam = copyOf ("video_h264_aac.mov", shm.child ("ram.mov"));
+    const auto onDisk = copyOf ("video_h264_aac.mov", disk.child ("disk.mov"));
+
+    ASSERT_TRUE (f.importer.importFile (onRam));
+    ASSERT_TRUE (f.importer.importFile (onDisk));
+    ASSERT_EQ (f.allMedia.size(), 2);
+
+    const auto copied = f.item (0)->getFile();
+    EXPECT_EQ (copied, f.library.child ("ram.mov"));
+    EXPECT_TRUE (copied.hasIdenticalContentTo (onRam));
+    EXPECT_EQ (copied.getLastModificationTime(), onRam.getLastModificationTime());
+    EXPECT_EQ (f.item (1)->getFile(), onDisk);
+    EXPECT_FALSE (f.library.child ("disk.mov").exists());
+    EXPECT_EQ (f.importer.getErrorText(), "");
+
+    // Each item has its permanent thumbnail: the clip's first picture.
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto thumbnail = PermanentThumbnail::fileFor (f.library.get(), f.item (i)->getAssetId());
+        EXPECT_EQ (f.item (i)->getThumbnailFile(), thumbnail);
+        EXPECT_EQ (juce::ImageFileFormat::loadFrom (thumbnail).getWidth(), 320);
+    }
+    EXPECT_EQ (f.importer.getImportedIds(), (std::vector<int> { f.item (0)->getAssetId(), f.item (1)->getAssetId() }));
+}
+
+TEST (Importer, nameCollisionsInTheLibraryGetBracketedNumbers)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    const auto clip = copyOf ("video_h264_aac.mov", shm.child ("clip.mov"));
+    ASSERT_TRUE (f.library.child ("clip.mov").replaceWithText ("someone else's"));
+
+    ASSERT_TRUE (f.importer.importFile (clip));
+    ASSERT_TRUE (f.importer.importFile (clip));
+
+    ASSERT_EQ (f.allMedia.size(), 2);
+    EXPECT_EQ (f.item (0)->getFile().getFileName(), "clip(2).mov");
+    EXPECT_EQ (f.item (1)->getFile().getFileName(), "clip(3).mov");
+    EXPECT_EQ (f.library.child ("clip.mov").loadFileAsString(), "someone else's");
+}
+
+TEST (Importer, damagedFileAmongThreeGivesTwoItemsAndOneErrorNamingIt)
+{
+    struct Damage { const char* label; std::function<void (const juce::File&)> make; };
+    const Damage damages[] = {
+        { "zero bytes", [] (const juce::File& f) { f.create(); } },
+        { "truncated", [] (const juce::File& f) {
+              juce::MemoryBlock bytes;
+              mediaFile ("video_h264_aac.mov").loadFileAsData (bytes);
+              f.replaceWithData (bytes.getData(), 3000); } },
+        { "foreign", [] (const juce::File& f) { f.replaceWithText ("this is a letter, not a film"); } },
+    };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.label);
+
+        for (const bool onRam : { false, true })
+        {
+            ImportFixture f;
+            SharedMemoryFolder shm;
+            TempFolder disk;
+            const auto folder = onRam ? shm.get() : disk.get();
+            const auto damaged = folder.getChildFile ("damaged.mov");
+            damage.make (damaged);
+
+            const juce::StringArray paths { copyOf ("video_h264_aac.mov", folder.getChildFile ("first.mov")).getFullPathName(),
+                                            damaged.getFullPathName(),
+                                            copyOf ("audio_16bit.wav", folder.getChildFile ("third.wav")).getFullPathName() };
+            juce::StringArray announced;
+            f.importer.importFiles (paths, [&] (const juce::String& name) { announced.add (name); });
+
+            ASSERT_EQ (f.allMedia.size(), 2);
+            EXPECT_EQ (f.item (0)->getFile().getFileName(), "first.mov");
+            EXPECT_EQ (f.item (1)->getFile().getFileName(), "third.wav");
+            EXPECT_TRUE (f.item (1)->getThumbnailImage().isValid());
+            EXPECT_EQ (announced, juce::StringArray ({ "first.mov", "damaged.mov", "third.wav" }));
+
+            const auto lines = juce::StringArray::fromLines (f.importer.getErrorText());
+            ASSERT_EQ (lines.size(), 1) << f.importer.getErrorText();
+            EXPECT_TRUE (lines[0].startsWith ("damaged.mov: ")) << lines[0];
+            EXPECT_GT (lines[0].length(), juce::String ("damaged.mov: ").length());
+
+            // No copy of the damaged file is left in the library.
+            EXPECT_FALSE (f.library.child ("damaged.mov").exists());
+        }
+    }
+}
+
+TEST (Importer, typesNeitherPlayerTakesAreSkippedWithoutAnError)
+{
+    ImportFixture f;
+    TempFolder disk;
+    const auto notes = disk.child ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("text"));
+
+    EXPECT_FALSE (f.importer.importFile (notes));
+    EXPECT_EQ (f.allMedia.size(), 0);
+    EXPECT_EQ (f.importer.getErrorText(), "");
+}
+
+TEST (Importer, m4aGetsAWaveformThumbnailAndItsTemporaryRenderIsGone)
+{
+    ImportFixture f;
+    bool renderedThroughOwner = false;
+    f.importer.renderSound = nullptr;
+
+    ASSERT_TRUE (f.importer.importFile (mediaFile ("audio_aac.m4a")));
+    ASSERT_EQ (f.allMedia.size(), 1);
+    const auto picture = juce::ImageFileFormat::loadFrom (f.item (0)->getThumbnailFile());
+    ASSERT_EQ (picture.getWidth(), 1024);
+    EXPECT_NE (picture.getPixelAt (512, 285), juce::Colour (0xff000000)) << "a 440 Hz tone crosses the middle row";
+    EXPECT_EQ (f.temporary.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // The owner's render (through its effects) takes the place of the plain one.
+    juce::File renderedTo;
+    f.importer.renderSound = [&] (const juce::File& wav)
+    {
+        renderedThroughOwner = true;
+        renderedTo = wav;
+        return mediaFile ("audio_48k.wav").copyFileTo (wav);
+    };
+    ASSERT_TRUE (f.importer.importFile (mediaFile ("audio_short.m4a")));
+    EXPECT_TRUE (renderedThroughOwner);
+    EXPECT_EQ (renderedTo.getParentDirectory(), f.temporary.get());
+    EXPECT_TRUE (renderedTo.getFileName().startsWith ("temp_"));
+    EXPECT_FALSE (renderedTo.exists());
+    EXPECT_TRUE (f.item (1)->getThumbnailImage().isValid());
+}
+
+TEST (Importer, anEmptyLibrarySettingNeverCopiesToTheRoot)
+{
+    TemporaryHome home;
+    juce::ApplicationProperties store;
+    Settings::openStore (store);
+    auto* previous = appSettings;
+    appSettings = &store;
+    store.getUserSettings()->setValue (SettingsKeys::libraryPath, "");
+
+    VideoPlayer video;
+    AudioPlayer audio;
+    AssetCollection allMedia;
+    Importer importer (video, audio, allMedia);
+    SharedMemoryFolder shm;
+    const auto clip = copyOf ("audio_16bit.wav", shm.child ("rootless.wav"));
+
+    EXPECT_EQ (importer.getLibraryFolder().getFullPathName() + "/", Settings::defaultLibraryPath());
+    EXPECT_TRUE (importer.importFile (clip));
+    EXPECT_FALSE (juce::File ("/rootless.wav").exists());
+    ASSERT_EQ (allMedia.size(), 1);
+    EXPECT_TRUE (dynamic_cast<FileAsset*> (allMedia.getAsset (0))->getFile().isAChildOf (home.get()));
+
+    appSettings = previous;
+}
+
+namespace
+{
+    class ImportThread final : public juce::Thread
+    {
+    public:
+        ImportThread (Importer& i, juce::StringArray p) : juce::Thread ("Importer"), importer (i), paths (std::move (p))
+        {
+            importer.setWorker (this);
+        }
+        ~ImportThread() override   { stopThread (-1); }
+
+        void run() override        { importer.importFiles (paths); }
+
+    private:
+        Importer& importer;
+        juce::StringArray paths;
+    };
+
+    bool waitFor (const std::function<bool()>& condition, int deadlineMs = 60000)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > until)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+        return true;
+    }
+}
+
+TEST (Importer, cancellingDuringTheCopyOfALargeFileLeavesNoPartialCopy)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    const auto big = shm.child ("big.mov");
+    {
+        // Sparse: 2 GiB to copy, nothing to write first.
+        const int fd = ::open (big.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::ftruncate (fd, (off_t) 2 << 30), 0);
+        ::close (fd);
+    }
+    const auto after = copyOf ("video_h264_aac.mov", shm.child ("after.mov"));
+
+    ImportThread worker (f.importer, { big.getFullPathName(), after.getFullPathName() });
+    worker.startThread();
+
+    ASSERT_TRUE (waitFor ([&] { return ! f.libraryFiles().isEmpty(); })) << "the copy never started";
+    worker.signalThreadShouldExit();
+    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+
+    EXPECT_TRUE (f.libraryFiles().isEmpty()) << f.libraryFiles()[0].getFullPathName();
+    EXPECT_EQ (f.allMedia.size(), 0);
+    EXPECT_EQ (f.importer.getErrorText(), "");
+}
+
+TEST (Importer, itemsReachTheCollectionFromTheWorkerUnderTheMessageLock)
+{
+    ImportFixture f;
+    int doneCalls = 0;
+    f.importer.fileDone = [&]
+    {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager());
+        ++doneCalls;
+    };
+
+    ImportThread worker (f.importer, { mediaFile ("video_h264_aac.mov").getFullPathName(),
+                                       mediaFile ("audio_16bit.wav").getFullPathName() });
+    worker.startThread();
+    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+
+    EXPECT_EQ (f.allMedia.size(), 2);
+    EXPECT_EQ (doneCalls, 2);
+}
