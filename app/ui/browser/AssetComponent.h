@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/*  One tile of the grid: an item's picture with its name below. Clicks on the
+    picture and the label land on the tile, which hands them to its listener
+    (the grid). Message thread.
+*/
+class AssetComponent final : public juce::Component
+{
+public:
+    /** The grid's side of a tile's mouse events. A listener may delete the
+        tile during any of these calls; the tile touches nothing afterwards. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void tileMouseDown (AssetComponent*, const juce::MouseEvent&) {}
+        virtual void tileMouseUp (AssetComponent*, const juce::MouseEvent&) {}
+        virtual void tileDoubleClicked (AssetComponent*, const juce::MouseEvent&) {}
+        virtual void tileDragged (AssetComponent*, const juce::MouseEvent&) {}
+    };
+
+    /** Moves further than this many pixels from the press point start a drag out. */
+    static constexpr int dragThreshold = 10;
+
+    AssetComponent (const juce::String& name, const juce::Image& picture, int assetId);
+    ~AssetComponent() override;
+
+    int getAssetId() const                  { return assetId; }
+
+    void setListener (Listener* newListener)    { listener = newListener; }
+
+    /** Shows the picture when it differs from the one shown. */
+    void setImage (const juce::Image& newPicture);
+    juce::Image getImage() const            { return picture.getImage(); }
+
+    juce::String getName() const            { return nameLabel.getText(); }
+
+    bool isSelected() const                 { return selected; }
+    void toggleSelected();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    bool selected = false;
+    const int assetId;
+    Listener* listener = nullptr;
+
+    juce::Label nameLabel;
+    juce::ImageComponent picture;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssetComponent)
+};

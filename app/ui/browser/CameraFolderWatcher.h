@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+/*  Notices when the camera's folder appears or goes away: a thread of its own
+    looks once per interval and, when the answer changed, posts the owner's
+    callback to the message thread.
+
+    Contract: the message thread starts, stops and destroys the watcher (the
+    destructor signals the thread and joins it; the thread never waits for the
+    message thread, so this cannot deadlock). The thread reads only the folder
+    (a copy taken under a lock). A posted call runs only while the watcher
+    still exists and is still in the watch it was posted for: each start is a
+    new watch with a new generation number.
+*/
+class CameraFolderWatcher final : private juce::Thread
+{
+public:
+    /** onChange runs on the message thread. */
+    explicit CameraFolderWatcher (std::function<void()> onChange, int intervalMs = 1000);
+    ~CameraFolderWatcher() override;
+
+    /** Message thread. Ends any earlier watch and starts a new one for the
+        folder; "before" is whether the folder exists now. */
+    void start (const juce::File& folder);
+
+    /** Message thread. Ends the watch and waits for the thread; calls already
+        posted for it do nothing. */
+    void stop();
+
+    /** Message thread. The folder a running watch looks at from now on. */
+    void setFolder (const juce::File& folder);
+
+    bool isWatching() const     { return isThreadRunning(); }
+
+    /** How many changes the thread has posted so far. Any thread. */
+    int getNumPosted() const    { return numPosted.load(); }
+
+    /** The current watch's number; 0 before the first start. */
+    juce::uint32 getGeneration() const      { return shared->generation.load(); }
+
+private:
+    struct Shared
+    {
+        std::function<void()> onChange;
+        std::atomic<juce::uint32> generation { 0 };
+    };
+
+    void run() override;
+    bool folderExists() const;
+
+    const int interval;
+    std::atomic<int> numPosted { 0 };
+    std::shared_ptr<Shared> shared;
+
+    std::atomic<bool> existedAtStart { false };
+
+    mutable std::mutex folderLock;
+    juce::File folder;                  // guarded by folderLock
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CameraFolderWatcher)
+};

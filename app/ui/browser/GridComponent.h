@@ -1,0 +1,94 @@
+#pragma once
+
+#include "library/AssetCollectionListener.h"
+#include "ui/browser/AssetBrowserListener.h"
+#include "ui/browser/AssetComponent.h"
+#include "ui/browser/AssetDataSource.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+/*  The scrolling grid of tiles, one per item of the data source. It keeps the
+    selection and turns presses, double-clicks, drags, the Delete key, the
+    tile menu and file drops into calls of the browser's listeners; it never
+    changes the library itself.
+
+    Message thread only: the collections and albums it follows tell it about
+    changes there, and so does the browser.
+*/
+class GridComponent : public juce::Component,
+                      public juce::FileDragAndDropTarget,
+                      public AssetCollectionListener,
+                      public AssetComponent::Listener
+{
+public:
+    using BrowserListeners = juce::ListenerList<AssetBrowserListener>;
+
+    GridComponent (BrowserListeners* listeners, AssetDataSource* dataSource);
+    ~GridComponent() override;
+
+    /** Rebuilds every tile from the data source (the selection is dropped, the
+        scroll position kept as far as the new content allows). */
+    void collectionChanged() override;
+
+    /** The item's tile, when it has one, shows the item's picture. */
+    void assetChanged (Asset*) override;
+
+    void tileMouseDown (AssetComponent*, const juce::MouseEvent&) override;
+    void tileMouseUp (AssetComponent*, const juce::MouseEvent&) override;
+    void tileDoubleClicked (AssetComponent*, const juce::MouseEvent&) override;
+    void tileDragged (AssetComponent*, const juce::MouseEvent&) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** The Delete key without Shift, Ctrl or Alt: asks to delete the selection
+        (when there is one) and is handled; any other key is not. */
+    bool handleKey (const juce::KeyPress&);
+
+    /** Appends the ids of the selected tiles in the order they were selected. */
+    void getSelectedIds (std::vector<int>& out) const;
+
+    /** Height follows the width: width / 1.8 + 20. */
+    void setTileWidth (int width);
+    int getTileWidth() const        { return tileWidth; }
+    int getTileHeight() const       { return tileHeight; }
+
+    void layoutTiles();
+
+    int getNumTiles() const                         { return (int) tiles.size(); }
+    AssetComponent* getTile (int index) const       { return tiles[(size_t) index].get(); }
+    juce::Viewport& getViewport()                   { return viewport; }
+    juce::Component& getContent()                   { return content; }
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+protected:
+    /** Shows the tile's menu modally; the chosen item id, 0 when dismissed.
+        The tile may be gone when this returns. */
+    virtual int runTileMenu (AssetComponent& tile);
+
+private:
+    void select (AssetComponent& tile);
+    void deselectAll();
+    void selectRange (AssetComponent& anchor, AssetComponent& clicked);
+    void removeFromSelection (AssetComponent& tile);
+
+    BrowserListeners* const listeners;
+    AssetDataSource* const dataSource;
+
+    std::vector<std::unique_ptr<AssetComponent>> tiles;
+    std::vector<AssetComponent*> selection;
+
+    int tileHeight = 86, tileWidth = 120;
+    int marginX = 10, marginY = 10;
+    bool internalDrag = false;
+
+    juce::Component content;
+    juce::Viewport viewport { "new viewport" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridComponent)
+};
