@@ -10,8 +10,8 @@
     (vendor version, category, the silent single-precision path, the instance
     lock) and helpers for the texts and parameter properties they all write.
 
-    Each effect derives from it through ProgramParameterEffect (or, for the
-    reverbs, ReverbEffectBase), which owns the ProgramBank of its program
+    Each effect derives from it through ProgramParameterEffect (the reverbs
+    through ReverbEffectBase, which builds on it), which owns the ProgramBank of its program
     records, keeps its live parameter values as atomics (read by the host's
     threads without the lock) and declares `void loadProgram (VstInt32)`.
 

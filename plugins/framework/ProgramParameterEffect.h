@@ -162,7 +162,7 @@ private:
     static size_t slot (VstInt32 index) noexcept     { return (size_t) (index - firstStored); }
     const ParameterInfo& row (VstInt32 index) const noexcept  { return parameterTable[slot (index)]; }
 
-    const EffectTexts& strings;
+    const EffectTexts strings;
     const ParameterTable& parameterTable;
     std::array<std::atomic<float>, (size_t) numStored> live;
 };

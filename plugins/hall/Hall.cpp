@@ -4,11 +4,7 @@
 
 namespace
 {
-    const Hall::Base::ParameterTable hallParameters {
-        earlyLateParameter (0, ""), earlyLateParameter (1, ""), earlyLateParameter (2, ""),
-        earlyLateParameter (3, ""), earlyLateParameter (4, ""), earlyLateParameter (5, ""),
-        earlyLateParameter (6, ""), earlyLateParameter (7, ""), earlyLateParameter (8, "D Mix"),
-    };
+    const auto hallParameters = earlyLateParameters<HallProgram> ("D Mix");
 
     // The high band of every comb decays faster than its low band.
     constexpr std::array<EarlyLateReverbProcessor::Polynomial, 5> lowGains {{

@@ -11,12 +11,12 @@ using namespace corvela::reverb;
 namespace
 {
     const Plate::ParameterTable plateParameters {{
-        { "On/Off", "", ReverbDisplay::onOff },
-        { "Decay", "", ReverbDisplay::tenths },
-        { "PreDelay", "ms", ReverbDisplay::preDelayMs },
-        { "Tone", "", ReverbDisplay::tenths },
-        { "Mix", "", ReverbDisplay::tenths },
-        { "D Mix", "", ReverbDisplay::tenths },
+        Plate::parameter (0, "On/Off"),
+        Plate::parameter (1, "Decay"),
+        Plate::parameter (2, "PreDelay", "ms"),
+        Plate::parameter (3, "Tone"),
+        Plate::parameter (4, "Mix"),
+        Plate::parameter (5, "D Mix"),
     }};
 
     // A plate rings longer above the comb band split than below it.

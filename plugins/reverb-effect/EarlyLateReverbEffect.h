@@ -86,13 +86,11 @@ private:
 };
 
 // The parameters Room and Hall share; only the dry gain's name differs.
-inline constexpr ReverbParameter earlyLateParameter (int index, const char* directName)
+template <class Program>
+constexpr typename ReverbEffectBase<Program>::ParameterTable earlyLateParameters (const char* directName)
 {
-    constexpr ReverbParameter common[] = {
-        { "On/Off", "", ReverbDisplay::onOff },  { "Decay", "", ReverbDisplay::tenths },
-        { "PreDelay", "ms", ReverbDisplay::preDelayMs }, { "Tone", "", ReverbDisplay::tenths },
-        { "Mix", "", ReverbDisplay::tenths },    { "Dim", "", ReverbDisplay::tenths },
-        { "Height", "", ReverbDisplay::tenths }, { "Diff", "", ReverbDisplay::tenths },
-    };
-    return index < 8 ? common[index] : ReverbParameter { directName, "", ReverbDisplay::tenths };
+    using Effect = ReverbEffectBase<Program>;
+    return {{ Effect::parameter (0, "On/Off"), Effect::parameter (1, "Decay"), Effect::parameter (2, "PreDelay", "ms"),
+              Effect::parameter (3, "Tone"), Effect::parameter (4, "Mix"), Effect::parameter (5, "Dim"),
+              Effect::parameter (6, "Height"), Effect::parameter (7, "Diff"), Effect::parameter (8, directName) }};
 }

@@ -1,14 +1,10 @@
-#include "ROOM.h"
+#include "Room.h"
 
 #include "EarlyLateReverbDesign.h"
 
 namespace
 {
-    const ROOM::Base::ParameterTable roomParameters {
-        earlyLateParameter (0, ""), earlyLateParameter (1, ""), earlyLateParameter (2, ""),
-        earlyLateParameter (3, ""), earlyLateParameter (4, ""), earlyLateParameter (5, ""),
-        earlyLateParameter (6, ""), earlyLateParameter (7, ""), earlyLateParameter (8, "Direct"),
-    };
+    const auto roomParameters = earlyLateParameters<ROOMProgram> ("Direct");
 
     // Both bands of a comb decay alike.
     constexpr std::array<EarlyLateReverbProcessor::Polynomial, 5> combGains {{
