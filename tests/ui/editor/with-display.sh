@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# with-display.sh <command...>: runs a command with a display of its own
+# (Xvfb, which picks a free display number itself, plus openbox) and a sound
+# device paced in real time (PulseAudio with a null sink, a server of its
+# own), both ended when the command ends.
+set -uo pipefail
+pids=()
+runtime=$(mktemp -d)
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+exec {fdpipe}<> <(:)
+Xvfb -displayfd "$fdpipe" -screen 0 "${EDITOR_TEST_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 30 number <&"$fdpipe" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+export PULSE_RUNTIME_PATH="$runtime/pulse" PULSE_STATE_PATH="$runtime/pulse-state"
+mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+  --load="module-null-sink sink_name=corvela_null" \
+  --load="module-native-protocol-unix" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+
+"$@"
