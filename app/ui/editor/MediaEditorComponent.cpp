@@ -159,8 +159,8 @@ void MediaEditorComponent::setPlayer (IMediaPlayer* newPlayer)
     trimmer.setPlayer (newPlayer);
 
     addAndMakeVisible (*playerView, 0);
-    if (oldView != nullptr)
-        removeChildComponent (oldView.get());
+    // Deleted while still a child: a video view must leave its window through
+    // its own destructor (see VideoPlayerComponent).
     oldView.reset();
     resized();
 }

@@ -293,6 +293,8 @@ bool VideoPlayerComponent::uploadPicture (const VideoFrame& frame)
     glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.data);
     glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture (GL_TEXTURE_2D, 0);
+    uploadedWidth = frame.width;
+    uploadedHeight = frame.height;
     ++uploads;
     return true;
 }

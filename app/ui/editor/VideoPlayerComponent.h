@@ -24,6 +24,10 @@
       destructor): hands the player a size worked out on the message thread,
       then restarts the repaint timer (the framework's timers allow that from
       any thread).
+    Delete the view while it is still in its window: on Linux the framework's
+    context, detached after the view lost its window, leaves a repaint
+    listener behind in that window, which the next expose event calls.
+
     A frame step never calls into the view: the stepped picture reaches the
     player's queue, and the next timer-driven render takes it from there.
 */
@@ -82,6 +86,8 @@ public:
     /** Pictures uploaded and frames drawn since construction (render thread counts). */
     juce::int64 getUploadCount() const          { return uploads.load(); }
     juce::int64 getRenderCount() const          { return renders.load(); }
+    /** Size of the picture last uploaded (0 x 0 before the first). */
+    juce::Point<int> getUploadedSize() const    { return { uploadedWidth.load(), uploadedHeight.load() }; }
     bool isResizePending() const                { return resizeDebounce.isTimerRunning(); }
 
 private:
@@ -121,6 +127,7 @@ private:
 
     std::atomic<int> viewWidth { 0 }, viewHeight { 0 };   // for the render thread
     std::atomic<juce::int64> uploads { 0 }, renders { 0 };
+    std::atomic<int> uploadedWidth { 0 }, uploadedHeight { 0 };
 
     // Render thread only.
     std::unique_ptr<juce::OpenGLShaderProgram> shader;

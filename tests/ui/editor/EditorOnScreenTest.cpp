@@ -1,0 +1,243 @@
+#include "OnScreenSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace editor_testing;
+using juce::Colour;
+
+namespace
+{
+    const Colour red (0xffff0000), green (0xff00ff00), blue (0xff0000ff), white (0xffffffff), black (0xff000000);
+
+    class EditorOnScreen : public ::testing::Test
+    {
+    protected:
+        // The clips are made once for the suite.
+        static void SetUpTestSuite()      { clips = std::make_unique<testing_support::TempFolder>(); }
+        static void TearDownTestSuite()   { clips.reset(); }
+        static inline std::unique_ptr<testing_support::TempFolder> clips;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (hasDisplay()) << "needs a display and a sound device: run through tests/ui/editor/with-display.sh";
+        }
+
+        /** Opens a clip in the player and shows it in the editor; the sound
+            device starts first, as the main content's does. */
+        void show (const juce::File& clip)
+        {
+            ASSERT_TRUE (clip.existsAsFile()) << "the ffmpeg tool could not make " << clip.getFileName();
+            sound = std::make_unique<SoundOutput> (player);
+            ASSERT_TRUE (sound->isOpen()) << "no sound device: " << sound->error;
+            std::string error;
+            ASSERT_TRUE (player.open (clip, &error)) << error;
+            window.toolbar.setPlayer (&player);
+            window.toolbar.setVisible (true);
+            window.editor.setPlayer (&player);
+            ASSERT_TRUE (window.waitForNewPicture()) << "nothing was drawn";
+        }
+
+        void TearDown() override
+        {
+            window.editor.setPlayer (nullptr);
+            player.close();
+            sound.reset();
+        }
+
+        const testing_support::TempFolder& folder = *clips;
+        VideoPlayer player;
+        std::unique_ptr<SoundOutput> sound;
+        EditorWindow window;
+    };
+}
+
+TEST_F (EditorOnScreen, pictureIsDrawnRightWayUpWithItsLetterboxInEachLayout)
+{
+    show (quadrantClip (folder.get()));
+
+    enum Layout { viewing, trimTab, mixTab };
+    for (const auto layout : { viewing, trimTab, mixTab })
+    {
+        if (layout == trimTab)
+            window.editor.setEditing (true, false);
+        if (layout == mixTab)
+            window.editor.getMixTabButton().triggerClick();
+        ASSERT_TRUE (window.waitForPictureFittingTheView (320, 180)) << layout;
+
+        auto* view = window.view();
+        ASSERT_NE (view, nullptr);
+        const auto viewBounds = view->getBounds();
+        const auto size = VideoPlayerComponent::fitOutputSize (viewBounds.getWidth(), viewBounds.getHeight(), 1.0, 320, 180);
+        const auto drawn = VideoPlayerComponent::pictureArea (viewBounds.getWidth(), viewBounds.getHeight(), size.width, size.height)
+                               .toNearestInt() + viewBounds.getPosition();
+        ASSERT_GT (drawn.getX(), 20) << "a 16:9 clip in these layouts has bars at the sides";
+
+        const auto shot = screenshot ("quadrants-" + juce::String ((int) layout));
+        ASSERT_TRUE (shot.isValid()) << "the screenshot failed";
+        const auto at = [&] (int x, int y) { const auto p = window.onScreen ({ x, y }); return shot.getPixelAt (p.x, p.y); };
+
+        const int left = drawn.getX() + drawn.getWidth() / 4, right = drawn.getX() + drawn.getWidth() * 3 / 4;
+        const int top = drawn.getY() + drawn.getHeight() / 4, bottom = drawn.getY() + drawn.getHeight() * 3 / 4;
+        EXPECT_TRUE (near (at (left, top), red)) << layout << ": " << at (left, top).toDisplayString (false);
+        EXPECT_TRUE (near (at (right, top), green)) << layout << ": " << at (right, top).toDisplayString (false);
+        EXPECT_TRUE (near (at (left, bottom), blue)) << layout << ": " << at (left, bottom).toDisplayString (false);
+        EXPECT_TRUE (near (at (right, bottom), white)) << layout << ": " << at (right, bottom).toDisplayString (false);
+
+        // Black bars beside the picture, the picture up to their edge.
+        const int middle = drawn.getCentreY();
+        EXPECT_TRUE (near (at (drawn.getX() - 3, middle), black, 8)) << layout;
+        EXPECT_TRUE (near (at (drawn.getRight() + 2, middle), black, 8)) << layout;
+        EXPECT_FALSE (near (at (drawn.getX() + 3, top), black, 8)) << layout;
+        EXPECT_FALSE (near (at (drawn.getRight() - 4, bottom), black, 8)) << layout;
+    }
+}
+
+TEST_F (EditorOnScreen, aFrameStepShowsTheNextPicture)
+{
+    show (alternatingClip (folder.get()));
+
+    const auto centre = [&] (const juce::String& name)
+    {
+        const auto shot = screenshot (name);
+        const auto c = window.onScreen (window.view()->getBounds().getCentre());
+        return shot.getPixelAt (c.x, c.y);
+    };
+
+    EXPECT_TRUE (near (centre ("alternating-0"), blue));
+    window.toolbar.getNextButton().triggerClick();
+    ASSERT_TRUE (window.waitForNewPicture()) << "the step was not shown";
+    EXPECT_TRUE (near (centre ("alternating-1"), red));
+    window.toolbar.getNextButton().triggerClick();
+    ASSERT_TRUE (window.waitForNewPicture()) << "the second step was not shown";
+    EXPECT_TRUE (near (centre ("alternating-2"), blue));
+}
+
+TEST_F (EditorOnScreen, playMovesThePositionThumb)
+{
+    // Stands in for the main content: starts and stops the player on the bar's request.
+    struct Content final : Transport::Listener
+    {
+        explicit Content (IMediaPlayer& p) : player (p) {}
+        void transportStateChanged (int state) override
+        {
+            if (state == TransportState::starting) player.play();
+            if (state == TransportState::stopping) player.stop();
+        }
+        IMediaPlayer& player;
+    } content (player);
+
+    show (quadrantClip (folder.get()));
+    window.toolbar.addListener (&content);
+    auto& slider = window.toolbar.getPositionSlider();
+    const float startX = slider.getThumbX();
+
+    window.toolbar.getPlayButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return slider.getValue() > 0.6; })) << "the thumb did not move";
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_GT (slider.getThumbX(), startX);
+    ASSERT_TRUE (waitFor ([&] { return window.toolbar.getElapsedLabel().getText() == "00:00:01"; }));
+    screenshot ("playing");
+
+    window.toolbar.getPlayButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return ! player.isPlaying(); }));
+    window.toolbar.removeListener (&content);
+}
+
+TEST_F (EditorOnScreen, samePictureTwiceIsUploadedOnce)
+{
+    show (quadrantClip (folder.get()));
+    auto* view = window.view();
+    const auto uploads = view->getUploadCount();
+    const auto renders = view->getRenderCount();
+    // Paused: every repaint gets the same picture.
+    ASSERT_TRUE (waitFor ([&] { return view->getRenderCount() > renders + 5; }));
+    EXPECT_EQ (view->getUploadCount(), uploads);
+}
+
+TEST_F (EditorOnScreen, windowResizesPauseAndResumeAfterTheSizeRests)
+{
+    show (quadrantClip (folder.get()));
+    auto* view = window.view();
+    player.play();
+    ASSERT_TRUE (view->isRepainting());
+
+    window.setSize (900, 520);
+    EXPECT_FALSE (view->isRepainting());
+    EXPECT_FALSE (player.isPlaying());
+    window.setSize (860, 500);
+    EXPECT_TRUE (view->isResizePending());
+
+    ASSERT_TRUE (waitFor ([&] { return view->isRepainting(); })) << "repaints did not come back";
+    const auto expected = VideoPlayerComponent::fitOutputSize (view->getWidth(), view->getHeight(), 1.0, 320, 180);
+    ASSERT_TRUE (waitFor ([&] { return player.getOutputWidth() == expected.width; }));
+    EXPECT_EQ (player.getOutputHeight(), expected.height);
+    EXPECT_TRUE (window.waitForNewPicture());
+}
+
+TEST_F (EditorOnScreen, closingTheEditorWhileAStepIsInFlightFinishes)
+{
+    show (alternatingClip (folder.get()));
+    const auto clip = alternatingClip (folder.get());
+
+    for (int round = 0; round < 12; ++round)
+    {
+        // Steps on workers: through the bar and with a callback of their own,
+        // neither of which needs the message thread to finish.
+        std::atomic<int> finished { 0 };
+        for (int i = 0; i < 3; ++i)
+        {
+            window.toolbar.getNextButton().triggerClick();
+            player.Step ([&finished] (VideoFrameRef, std::exception_ptr) { ++finished; });
+        }
+        pumpMessages (round % 3);
+
+        // The message thread drops the view and closes the player while the
+        // steps may still run; a hang here is what the watchdog is for.
+        std::promise<void> closed;
+        auto watchdog = std::async (std::launch::async, [f = closed.get_future()]
+        {
+            return f.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+        });
+        window.editor.setPlayer (nullptr);
+        player.close();
+        closed.set_value();
+        ASSERT_TRUE (watchdog.get()) << "closing hung in round " << round;
+
+        std::string error;
+        ASSERT_TRUE (player.open (clip, &error)) << error;
+        window.editor.setPlayer (&player);
+        window.toolbar.setPlayer (&player);
+    }
+    EXPECT_TRUE (window.waitForNewPicture());
+}
+
+TEST_F (EditorOnScreen, unsavedChangesAreAskedAboutWhenLeavingEditMode)
+{
+    show (quadrantClip (folder.get()));
+    for (const bool answerSave : { false, true })
+    {
+        window.editor.setEditing (true, false);
+        window.editor.markDirty();
+
+        bool asked = false;
+        juce::MessageManager::callAsync ([&]
+        {
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+            {
+                asked = box->getName() == "Unsaved changes";
+                box->exitModalState (answerSave ? 1 : 0);
+            }
+        });
+        window.editor.setEditing (false, true);
+
+        EXPECT_TRUE (asked) << answerSave;
+        EXPECT_EQ (window.editor.isEditing(), answerSave) << answerSave;
+        EXPECT_EQ (window.editor.isDirty(), answerSave) << answerSave;
+        window.editor.resetEdits();
+        window.editor.setEditing (false, false);
+    }
+}

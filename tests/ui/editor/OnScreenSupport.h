@@ -1,0 +1,209 @@
+#pragma once
+
+#include "EditorTestSupport.h"
+
+#include "engine/VideoPlayer.h"
+#include "support/TestEnvironment.h"
+#include "ui/editor/MediaEditorComponent.h"
+#include "ui/editor/ToolbarComponent.h"
+#include "ui/editor/VideoPlayerComponent.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <chrono>
+#include <functional>
+
+/*  The editor screen in a real window on the display, with real players, a
+    real sound device and clips made by the ffmpeg tool. These tests need a
+    display and a paced sound device: tools/test.sh gives both, and
+    tests/ui/editor/with-display.sh gives them to a single run.
+*/
+namespace editor_testing
+{
+    inline bool hasDisplay()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+    }
+
+    /** Runs a program with arguments (no shell); true when it exits with 0. */
+    inline bool run (const juce::StringArray& args, juce::String* output = nullptr)
+    {
+        juce::ChildProcess process;
+        if (! process.start (args))
+            return false;
+        const auto text = process.readAllProcessOutput();
+        if (output != nullptr)
+            *output = text;
+        return process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
+    }
+
+    /** Makes a 2 s clip of 320x180 pictures at 30 a second, with a tone, whose
+        picture is drawn by an RGB geq filter expression. */
+    inline juce::File makeClip (const juce::File& folder, const juce::String& name, const juce::String& rgbExpression,
+                                juce::String size = "320x180")
+    {
+        const auto file = folder.getChildFile (name);
+        if (! file.existsAsFile())
+            run ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                   "-f", "lavfi", "-i", "nullsrc=s=" + size + ":r=30:d=2,format=rgb24,geq=" + rgbExpression,
+                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                   "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p",
+                   "-c:a", "aac", "-shortest", file.getFullPathName() });
+        return file;
+    }
+
+    /** Top left red, top right green, bottom left blue, bottom right white. */
+    inline juce::File quadrantClip (const juce::File& folder)
+    {
+        return makeClip (folder, "quadrants.mov",
+                         "r='if(lt(X,W/2),if(lt(Y,H/2),255,0),if(lt(Y,H/2),0,255))':g='if(lt(X,W/2),0,255)':b='if(lt(Y,H/2),0,255)'");
+    }
+
+    /** Blue and red pictures by turns, blue first. */
+    inline juce::File alternatingClip (const juce::File& folder)
+    {
+        return makeClip (folder, "alternating.mov", "r='255*mod(N,2)':g=0:b='255*(1-mod(N,2))'");
+    }
+
+    /** Pumps messages until the condition holds; false when the deadline,
+        which only guards against a hang, passes first. */
+    inline bool waitFor (const std::function<bool()>& condition, int deadlineMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            pumpMessages (5);
+        }
+        return true;
+    }
+
+    /** The whole screen as a picture, through the X server (what a user sees). */
+    inline juce::Image screenshot (const juce::String& name)
+    {
+        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("CORVELA_SCREENSHOT_DIR",
+                                                                             juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                                                 .getChildFile ("corvela-editor-shots").getFullPathName()));
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        if (! run ({ "import", "-window", "root", file.getFullPathName() }))
+            return {};
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    /** Colours within a tolerance per channel (the clips pass through 4:2:0). */
+    inline bool near (juce::Colour a, juce::Colour b, int tolerance = 48)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    /** The editor over the transport bar in a window of their own, as the
+        main content places them. */
+    class EditorWindow final : public juce::Component
+    {
+    public:
+        EditorWindow()
+        {
+            setOpaque (true);
+            addAndMakeVisible (editor);
+            addChildComponent (toolbar);
+            setSize (1040, 559);
+            addToDesktop (0);
+            setTopLeftPosition (40, 40);
+            setVisible (true);
+            setAlwaysOnTop (true);
+            toFront (true);
+        }
+
+        ~EditorWindow() override
+        {
+            editor.setPlayer (nullptr);   // the video view leaves while the window is there
+            removeFromDesktop();
+        }
+
+        void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::black); }
+
+        void resized() override
+        {
+            editor.setBounds (0, 0, getWidth(), getHeight() - 50);
+            toolbar.setBounds (0, getHeight() - 50, getWidth(), 50);
+        }
+
+        VideoPlayerComponent* view()   { return dynamic_cast<VideoPlayerComponent*> (editor.getPlayerView()); }
+
+        /** Waits until the view has drawn a picture uploaded after this call
+            and the frame after it, so the picture is on the screen. */
+        bool waitForNewPicture()
+        {
+            auto* v = view();
+            if (v == nullptr)
+                return false;
+            const auto uploads = v->getUploadCount();
+            juce::int64 rendersAtUpload = -1;
+            return waitFor ([&]
+            {
+                if (rendersAtUpload < 0 && v->getUploadCount() > uploads)
+                    rendersAtUpload = v->getRenderCount();
+                return rendersAtUpload >= 0 && v->getRenderCount() > rendersAtUpload + 1;
+            });
+        }
+
+        /** Waits until the view shows a picture of the size that fits it (a
+            clip of the given proportions), settled after any resize, and a
+            frame more has been drawn. */
+        bool waitForPictureFittingTheView (int clipWidth, int clipHeight)
+        {
+            auto* v = view();
+            if (v == nullptr)
+                return false;
+            juce::int64 rendersThen = -1;
+            return waitFor ([&]
+            {
+                const auto b = v->getBounds();
+                const auto fit = VideoPlayerComponent::fitOutputSize (b.getWidth(), b.getHeight(), 1.0, clipWidth, clipHeight);
+                if (v->isResizePending() || v->getUploadedSize() != juce::Point<int> (fit.width, fit.height))
+                {
+                    rendersThen = -1;
+                    return false;
+                }
+                if (rendersThen < 0)
+                    rendersThen = v->getRenderCount();
+                return v->getRenderCount() > rendersThen + 1;
+            });
+        }
+
+        /** A point of the editor in screen coordinates. */
+        juce::Point<int> onScreen (juce::Point<int> inEditor)   { return editor.localPointToGlobal (inEditor); }
+
+        MediaEditorComponent editor;
+        ToolbarComponent toolbar;
+    };
+
+    /** The sound device playing one player, as the main content plays it. */
+    class SoundOutput
+    {
+    public:
+        explicit SoundOutput (juce::AudioSource& source)
+        {
+            error = devices.initialiseWithDefaultDevices (0, 2);
+            sourcePlayer.setSource (&source);
+            devices.addAudioCallback (&sourcePlayer);
+        }
+        ~SoundOutput()
+        {
+            devices.removeAudioCallback (&sourcePlayer);
+            sourcePlayer.setSource (nullptr);
+            devices.closeAudioDevice();
+        }
+
+        bool isOpen() const   { return devices.getCurrentAudioDevice() != nullptr; }
+
+        juce::String error;
+
+    private:
+        juce::AudioDeviceManager devices;
+        juce::AudioSourcePlayer sourcePlayer;
+    };
+}
