@@ -82,6 +82,14 @@ void Comp::setSampleRate (float newRate)
     makeTimeCurves (rate);
 
     fade.prepare (rate, liveValue (onOffIndex));
+    fade.reserve (getBlockSize());
+}
+
+void Comp::setBlockSize (VstInt32 newSize)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    AudioEffectX::setBlockSize (newSize);
+    fade.reserve (newSize);
 }
 
 void Comp::resume()
@@ -103,10 +111,7 @@ void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 s
 
     if (! fade.isPrepared())
     {
-        // No rate yet, so no detector: silence rather than whatever the buffers held.
-        for (int ch = 0; ch < CompressorProcessor::numChannels; ++ch)
-            std::fill (outputs[ch], outputs[ch] + n, 0.0);
-
+        passThrough (inputs, outputs, n);
         return;
     }
 
@@ -130,8 +135,10 @@ void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 s
     if (release != previousReleaseValue)
         processor.setReleaseLength (releaseCurve->map (release));
 
-    const auto block = fade.process (onOff, n);
-    processor.process (inputs, outputs, n, block.gains, block.effectiveOn);
+    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
+        const auto block = fade.processUnlessSteadyOn (onOff, length);
+        processor.process (in, out, length, block.gains, block.effectiveOn);
+    });
 
     previousThreshValue = thresh;
     previousRatioValue = ratio;

@@ -4,7 +4,7 @@
 #include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
-#include "limiter/DynamicsFade.h"
+#include "framework/OnOffFade.h"
 
 #include <atomic>
 #include <memory>
@@ -35,6 +35,7 @@ public:
 
     void setSampleRate (float newRate) override;
     void resume() override;
+    void setBlockSize (VstInt32 newSize) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void displayForValue (VstInt32 index, float value, char* text) override;
@@ -46,7 +47,7 @@ private:
 
     std::unique_ptr<RangeCurve> threshCurve, ratioCurve, attackCurve, releaseCurve;
 
-    DynamicsFade fade;
+    OnOffFade fade;
 
     float previousThreshValue = -1.0f;
     float previousRatioValue = -1.0f;

@@ -27,8 +27,6 @@ namespace
     constexpr int bufferSeconds = 5;
     constexpr double minDelaySeconds = 0.01;
 
-    constexpr int reservedBlockLength = 4096;
-
     // The filter value of the time request: the tempo is the field wanted.
     constexpr VstInt32 tempoRequest = 4;
 }
@@ -166,19 +164,22 @@ void Echolite::setSampleRate (float newRate)
     feedbackGain = 0.0;
     hiDampGain = 0.0;
 
-    // The per-block buffers are made here for the longest usual block, so the
-    // audio thread does not allocate them on its first blocks.
-    const auto reservedLength = std::max ((size_t) reservedBlockLength, faderGains.size());
-    faderGains.resize (reservedLength);
-    fader = std::make_unique<OnOffFader> (rate, liveValue (onOffIndex));
-    fader->reserve ((int) reservedLength);
+    fade.prepare (rate, liveValue (onOffIndex));
+    fade.reserve (getBlockSize());
+}
+
+void Echolite::setBlockSize (VstInt32 newSize)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    AudioEffectX::setBlockSize (newSize);
+    fade.reserve (newSize);
 }
 
 void Echolite::resume()
 {
     {
         const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-        if (fader != nullptr)
+        if (fade.isPrepared())
             processor.reset();
     }
     AudioEffectX::resume();
@@ -189,11 +190,9 @@ void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);
     const int n = std::max ((int) sampleFrames, 0);
 
-    if (fader == nullptr)
+    if (! fade.isPrepared())
     {
-        // No rate yet, so no line: silence rather than whatever the buffers held.
-        std::fill (outputs[0], outputs[0] + n, 0.0);
-        std::fill (outputs[1], outputs[1] + n, 0.0);
+        passThrough (inputs, outputs, n);
         return;
     }
 
@@ -228,12 +227,6 @@ void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt
     if (liveTime != previousTime)
         processor.setDelaySamples (delayForTime (liveTime));
 
-    if (firstBlock)
-    {
-        fader->lastValue = liveOnOff;
-        firstBlock = false;
-    }
-
     if (smootherPending)
     {
         processor.presetDelay (delayForTime (liveTime));
@@ -249,18 +242,15 @@ void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt
         previousTempo = tempo;
     }
 
-    // Grows only: a host that alternates block sizes must not make every block allocate.
-    if ((size_t) n > faderGains.size())
-        faderGains.resize ((size_t) n);
-
-    fader->process (liveOnOff, faderGains.data(), n);
-
     EcholiteProcessor::BlockSettings settings;
     settings.feedbackGain = feedbackGain;
     settings.hiDampGain = hiDampGain;
     settings.mix = liveValue (mixIndex);
     settings.pingPong = liveValue (pingPongIndex) == 1.0f;
-    processor.process (inputs[0], inputs[1], outputs[0], outputs[1], n, settings, faderGains.data(), fader->getEffectiveOn());
+    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
+        const auto block = fade.process (liveOnOff, length);
+        processor.process (in[0], in[1], out[0], out[1], length, settings, block.gains, block.effectiveOn);
+    });
 
     previousTime = liveTime;
     previousFeedback = liveFeedback;

@@ -2,7 +2,7 @@
 
 #include "echolite/EcholiteProcessor.h"
 #include "framework/IntRangeCurve.h"
-#include "framework/OnOffFader.h"
+#include "framework/OnOffFade.h"
 #include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
@@ -47,6 +47,7 @@ public:
 
     void setSampleRate (float newRate) override;
     void resume() override;
+    void setBlockSize (VstInt32 newSize) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void getParameterDisplay (VstInt32 index, char* text) override;
@@ -75,9 +76,7 @@ private:
     double feedbackGain = 0.0;
     double hiDampGain = 0.0;
 
-    bool firstBlock = true;
-    std::unique_ptr<OnOffFader> fader;
-    std::vector<double> faderGains;
+    OnOffFade fade;
 
     float previousTime = -1.0f, previousFeedback = -1.0f, previousHiDamp = -1.0f,
           previousBpmSync = -1.0f, previousSyncPattern = -1.0f;

@@ -1,6 +1,7 @@
 #include "framework/A_TypeBase.h"
 #include "vst/VstText.h"
 
+#include <algorithm>
 #include <cstring>
 
 A_TypeBase::A_TypeBase (audioMasterCallback master, VstInt32 programCount, VstInt32 parameterCount)
@@ -15,6 +16,27 @@ void A_TypeBase::processReplacing (float**, float**, VstInt32)
 void A_TypeBase::writeOnOff (float value, char* text) noexcept
 {
     writeParameterText (value == 1.0f ? "on" : "off", text);
+}
+
+void A_TypeBase::passThrough (double** inputs, double** outputs, int n) noexcept
+{
+    if (inputs == nullptr || outputs == nullptr || n <= 0)
+        return;
+
+    // Outputs in order, so that an input shared with a later output is copied
+    // before that output is silenced.
+    for (int c = 0; c < cEffect.numOutputs; ++c)
+    {
+        double* out = outputs[c];
+        const double* in = c < cEffect.numInputs ? inputs[c] : nullptr;
+
+        if (out == nullptr || in == out)
+            continue;
+        if (in == nullptr)
+            std::fill (out, out + n, 0.0);
+        else
+            std::copy (in, in + n, out);
+    }
 }
 
 void A_TypeBase::writeTenths (float value, char* text) const noexcept

@@ -48,6 +48,12 @@ public:
     void processReplacing (float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
 protected:
+    /** What every effect gives while it cannot process: before the host sets
+        a rate (no filters or lines exist yet) or at a rate it cannot run at.
+        The sound passes unchanged, input c on output c, and an output without
+        an input is silent. Safe in place. */
+    void passThrough (double** inputs, double** outputs, int n) noexcept;
+
     /** "on" for exactly 1.0, "off" for anything else, in 8 zero-filled characters. */
     static void writeOnOff (float value, char* text) noexcept;
     /** A 0..1 value shown as 0 to 10 (float2string of value * 10). */

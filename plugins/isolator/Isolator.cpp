@@ -112,10 +112,7 @@ void Isolator::processDoubleReplacing (double** inputs, double** outputs, VstInt
 
     if (freqCurve == nullptr || lowBandHighPass == nullptr)
     {
-        // No rate yet, so no filters: silence rather than whatever the buffers held.
-        for (int i = 0; i < n; ++i)
-            out0[i] = out1[i] = 0.0;
-
+        passThrough (inputs, outputs, n);
         return;
     }
 

@@ -98,8 +98,16 @@ void Limiter::setSampleRate (float newRate)
     SoftClipTable::entries();
 
     fade.prepare (rate, liveValue (onOffIndex));
+    fade.reserve (getBlockSize());
 
     resume();
+}
+
+void Limiter::setBlockSize (VstInt32 newSize)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    AudioEffectX::setBlockSize (newSize);
+    fade.reserve (newSize);
 }
 
 void Limiter::resume()
@@ -121,10 +129,7 @@ void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt3
 
     if (! fade.isPrepared())
     {
-        // No rate yet, so no detector: silence rather than whatever the buffers held.
-        for (int ch = 0; ch < LimiterProcessor::numChannels; ++ch)
-            std::fill (outputs[ch], outputs[ch] + n, 0.0);
-
+        passThrough (inputs, outputs, n);
         return;
     }
 
@@ -151,8 +156,10 @@ void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt3
     if (level != previousLevelValue)
         processor.setLevel (levelCurve->map (level));
 
-    const auto block = fade.process (onOff, n);
-    processor.process (inputs, outputs, n, block.gains, block.effectiveOn);
+    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
+        const auto block = fade.processUnlessSteadyOn (onOff, length);
+        processor.process (in, out, length, block.gains, block.effectiveOn);
+    });
 
     previousThreshValue = thresh;
     previousLevelValue = level;

@@ -3,7 +3,7 @@
 #include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
-#include "limiter/DynamicsFade.h"
+#include "framework/OnOffFade.h"
 #include "limiter/LimiterProcessor.h"
 
 #include <atomic>
@@ -36,6 +36,7 @@ public:
 
     void setSampleRate (float newRate) override;
     void resume() override;
+    void setBlockSize (VstInt32 newSize) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void getParameterDisplay (VstInt32 index, char* text) override;
@@ -49,7 +50,7 @@ private:
     void writeRelease (double releaseSamples, char* text) const noexcept;
 
     std::unique_ptr<RangeCurve> threshCurve, levelCurve, ratioCurve, releaseCurve;
-    DynamicsFade fade;
+    OnOffFade fade;
 
     float previousThreshValue = -1.0f;
     float previousLevelValue = -1.0f;

@@ -82,16 +82,12 @@ void Plate::setSampleRate (float newRate)
     rate = newRate;
     sampleRate = newRate;
 
-    if (network.prepare (rate))
+    ready = network.prepare (rate);
+    if (ready)
     {
         buildCurves();
-        fader = std::make_unique<OnOffFader> (rate, liveValue (onOffIndex));
-        fader->reserve (4096);
-        faderGains.assign (4096, 0.0);
-    }
-    else
-    {
-        fader.reset();
+        fade.prepare (rate, liveValue (onOffIndex));
+        fade.reserve (getBlockSize());
     }
 
     previousMix = previousDecay = previousTone = -1.0f;
@@ -105,6 +101,13 @@ void Plate::resume()
         network.reset();
     }
     AudioEffectX::resume();
+}
+
+void Plate::setBlockSize (VstInt32 newSize)
+{
+    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
+    AudioEffectX::setBlockSize (newSize);
+    fade.reserve (newSize);
 }
 
 int Plate::preDelaySamplesFor (float value) const
@@ -143,40 +146,31 @@ void Plate::processDoubleReplacing (double** inputs, double** outputs, VstInt32 
     if (inputs == nullptr || outputs == nullptr)
         return;
 
-    if (fader == nullptr)
+    if (! ready)
     {
-        // No usable rate was set: pass the sound through untouched.
-        for (int i = 0; i < n; ++i)
-        {
-            const double x0 = inputs[0][i], x1 = inputs[1][i];
-            outputs[0][i] = x0;
-            outputs[1][i] = x1;
-        }
+        passThrough (inputs, outputs, n);
         return;
     }
 
     const float onOff = liveValue (onOffIndex);
     updateTargets (liveValue (decayIndex), liveValue (toneIndex), liveValue (mixIndex));
 
-    if (firstBlock)
-    {
-        fader->lastValue = onOff;
-        firstBlock = false;
-    }
-    if ((size_t) n > faderGains.size())
-        faderGains.resize ((size_t) n);
-    fader->process (onOff, faderGains.data(), n);
+    const int preDelay = mapDistance (*preDelayCurve, liveValue (preDelayIndex));
+    const double direct = liveValue (dryIndex);
 
-    ReverbBlock block;
-    block.in0 = inputs[0];
-    block.in1 = inputs[1];
-    block.out0 = outputs[0];
-    block.out1 = outputs[1];
-    block.numSamples = n;
-    block.direct = liveValue (dryIndex);
-    block.faderGains = faderGains.data();
-    block.effectiveOn = fader->getEffectiveOn();
-    network.process (block, mapDistance (*preDelayCurve, liveValue (preDelayIndex)));
+    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
+        const auto fadeBlock = fade.process (onOff, length);
+        ReverbBlock block;
+        block.in0 = in[0];
+        block.in1 = in[1];
+        block.out0 = out[0];
+        block.out1 = out[1];
+        block.numSamples = length;
+        block.direct = direct;
+        block.faderGains = fadeBlock.gains;
+        block.effectiveOn = fadeBlock.effectiveOn;
+        network.process (block, preDelay);
+    });
 }
 
 AudioEffect* createEffectInstance (audioMasterCallback audioMaster)

@@ -2,7 +2,7 @@
 
 #include "PlateReverbNetwork.h"
 #include "framework/IntRangeCurve.h"
-#include "framework/OnOffFader.h"
+#include "framework/OnOffFade.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
 #include "reverb-effect/ReverbEffectBase.h"
@@ -26,6 +26,7 @@ public:
 
     void setSampleRate (float newRate) override;
     void resume() override;
+    void setBlockSize (VstInt32 newSize) override;
     void processDoubleReplacing (double** inputs, double** outputs, VstInt32 numSamples) override;
 
 protected:
@@ -41,9 +42,8 @@ private:
     std::unique_ptr<IntRangeCurve> preDelayCurve;
     std::array<std::unique_ptr<RangeCurve>, 5> lowGainCurves, highGainCurves;
     std::unique_ptr<RangeCurve> allPassGainCurve, tonePoleCurve, mixCurve;
-    std::unique_ptr<OnOffFader> fader;
-    std::vector<double> faderGains;
-    bool firstBlock = true;
+    OnOffFade fade;
+    bool ready = false;   // the network runs at the rate
 
     float previousMix = -1.0f, previousDecay = -1.0f, previousTone = -1.0f;
 };

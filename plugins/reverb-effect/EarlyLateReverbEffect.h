@@ -46,6 +46,7 @@ public:
         rate = newRate;
         this->sampleRate = newRate;
         processor.prepare (rate, this->liveValue (0));
+        processor.reserve (this->getBlockSize());
         this->resume();
     }
 
@@ -69,8 +70,18 @@ public:
             this->liveValue (3), this->liveValue (4), this->liveValue (5),
             this->liveValue (6), this->liveValue (7), this->liveValue (8)
         };
-        if (inputs != nullptr && outputs != nullptr)
-            processor.process (inputs, outputs, std::max (0, (int) numSamples), live);
+        const int n = std::max (0, (int) numSamples);
+        if (! processor.isReady())
+            this->passThrough (inputs, outputs, n);
+        else if (inputs != nullptr && outputs != nullptr)
+            processor.process (inputs, outputs, n, live);
+    }
+
+    void setBlockSize (VstInt32 newSize) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock (this->instanceLock);
+        AudioEffectX::setBlockSize (newSize);
+        processor.reserve (newSize);
     }
 
 protected:

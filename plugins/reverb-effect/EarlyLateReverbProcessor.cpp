@@ -13,11 +13,9 @@ EarlyLateReverbProcessor::EarlyLateReverbProcessor (const Voicing& v)
 
 void EarlyLateReverbProcessor::prepare (double sampleRate, float onOff)
 {
-    if (! network.prepare (sampleRate))
-    {
-        fader.reset();
+    ready = network.prepare (sampleRate);
+    if (! ready)
         return;
-    }
 
     const EarlyLateGeometry& g = network.getGeometry();
     tapBaseCurve = std::make_unique<IntRangeCurve> (g.tapBaseMax, g.tapBaseMin);
@@ -38,9 +36,7 @@ void EarlyLateReverbProcessor::prepare (double sampleRate, float onOff)
     previousDecay = previousTone = previousMix = -1.0f;
     tapsMapped = false;
 
-    fader = std::make_unique<OnOffFader> (sampleRate, onOff);
-    fader->reserve (4096);
-    faderGains.assign (4096, 0.0);
+    fade.prepare (sampleRate, onOff);
 }
 
 void EarlyLateReverbProcessor::reset()
@@ -76,18 +72,6 @@ void EarlyLateReverbProcessor::mapTaps (const LiveValues& live)
 
 void EarlyLateReverbProcessor::process (double** inputs, double** outputs, int n, const LiveValues& live)
 {
-    if (fader == nullptr)
-    {
-        // No usable rate was set: pass the sound through untouched.
-        for (int i = 0; i < n; ++i)
-        {
-            const double x0 = inputs[0][i], x1 = inputs[1][i];
-            outputs[0][i] = x0;
-            outputs[1][i] = x1;
-        }
-        return;
-    }
-
     if (live.decay != previousDecay)
     {
         EarlyLateReverb::GainSet low {}, high {};
@@ -103,27 +87,21 @@ void EarlyLateReverbProcessor::process (double** inputs, double** outputs, int n
     if (live.mix != previousMix)
         network.setMixTarget (mixCurve->map (live.mix));
 
-    if (firstBlock)
-    {
-        fader->lastValue = live.onOff;
-        firstBlock = false;
-    }
-    if ((size_t) n > faderGains.size())
-        faderGains.resize ((size_t) n);
-    fader->process (live.onOff, faderGains.data(), n);
-
     mapTaps (live);
 
-    ReverbBlock block;
-    block.in0 = inputs[0];
-    block.in1 = inputs[1];
-    block.out0 = outputs[0];
-    block.out1 = outputs[1];
-    block.numSamples = n;
-    block.direct = live.direct;
-    block.faderGains = faderGains.data();
-    block.effectiveOn = fader->getEffectiveOn();
-    network.process (block, { live.preDelay, live.dim, live.height, live.diffusion }, mapped);
+    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
+        const auto fadeBlock = fade.process (live.onOff, length);
+        ReverbBlock block;
+        block.in0 = in[0];
+        block.in1 = in[1];
+        block.out0 = out[0];
+        block.out1 = out[1];
+        block.numSamples = length;
+        block.direct = live.direct;
+        block.faderGains = fadeBlock.gains;
+        block.effectiveOn = fadeBlock.effectiveOn;
+        network.process (block, { live.preDelay, live.dim, live.height, live.diffusion }, mapped);
+    });
 
     previousDecay = live.decay;
     previousTone = live.tone;

@@ -2,7 +2,7 @@
 
 #include "EarlyLateReverb.h"
 #include "framework/IntRangeCurve.h"
-#include "framework/OnOffFader.h"
+#include "framework/OnOffFade.h"
 #include "framework/RangeCurve.h"
 
 #include <array>
@@ -38,9 +38,14 @@ public:
 
     explicit EarlyLateReverbProcessor (const Voicing& voicing);
 
+    // Builds the network for the rate; false (and not ready) at a rate it cannot run at.
     void prepare (double sampleRate, float onOff);
+    bool isReady() const noexcept { return ready; }
+    // Makes room for blocks of up to length samples without slicing.
+    void reserve (int length) { fade.reserve (length); }
     // Silences the lines and filter states (the host's resume).
     void reset();
+    // Only when ready.
     void process (double** inputs, double** outputs, int numSamples, const LiveValues& live);
 
     // The pre-delay in samples for a PreDelay value at a rate (for its display).
@@ -55,9 +60,8 @@ private:
     std::unique_ptr<IntRangeCurve> tapBaseCurve, diffusionCurve, heightCurve, preDelayCurve;
     std::array<std::unique_ptr<RangeCurve>, 5> lowGainCurves, highGainCurves;
     std::unique_ptr<RangeCurve> allPassGainCurve, tonePoleCurve, toneCutCurve, mixCurve;
-    std::unique_ptr<OnOffFader> fader;
-    std::vector<double> faderGains;
-    bool firstBlock = true;
+    OnOffFade fade;
+    bool ready = false;
 
     float previousDecay = -1.0f, previousTone = -1.0f, previousMix = -1.0f;
 

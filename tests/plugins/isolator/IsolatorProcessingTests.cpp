@@ -151,11 +151,11 @@ TEST_F (IsolatorTest, BeforeARateIsSetDisplaysAndBlocksAreSafe)
     auto unprepared = makeInstance();
     EXPECT_EQ (unprepared->parameterDisplay (1), "1499.999");
 
-    const auto out = unprepared->processDoubleInBlocks ({ whiteNoise (512, 1) }, 512);
-
-    for (const auto& channel : out)
-        for (double v : channel)
-            ASSERT_EQ (v, 0.0);
+    // Without a rate there are no bands: everything leaves on the high output.
+    const auto noise = whiteNoise (512, 1);
+    const auto out = unprepared->processDoubleInBlocks ({ noise }, 512);
+    EXPECT_EQ (out[0], noise);
+    EXPECT_EQ (out[1], std::vector<double> (512, 0.0));
 }
 
 TEST_F (IsolatorTest, UnusableRatesAreIgnored)
