@@ -1,6 +1,6 @@
 #pragma once
 
-#include "limiter/StereoSideChain.h"
+#include "dynamics-core/StereoSideChain.h"
 
 // The compressor's signal path for two channels, each detected and compressed
 // on its own: the limiter's detector, a gain curve set by threshold and ratio

@@ -1,20 +1,17 @@
 #pragma once
 
 /**
-    A derived quantity moved linearly across one block, from the value reached
-    at the end of the previous block to its new target: at sample i it is
-    start + i * step, so the last sample of a block of two or more lands on
-    the target and a one-sample block keeps the previous value.
+    A value that moves in a straight line across each block from the last
+    block's target to the new one, so that a parameter change never steps in
+    the middle of the sound. begin takes 1 / (n - 1) for a block of n (0 for a
+    block of one sample, which keeps the previous value); the block's last
+    sample lands on the target and end makes it the next block's start.
 */
 struct BlockRamp
 {
-    double start = 0.0;
-    double step = 0.0;
+    double previous = 0.0, target = 0.0, step = 0.0;
 
-    static BlockRamp across (double previous, double target, int n) noexcept
-    {
-        return { previous, n >= 2 ? (target - previous) / (double) (n - 1) : 0.0 };
-    }
-
-    double at (int i) const noexcept     { return start + (double) i * step; }
+    void begin (double stepScale) noexcept  { step = (target - previous) * stepScale; }
+    double at (double t) const noexcept     { return previous + t * step; }
+    void end() noexcept                     { previous = target; }
 };

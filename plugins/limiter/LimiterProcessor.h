@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StereoSideChain.h"
+#include "dynamics-core/StereoSideChain.h"
 
 // The limiter's signal path for two channels: per channel a detector, a gain
 // computer with immediate attack and counted release, and the smoothed gain

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Double2.h"
+#include "dynamics-core/Double2.h"
 
 // tanh(y / 2) for y in -1..1, tabulated in steps of 1/20000 and read with
 // linear interpolation: the limiter's soft clipper without a tanh per sample.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReverbBlock.h"
+#include "framework/BlockRamp.h"
 
 #include <array>
 #include <cstddef>
@@ -11,17 +12,6 @@
 
 namespace corvela::reverb
 {
-
-// A value that moves in a straight line from the last block's target to the
-// new one, so that a parameter change never steps in the middle of a tail.
-struct BlockRamp
-{
-    double previous = 0.0, target = 0.0, step = 0.0;
-
-    void begin (double stepScale) { step = (target - previous) * stepScale; }
-    double at (double t) const { return previous + t * step; }
-    void end() { previous = target; }
-};
 
 // The ramps of one network: a low and a high gain per comb, and its others.
 template <size_t numCombs, size_t numOthers>

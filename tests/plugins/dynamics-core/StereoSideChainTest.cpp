@@ -1,4 +1,4 @@
-#include "limiter/StereoSideChain.h"
+#include "dynamics-core/StereoSideChain.h"
 
 #include <gtest/gtest.h>
 
