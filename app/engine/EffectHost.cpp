@@ -30,10 +30,12 @@ namespace
 
 EffectHost::EffectHost()
 {
-    juce::FileSearchPath path;
-    path.add (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (getPluginsFolder())));
+    // The install path is absolute; exactly the eight libraries are loaded.
+    const juce::File folder { juce::String (getPluginsFolder()) };
+    const juce::StringArray names { delayName, compressorName, hallName, splitterName,
+                                    limiterName, mixerName, plateName, roomName };
 
-    for (const auto& file : Vst2PluginFormat::searchPathsForPlugins (path))
+    for (const auto& file : Vst2PluginFormat::librariesNamed (folder, names))
         Vst2PluginFormat::findAllTypesForFile (knownTypes, file);
 
     for (const auto* type : knownTypes)

@@ -9,12 +9,17 @@
 /*  One VST 2 shared library, loaded with dlopen and unloaded when this object
     goes. Every effect created from it must be closed before that. Created,
     used and destroyed on one thread at a time (the message thread).
+
+    Only a library that passes the TrustedFile rule is loaded (owned by root or
+    the user, not writable by others, not a symbolic link), checked on the
+    descriptor it is then loaded through.
 */
 class Vst2Library final
 {
 public:
     /** Loads the library and finds its entry point ("VSTPluginMain", else
-        "main"). Null with a reason in errorText when either fails. */
+        "main"). Null with a reason in errorText when the file is refused or
+        either step fails. */
     static std::unique_ptr<Vst2Library> open (const juce::File& file, juce::String& errorText);
 
     ~Vst2Library();

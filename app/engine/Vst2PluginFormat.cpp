@@ -2,15 +2,23 @@
 
 #include "engine/Vst2PluginInstance.h"
 
-juce::StringArray Vst2PluginFormat::searchPathsForPlugins (const juce::FileSearchPath& path)
+juce::StringArray Vst2PluginFormat::librariesNamed (const juce::File& folder, const juce::StringArray& names)
 {
     juce::StringArray found;
 
-    for (int i = 0; i < path.getNumPaths(); ++i)
-        for (const auto& entry : juce::RangedDirectoryIterator (path[i], false, "*.so", juce::File::findFiles))
-            found.add (entry.getFile().getFullPathName());
+    for (const auto& name : names)
+    {
+        // A name with a separator would reach outside the folder.
+        if (name.isEmpty() || name.containsChar ('/') || name == "." || name == "..")
+            continue;
 
-    found.sort (false);
+        const auto library = folder.getChildFile (name + ".so");
+
+        // Links are listed too: the loader refuses them with a reason.
+        if (library.existsAsFile() || library.isSymbolicLink())
+            found.add (library.getFullPathName());
+    }
+
     return found;
 }
 

@@ -11,9 +11,10 @@
 */
 struct Vst2PluginFormat final
 {
-    /** The ".so" files lying directly inside the folders of the path; sub-folders
-        are not searched. Sorted by path, so that the first match is stable. */
-    static juce::StringArray searchPathsForPlugins (const juce::FileSearchPath& path);
+    /** The libraries "<name>.so" lying directly inside the folder, for exactly
+        the names given (compared with case), in their order; names without such
+        a file are left out. Nothing else in the folder is ever loaded. */
+    static juce::StringArray librariesNamed (const juce::File& folder, const juce::StringArray& names);
 
     /** Loads the library, creates its effect once to read its description and
         adds that description; adds nothing when the library does not load or is

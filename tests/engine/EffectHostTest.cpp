@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace effect_host_testing;
 using Slot = EffectHostInspector::Slot;
 
@@ -54,21 +57,41 @@ TEST (EffectHostTest, WithoutPluginsNothingLoadsAndNothingIsActive)
     }
 }
 
-TEST (EffectHostTest, OnlyLoadableEffectsDirectlyInPluginsAreKnownByFileName)
+TEST (EffectHostTest, OnlyTheEightNamedTrustedLibrariesAreLoaded)
 {
     InstallFolder install;
     install.installProbes ({ 5 });
     const auto plugins = install.plugins();
+    const auto probe = juce::File (CORVELA_PROBE_PLUGIN);
+    const auto copyProbe = [&] (const juce::String& name) { probe.copyFileTo (plugins.getChildFile (name)); };
+    const auto chmodTo = [&] (const juce::String& name, mode_t mode) { ::chmod (plugins.getChildFile (name).getFullPathName().toRawUTF8(), mode); };
+
     plugins.getChildFile ("EFX1.so").replaceWithText ("not a library");
     juce::File (CORVELA_PROBE_SHELL_PLUGIN).copyFileTo (plugins.getChildFile ("EFX2.so"));
     juce::File (CORVELA_PROBE_PLAIN_LIBRARY).copyFileTo (plugins.getChildFile ("EFX6.so"));
     plugins.getChildFile ("nested").createDirectory();
-    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (plugins.getChildFile ("nested/EFX3.so"));
-    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (plugins.getChildFile ("EFX4.dll"));
+    copyProbe ("nested/EFX4.so");
+    copyProbe ("EFX4.dll");
+    copyProbe ("efx4.so");
+    copyProbe ("Other.so");
+    copyProbe ("EFX3.so");
+    ::chown (plugins.getChildFile ("EFX3.so").getFullPathName().toRawUTF8(), ::geteuid() + 4321, (gid_t) -1);
+    copyProbe ("EFX7.so");
+    chmodTo ("EFX7.so", 0775);
+    copyProbe ("EFX8-real.so");
+    plugins.getChildFile ("EFX8-real.so").createSymbolicLink (plugins.getChildFile ("EFX8.so"), true);
+
+    // Held open here so that any load by the host would count in them.
+    std::vector<std::pair<juce::String, std::unique_ptr<HeldLibrary>>> neverLoaded;
+    for (const char* name : { "nested/EFX4.so", "EFX4.dll", "efx4.so", "Other.so", "EFX3.so", "EFX7.so", "EFX8-real.so" })
+        neverLoaded.emplace_back (name, std::make_unique<HeldLibrary> (plugins.getChildFile (name)));
 
     EffectHost host;
     ASSERT_EQ (EffectHostInspector::numKnownTypes (host), 1);
     EXPECT_EQ (EffectHostInspector::knownTypeName (host, 0), "EFX5");
+
+    for (const auto& [name, library] : neverLoaded)
+        EXPECT_EQ (library->instancesCreated(), 0) << name;
 }
 
 TEST (EffectHostTest, MissingFirstSplitterStopsAfterOneAttempt)
@@ -263,4 +286,72 @@ TEST (EffectHostTest, EmptyBlockPassesThroughEveryStage)
 
     processOneBlock (host);   // and the next full block still works
     EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::plate)).lastSampleCount, blockSize);
+}
+
+TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
+{
+    InstallFolder install;
+    install.installAllProbes();
+    EffectHost host;
+    host.prepareToPlay (rate, blockSize);
+    ASSERT_TRUE (host.loaded);
+
+    // Instance k of the network writes 100 (k + 1) + c into its output channel
+    // c, so each value an instance is given names the instance and band it came from.
+    const Slot network[] = { Slot::upperSplitterL, Slot::upperSplitterR, Slot::lowSplitterL, Slot::lowSplitterR,
+                             Slot::lowCompressor, Slot::midCompressor, Slot::highCompressor,
+                             Slot::upperMixerL, Slot::upperMixerR, Slot::outputMixerL, Slot::outputMixerR };
+    const auto mark = [] (Slot slot) { return 100.0 * (slot + 1); };
+
+    for (auto slot : network)
+        EffectHostInspector::setParameter (host, slot, probe::markIndex, (float) mark (slot));
+
+    EffectHostInspector::setParameter (host, Slot::lowCompressor, 0, 1.0f);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, 0.25f);
+        buffer.setSample (1, i, -0.5f);
+    }
+    juce::MidiBuffer midi;
+    host.processBlock (buffer, midi);
+
+    // A splitter reads its channel 0 only: its channel 1 is not checked.
+    constexpr double any = -1.0;
+    const auto low = [&] (Slot splitter) { return mark (splitter) + 1; };
+    const auto upper = [&] (Slot splitter) { return mark (splitter); };
+
+    struct Wire { Slot slot; double input0, input1; };
+    const Wire wires[] = {
+        { Slot::lowSplitterL,   0.25,                                      any },
+        { Slot::lowSplitterR,   -0.5,                                      any },
+        { Slot::upperSplitterL, upper (Slot::lowSplitterL),                any },
+        { Slot::upperSplitterR, upper (Slot::lowSplitterR),                any },
+        { Slot::lowCompressor,  low (Slot::lowSplitterL),                  low (Slot::lowSplitterR) },
+        { Slot::midCompressor,  low (Slot::upperSplitterL),                low (Slot::upperSplitterR) },
+        { Slot::highCompressor, upper (Slot::upperSplitterL),              upper (Slot::upperSplitterR) },
+        { Slot::upperMixerL,    mark (Slot::highCompressor),               mark (Slot::midCompressor) },
+        { Slot::upperMixerR,    mark (Slot::highCompressor) + 1,           mark (Slot::midCompressor) + 1 },
+        { Slot::outputMixerL,   mark (Slot::upperMixerL),                  mark (Slot::lowCompressor) },
+        { Slot::outputMixerR,   mark (Slot::upperMixerR),                  mark (Slot::lowCompressor) + 1 },
+    };
+
+    for (const auto& wire : wires)
+    {
+        SCOPED_TRACE (testing::Message() << "instance " << wire.slot);
+        const auto& log = logOf (EffectHostInspector::instance (host, wire.slot));
+        EXPECT_EQ (log.processCalls, 1);
+        EXPECT_EQ (log.lastSampleCount, 64);
+        EXPECT_EQ (log.firstInput[0], wire.input0);
+        if (wire.input1 != any)
+            EXPECT_EQ (log.firstInput[1], wire.input1);
+    }
+
+    // The block leaves as the output mixers' left outputs, left and right.
+    for (int i = 0; i < 64; ++i)
+    {
+        ASSERT_EQ (buffer.getSample (0, i), (float) mark (Slot::outputMixerL)) << i;
+        ASSERT_EQ (buffer.getSample (1, i), (float) mark (Slot::outputMixerR)) << i;
+    }
 }

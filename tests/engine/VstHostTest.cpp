@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace effect_host_testing;
 
 namespace
@@ -73,19 +76,22 @@ TEST (VstHostTest, HostAnswersVersionAndTimeAndProcessesInPlace)
     EXPECT_FALSE (log.resumed);
 }
 
-TEST (VstHostTest, FinderListsSharedLibrariesAndNamesThemByFile)
+TEST (VstHostTest, FinderListsExactlyTheNamedLibrariesAndNamesThemByFile)
 {
     testing_support::TempFolder folder;
     juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("EFX5.so"));
     juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("Echo.so"));
-    folder.child ("notes.txt").replaceWithText ("x");
+    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("efx1.so"));
+    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("Other.so"));
+    folder.child ("EFX3.so").createDirectory();
     folder.child ("sub").createDirectory();
     juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("sub/EFX1.so"));
+    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("sub.so"));
 
-    juce::FileSearchPath path;
-    path.add (folder.get());
-    const auto files = Vst2PluginFormat::searchPathsForPlugins (path);
-    ASSERT_EQ (files.size(), 2);
+    const auto files = Vst2PluginFormat::librariesNamed (folder.get(), { "EFX5", "EFX1", "EFX3", "Echo", "sub/EFX1", "../"
+                                                                          + folder.get().getFileName() + "/Other" });
+    ASSERT_EQ (files, juce::StringArray (folder.child ("EFX5.so").getFullPathName(),
+                                         folder.child ("Echo.so").getFullPathName()));
 
     juce::OwnedArray<juce::PluginDescription> types;
     for (const auto& file : files)
@@ -103,13 +109,44 @@ TEST (VstHostTest, FinderListsSharedLibrariesAndNamesThemByFile)
     EXPECT_EQ (instance->getName(), "EFX5");
 }
 
+TEST (VstHostTest, EachLibraryFileRunsAsItselfWhileOthersStayLoaded)
+{
+    // Libraries are loaded through descriptors; a descriptor number used again
+    // must not hand back a library loaded earlier under that number.
+    testing_support::TempFolder folder;
+    std::vector<std::unique_ptr<Vst2PluginInstance>> instances;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto copy = folder.child ("copy" + juce::String (i) + ".so");
+        juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (copy);
+        instances.push_back (createProbe (copy));
+        ASSERT_NE (instances.back(), nullptr);
+
+        Dl_info where {};
+        ASSERT_NE (::dladdr (reinterpret_cast<void*> (instances.back()->getAEffect()->dispatcher), &where), 0);
+        struct stat mapped {}, expected {};
+        ASSERT_EQ (::stat (where.dli_fname, &mapped), 0) << where.dli_fname;
+        ASSERT_EQ (::stat (copy.getFullPathName().toRawUTF8(), &expected), 0);
+        EXPECT_EQ (mapped.st_ino, expected.st_ino) << "copy " << i << " ran as " << where.dli_fname;
+    }
+}
+
 TEST (VstHostTest, UnusableLibrariesAreRefusedWithAReason)
 {
     testing_support::TempFolder folder;
     folder.child ("garbage.so").replaceWithText ("not a library at all");
 
+    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("shared.so"));
+    ::chmod (folder.child ("shared.so").getFullPathName().toRawUTF8(), 0775);
+    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("given-away.so"));
+    ::chown (folder.child ("given-away.so").getFullPathName().toRawUTF8(), ::geteuid() + 4321, (gid_t) -1);
+    juce::File (CORVELA_PROBE_PLUGIN).copyFileTo (folder.child ("real.so"));
+    folder.child ("real.so").createSymbolicLink (folder.child ("link.so"), true);
+
     const juce::File cases[] = { folder.child ("garbage.so"), folder.child ("missing.so"),
-                                 juce::File (CORVELA_PROBE_SHELL_PLUGIN), juce::File (CORVELA_PROBE_PLAIN_LIBRARY) };
+                                 juce::File (CORVELA_PROBE_SHELL_PLUGIN), juce::File (CORVELA_PROBE_PLAIN_LIBRARY),
+                                 folder.child ("shared.so"), folder.child ("given-away.so"), folder.child ("link.so") };
 
     for (const auto& file : cases)
     {

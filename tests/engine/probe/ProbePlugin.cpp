@@ -79,7 +79,21 @@ namespace
     void processDouble (AEffect* effect, double** inputs, double** outputs, int n)
     {
         auto* p = probeOf (effect);
-        passThrough (effect, inputs, outputs, n);
+
+        for (int c = 0; c < 2 && n > 0; ++c)
+            p->log.firstInput[c] = inputs[c][0];
+
+        if (const float mark = p->parameters[probe::markIndex].load (std::memory_order_relaxed); mark != 0.0f)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    outputs[c][i] = mark + c;
+        }
+        else
+        {
+            passThrough (effect, inputs, outputs, n);
+        }
+
         ++p->log.processCalls;
         p->log.lastSampleCount = n;
 
