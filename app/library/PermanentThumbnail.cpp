@@ -38,7 +38,8 @@ bool write (Asset& asset, const juce::Image& picture, const juce::File& libraryF
                                       SafeFiles::Durability::cacheOnly))
         return false;
 
-    asset.setThumbnail (file);
+    // The picture in hand is what the file holds: no need to decode it again.
+    asset.setThumbnail (file, picture);
     return true;
 }
 }
