@@ -30,7 +30,7 @@ namespace
     struct Effect
     {
         const char* file;
-        const char* name;
+        const char* product;
         const char* vendor;
         bool hasOnOff;
         std::vector<Properties> parameters;
@@ -40,10 +40,15 @@ namespace
         { "EFX1", "Echolite", "ARDVANE Corp.", true,
           { onOff, milliseconds, tenths, tenths, tenths, onOff, onOff,
             { kVstParameterUsesIntegerMinMax, 0.0f, "", 0, 26, 1 }, noProperties, noProperties } },
+        { "EFX2", "A-FERN", "ARDVANE Corporation", true,
+          { onOff, { kVstParameterUsesFloatStep, 1.0f }, { kVstParameterUsesFloatStep, 1.0f, " : 1" },
+            { kVstParameterUsesFloatStep, 1.0f, "ms" }, { kVstParameterUsesFloatStep, 1.0f, "ms" } } },
         { "EFX3", "Hall", "ARDVANE Corporation", true,
           { onOff, tenths, milliseconds, tenths, tenths, noProperties, noProperties, noProperties, noProperties } },
         { "EFX4", "Isolator", "ARDVANE Corporation", false,
           { noProperties, { kVstParameterUsesFloatStep, 0.01f, "Hz" } } },
+        { "EFX5", "A-FERN", "ARDVANE Corporation", true,
+          { onOff, tenths, { kVstParameterUsesFloatStep, 0.01f, " : 1" }, tenths, milliseconds } },
         { "EFX6", "Mixer", "ARDVANE Corporation", false,
           { noProperties, { kVstParameterUsesFloatStep, 1.0f, "dB" }, { kVstParameterUsesFloatStep, 1.0f, "dB" },
             { kVstParameterUsesFloatStep, 1.0f }, { kVstParameterUsesFloatStep, 1.0f } } },
@@ -77,7 +82,7 @@ TEST_P (DispatcherTable, AnswersAsTheHostExpects)
     ASSERT_TRUE (effect.isValid());
     effect.prepare (44100.0f);
 
-    EXPECT_EQ (effect.productString(), expected.name);
+    EXPECT_EQ (effect.productString(), expected.product);
     EXPECT_EQ (effect.vendorString(), expected.vendor);
     EXPECT_EQ (effect.dispatch (effGetVendorVersion), 1000);
     EXPECT_EQ (effect.dispatch (effGetPlugCategory), kPlugCategEffect);

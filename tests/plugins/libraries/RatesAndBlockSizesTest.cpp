@@ -26,8 +26,10 @@ namespace
 
     const Case cases[] = {
         { "EFX1", {} },                 // Echolite: echoes after its 350 ms refill
+        { "EFX2", {} },                 // Compressor
         { "EFX3", {} },                 // Hall
         { "EFX4", {} },                 // Isolator
+        { "EFX5", {} },                 // Limiter
         { "EFX6", { { 3, 0.0f } } },    // Mixer, input A panned hard left
         { "EFX7", {} },                 // Plate
         { "EFX8", {} },                 // Room
