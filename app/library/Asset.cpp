@@ -1,6 +1,7 @@
 #include "library/Asset.h"
 
 #include "library/AssetIds.h"
+#include "library/ThumbnailFiles.h"
 
 Asset::Asset (const juce::String& initialName)
     : id (nextAssetId()),
@@ -30,7 +31,7 @@ void Asset::setThumbnail (const juce::File& file)
         return;
 
     thumbnail = file;
-    thumbnailImage = juce::ImageFileFormat::loadFrom (file);
+    thumbnailImage = ThumbnailFiles::read (file);
 }
 
 void Asset::setThumbnail (const juce::File& file, const juce::Image& picture)
@@ -60,5 +61,7 @@ void Asset::readFrom (const juce::ValueTree& node)
     thumbnail = thumbPath.isEmpty() || ! juce::File::isAbsolutePath (thumbPath) ? juce::File() : juce::File (thumbPath);
     importTime = (juce::int64) node.getProperty (AssetProperties::importMs, 0);
 
-    setThumbnail (thumbnail);
+    // The picture is not read here: the path comes from the library file and
+    // may name anything (a FIFO would hold the message thread for good). The
+    // browser's thumbnail pass reads it, checked, on its own thread.
 }

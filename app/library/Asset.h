@@ -27,8 +27,9 @@ public:
     juce::File getThumbnailFile() const         { return thumbnail; }
     juce::Image getThumbnailImage() const       { return thumbnailImage; }
 
-    /** Takes the picture from the file; a missing file or an empty path changes
-        nothing. A file that does not decode gives a null picture. */
+    /** Takes the picture from the file (read as ThumbnailFiles::read does); a
+        missing file or an empty path changes nothing. A file that does not
+        decode gives a null picture. */
     void setThumbnail (const juce::File& file);
 
     /** As setThumbnail, with the picture already decoded from that file (by a

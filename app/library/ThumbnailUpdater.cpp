@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "library/FileAsset.h"
 #include "library/SafeFiles.h"
+#include "library/ThumbnailFiles.h"
 #include "library/WaveformImage.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,6 @@ namespace
 {
     constexpr int renderBlockSize = 4096;
     constexpr int renderChannels = 2;
-    constexpr int renderBitsPerSample = 16;
 }
 
 ThumbnailUpdater::ThumbnailUpdater (PlayerFactory playerFactory)
@@ -48,16 +48,39 @@ juce::String ThumbnailUpdater::thumbnailName (const juce::File& mediaFile)
 
 void ThumbnailUpdater::start (AssetCollection& newCollection, const juce::File& folder)
 {
-    const auto folderPath = folder.getFullPathName();
-
-    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
-        return;
-
     std::deque<Clip> clips;
 
     for (int i = 0; i < newCollection.size(); ++i)
         if (auto* fileAsset = dynamic_cast<FileAsset*> (newCollection.getAsset (i)))
-            clips.push_back ({ fileAsset->getAssetId(), fileAsset->getFile() });
+            clips.push_back ({ fileAsset->getAssetId(), fileAsset->getFile(),
+                               folder.getChildFile (thumbnailName (fileAsset->getFile())), true, true });
+
+    startClips (newCollection, folder, std::move (clips));
+}
+
+void ThumbnailUpdater::startStored (AssetCollection& newCollection, const juce::File& folder)
+{
+    std::deque<Clip> clips;
+
+    for (int i = 0; i < newCollection.size(); ++i)
+    {
+        auto* fileAsset = dynamic_cast<FileAsset*> (newCollection.getAsset (i));
+
+        // The path comes from the library file: only our own folder is read.
+        if (fileAsset != nullptr && ThumbnailFiles::isDirectlyInside (fileAsset->getThumbnailFile(), folder))
+            clips.push_back ({ fileAsset->getAssetId(), fileAsset->getFile(),
+                               fileAsset->getThumbnailFile(), false, false });
+    }
+
+    startClips (newCollection, folder, std::move (clips));
+}
+
+void ThumbnailUpdater::startClips (AssetCollection& newCollection, const juce::File& folder, std::deque<Clip> clips)
+{
+    const auto folderPath = folder.getFullPathName();
+
+    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
+        return;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -133,19 +156,15 @@ void ThumbnailUpdater::run()
             continue;
         }
 
+        // Decoded here: a camera full of reused thumbnails, or a library of
+        // thousands, would otherwise hold the message thread for seconds.
         const auto thumbnail = makeThumbnail (clip, folder, clipGeneration);
-
-        // Decoded here: a camera full of reused thumbnails would otherwise hold
-        // the message thread for seconds.
-        const auto picture = thumbnail != juce::File() && ! isCancelled (clipGeneration)
-                                 ? juce::ImageFileFormat::loadFrom (thumbnail)
-                                 : juce::Image();
 
         {
             const std::lock_guard<std::mutex> guard (lock);
 
-            if (generation.load() == clipGeneration)
-                results.push_back ({ clipGeneration, clip.id, clip.file, thumbnail, picture });
+            if (generation.load() == clipGeneration && (clip.announceAlways || thumbnail.picture.isValid()))
+                results.push_back ({ clipGeneration, clip, thumbnail });
         }
 
         triggerAsyncUpdate();
@@ -161,18 +180,34 @@ void ThumbnailUpdater::run()
     idleChanged.notify_all();
 }
 
-juce::File ThumbnailUpdater::makeThumbnail (const Clip& clip, const juce::File& folder, juce::uint32 clipGeneration)
+ThumbnailUpdater::Thumbnail ThumbnailUpdater::makeThumbnail (const Clip& clip, const juce::File& folder,
+                                                              juce::uint32 clipGeneration)
 {
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    if (isCancelled (clipGeneration))
+        return {};
 
-    const auto thumbnail = folder.getChildFile (thumbnailName (clip.file));
+    const auto& thumbnail = clip.thumbnail;
 
-    if (thumbnail.existsAsFile())
-        return thumbnail;
+    if (thumbnail.exists())
+    {
+        // Reused only when it decodes: a file cut short by a crash is made again.
+        if (auto picture = ThumbnailFiles::read (thumbnail); picture.isValid())
+            return { thumbnail, picture };
+
+        // Something that is not a file (a folder, a FIFO) is left alone.
+        if (! thumbnail.existsAsFile() || ! ThumbnailFiles::isDirectlyInside (thumbnail, folder))
+            return {};
+    }
+    else if (! clip.makeWhenMissing)
+    {
+        return {};
+    }
 
     if (! clip.file.existsAsFile())
         return {};
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
 
     juce::Image image;
 
@@ -204,7 +239,9 @@ juce::File ThumbnailUpdater::makeThumbnail (const Clip& clip, const juce::File& 
                                       SafeFiles::Durability::cacheOnly))
         return {};
 
-    return thumbnail;
+    // Read back as every reused thumbnail is, so the picture is the file's.
+    auto picture = ThumbnailFiles::read (thumbnail);
+    return { picture.isValid() ? thumbnail : juce::File(), picture };
 }
 
 juce::Image ThumbnailUpdater::makeImage (const juce::File& mediaFile, juce::uint32 clipGeneration)
@@ -256,50 +293,32 @@ juce::Image ThumbnailUpdater::renderSoundWaveform (ThumbnailPlayer& thumbnailPla
     media.prepareToPlay (renderBlockSize, sampleRate);
     media.play();
 
-    // The waveform needs only the levels: a fixed WAV format works whatever
-    // sample format the clip reports.
-    juce::TemporaryFile sound;
-    bool rendered = false;
+    // The picture needs only each column's level range: the sound is taken
+    // block by block, whatever its length.
+    WaveformBuilder waveform (totalSamples);
+    juce::AudioBuffer<float> block (renderChannels, renderBlockSize);
+    bool rendered = true;
 
-    if (auto out = sound.getFile().createOutputStream())
+    for (juce::int64 done = 0; done < totalSamples; done += renderBlockSize)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (out.get(), sampleRate, (unsigned int) renderChannels, renderBitsPerSample, {}, 0));
-
-        if (writer != nullptr)
+        if (isCancelled (clipGeneration))
         {
-            out.release();   // the writer owns it now
-            juce::AudioBuffer<float> block (renderChannels, renderBlockSize);
-            rendered = true;
-
-            for (juce::int64 done = 0; done < totalSamples; done += renderBlockSize)
-            {
-                if (isCancelled (clipGeneration))
-                {
-                    rendered = false;
-                    break;
-                }
-
-                const int n = (int) juce::jmin ((juce::int64) renderBlockSize, totalSamples - done);
-                block.clear();
-                juce::AudioSourceChannelInfo request (&block, 0, n);
-                media.getNextAudioBlock (request);
-
-                if (! writer->writeFromAudioSampleBuffer (block, 0, n))
-                {
-                    rendered = false;
-                    break;
-                }
-            }
+            rendered = false;
+            break;
         }
+
+        const int n = (int) juce::jmin ((juce::int64) renderBlockSize, totalSamples - done);
+        block.clear();
+        juce::AudioSourceChannelInfo request (&block, 0, n);
+        media.getNextAudioBlock (request);
+        waveform.addBlock (block, 0, n);
     }
 
     media.stop();
     thumbnailPlayer.setRenderingSound (false);
     media.releaseResources();
 
-    return rendered ? makeWaveformImage (sound.getFile()) : juce::Image();
+    return rendered && totalSamples > 0 ? waveform.makeImage() : juce::Image();
 }
 
 void ThumbnailUpdater::handleAsyncUpdate()
@@ -316,15 +335,15 @@ void ThumbnailUpdater::handleAsyncUpdate()
         if (collection == nullptr || result.generation != generation.load())
             return;
 
-        auto* fileAsset = dynamic_cast<FileAsset*> (collection->findById (result.id));
+        auto* fileAsset = dynamic_cast<FileAsset*> (collection->findById (result.clip.id));
 
         // The collection may have been emptied or refilled since the copy.
-        if (fileAsset == nullptr || fileAsset->getFile() != result.mediaFile)
+        if (fileAsset == nullptr || fileAsset->getFile() != result.clip.file)
             continue;
 
-        if (result.thumbnail != juce::File())
-            fileAsset->setThumbnail (result.thumbnail, result.picture);
+        if (result.thumbnail.file != juce::File())
+            fileAsset->setThumbnail (result.thumbnail.file, result.thumbnail.picture);
 
-        collection->assetUpdated (result.id);
+        collection->assetUpdated (result.clip.id);
     }
 }

@@ -8,9 +8,20 @@
 #include <functional>
 #include <mutex>
 
-/*  Makes the temporary thumbnails of camera clips: "<name><creation ms>.jpg"
-    in the given folder (a frame for ".mov", the waveform for ".m4a" and
-    ".wav"), reusing a thumbnail that already exists.
+/*  Gives items their thumbnail pictures off the message thread.
+
+    Camera clips (start): temporary thumbnails "<name><creation ms>.jpg" in the
+    given folder (a frame for ".mov", the waveform for ".m4a" and ".wav"); one
+    that already exists is reused when it decodes and made again otherwise.
+
+    Library items (startStored): the thumbnail file each item names, read only
+    when it is a regular file directly inside the library's thumbnail folder;
+    one there that does not decode is made again in its place. Items whose
+    thumbnail is missing or elsewhere keep their picture.
+
+    Thumbnails are written to a temporary name and renamed into place. The
+    sound of an ".m4a" is pulled in blocks into the waveform's columns; no
+    temporary sound file is written.
 
     Contract: the message thread calls start/stop and owns the collection; the
     worker thread sees only a copy of the clips' ids and files and its own
@@ -35,6 +46,11 @@ public:
         not an absolute path. */
     void start (AssetCollection& collection, const juce::File& folder);
 
+    /** Message thread. As start, for library items and their stored
+        thumbnails in folder (the library's "Thumbnails"). Only items whose
+        picture changes are announced. */
+    void startStored (AssetCollection& collection, const juce::File& folder);
+
     /** Message thread. Drops the clips not yet done and results not yet
         applied, asks the clip in progress to give up and waits at most
         timeoutMs for it. True when the worker is idle; otherwise it finishes
@@ -56,21 +72,29 @@ private:
     {
         int id = 0;
         juce::File file;
+        juce::File thumbnail;       // where its thumbnail is (or goes)
+        bool makeWhenMissing = true;
+        bool announceAlways = true; // also when it gets no picture
+    };
+
+    struct Thumbnail
+    {
+        juce::File file;        // empty: no picture for this clip
+        juce::Image picture;    // decoded from file
     };
 
     struct Done
     {
         juce::uint32 generation = 0;
-        int id = 0;
-        juce::File mediaFile;
-        juce::File thumbnail;   // empty: no picture for this clip
-        juce::Image picture;    // decoded from thumbnail
+        Clip clip;
+        Thumbnail thumbnail;
     };
 
     void run() override;
     void handleAsyncUpdate() override;
+    void startClips (AssetCollection&, const juce::File& folder, std::deque<Clip>);
 
-    juce::File makeThumbnail (const Clip& clip, const juce::File& folder, juce::uint32 generation);
+    Thumbnail makeThumbnail (const Clip& clip, const juce::File& folder, juce::uint32 generation);
     juce::Image makeImage (const juce::File& mediaFile, juce::uint32 generation);
     juce::Image renderSoundWaveform (ThumbnailPlayer& player, juce::uint32 generation);
     bool isCancelled (juce::uint32 generation) const;

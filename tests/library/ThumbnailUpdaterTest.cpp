@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <map>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TempFolder;
 
@@ -32,7 +36,9 @@ namespace
         std::atomic<int> opens { 0 };
         std::atomic<bool> releaseBlocked { false };
         std::atomic<int> blockedNow { 0 };
+        std::atomic<int> blocks { 0 };
         double soundSeconds = 0.5;
+        std::function<void (int)> onBlock;   // called with each block's index
     };
 
     // Opens any existing file; "throw*" clips throw while decoding and "block*"
@@ -68,6 +74,9 @@ namespace
         {
             if (current.getFileName().startsWith ("throw"))
                 throw std::runtime_error ("decoder failed");
+            const int index = control.blocks++;
+            if (control.onBlock)
+                control.onBlock (index);
             for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
                 for (int i = 0; i < info.numSamples; ++i)
                     info.buffer->setSample (ch, info.startSample + i, (i % 2) ? 0.5f : -0.5f);
@@ -401,4 +410,242 @@ TEST (ThumbnailUpdater, StopDuringARealPassReturnsPromptlyAndClearingIsSafe)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (counter.total, seen);
     EXPECT_EQ (counter.calls[0], 0);   // never a notice for a missing item
+}
+
+namespace
+{
+    juce::MemoryBlock smallJpeg (juce::Colour colour)
+    {
+        juce::Image image (juce::Image::RGB, 40, 30, true);
+        image.clear (image.getBounds(), colour);
+        juce::MemoryOutputStream out;
+        juce::JPEGImageFormat().writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    }
+
+    // Large and busy enough that half of it ends inside the picture data:
+    // the way a thumbnail cut short by a crash looks.
+    juce::MemoryBlock detailedJpeg()
+    {
+        juce::Image image (juce::Image::RGB, 320, 240, true);
+        juce::Random random (7);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+        juce::MemoryOutputStream out;
+        juce::JPEGImageFormat().writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    }
+
+    ino_t inodeOf (const juce::File& f)
+    {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    // A library item as the library file gives it: its thumbnail path unread.
+    FileAsset* storedItem (int id, const juce::File& media, const juce::File& thumbnail)
+    {
+        juce::ValueTree node ("Asset");
+        node.setProperty ("id", id, nullptr);
+        node.setProperty ("name", media.getFileName(), nullptr);
+        node.setProperty ("thumburl", thumbnail.getFullPathName(), nullptr);
+        node.setProperty ("url", media.getFullPathName(), nullptr);
+        auto* item = new FileAsset();
+        item->readFrom (node);
+        return item;
+    }
+}
+
+TEST (ThumbnailUpdater, AnExistingThumbnailIsReusedOnlyWhenItDecodesAndIsReplacedByRename)
+{
+    const auto good = smallJpeg (juce::Colours::green);
+    const auto detailed = detailedJpeg();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> prepare;
+        bool decodes;        // the existing file is reused
+        bool remade;         // a new picture from the clip (the fake's 64 x 48 frame)
+    };
+
+    const Case cases[] = {
+        { "a whole thumbnail", [&] (const juce::File& f) { f.replaceWithData (good.getData(), good.getSize()); }, true, false },
+        { "cut short by a crash", [&] (const juce::File& f) { f.replaceWithData (detailed.getData(), detailed.getSize() / 2); }, false, true },
+        { "empty", [] (const juce::File& f) { f.create(); }, false, true },
+        { "a folder in its place", [] (const juce::File& f) { f.createDirectory(); }, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        FakeControl control;
+        AssetCollection camera;
+        UpdateCounter counter;
+        camera.addListener (&counter);
+        const auto clip = makeClip (folder, "CLIP0001.MOV");
+        camera.add (new FileAsset (clip));
+
+        const auto thumbs = folder.child ("TempThumbs");
+        thumbs.createDirectory();
+        const auto thumb = thumbs.getChildFile (ThumbnailUpdater::thumbnailName (clip));
+        c.prepare (thumb);
+
+        // A second name for the old file: a rename leaves it as it was, a
+        // write in place would change it too.
+        const auto witness = folder.child ("witness");
+        const bool linked = thumb.existsAsFile()
+                            && ::link (thumb.getFullPathName().toRawUTF8(), witness.getFullPathName().toRawUTF8()) == 0;
+        juce::MemoryBlock before;
+        thumb.loadFileAsData (before);
+
+        ThumbnailUpdater updater (fakeFactory (control));
+        updater.start (camera, thumbs);
+        ASSERT_TRUE (pumpUntil ([&] { return counter.total == 1; }));
+        ASSERT_TRUE (updater.stop (5000));
+
+        auto* asset = camera.getAsset (0);
+        const auto picture = asset->getThumbnailImage();
+        EXPECT_EQ (control.opens.load(), c.remade ? 1 : 0);
+
+        if (c.decodes)
+        {
+            EXPECT_EQ (asset->getThumbnailFile(), thumb);
+            EXPECT_EQ (picture.getWidth(), 40);
+        }
+        else if (c.remade)
+        {
+            EXPECT_EQ (asset->getThumbnailFile(), thumb);
+            ASSERT_EQ (picture.getWidth(), 64);
+            EXPECT_GT (picture.getPixelAt (32, 24).getRed(), 200);   // the fake's orange frame
+            ASSERT_TRUE (linked);
+            juce::MemoryBlock witnessed;
+            witness.loadFileAsData (witnessed);
+            EXPECT_EQ (witnessed, before);
+            EXPECT_NE (inodeOf (thumb), inodeOf (witness));
+        }
+        else
+        {
+            EXPECT_EQ (asset->getThumbnailFile(), juce::File());
+            EXPECT_TRUE (thumb.isDirectory());
+        }
+
+        // Nothing but thumbnails is left in the folder.
+        for (const auto& entry : juce::RangedDirectoryIterator (thumbs, false, "*", juce::File::findFilesAndDirectories))
+            EXPECT_EQ (entry.getFile(), thumb);
+    }
+}
+
+TEST (ThumbnailUpdater, StoredThumbnailsAreReadOnlyFromTheLibraryFolderAndBrokenOnesMadeAgain)
+{
+    TempFolder folder;
+    FakeControl control;
+    const auto thumbs = folder.child ("Thumbnails");
+    thumbs.createDirectory();
+    const auto outside = folder.child ("elsewhere");
+    outside.createDirectory();
+    const auto good = smallJpeg (juce::Colours::green);
+    const auto detailed = detailedJpeg();
+
+    struct Case
+    {
+        const char* what;
+        juce::File thumbnail;
+        std::function<void()> prepare;
+        int width;        // of the picture afterwards; 0: the built-in picture stays
+        bool announced;
+    };
+
+    auto inFolder = [&] (const char* name) { return thumbs.getChildFile (name); };
+
+    const Case cases[] = {
+        { "whole, in the folder", inFolder ("img1.jpg"),
+          [&] { inFolder ("img1.jpg").replaceWithData (good.getData(), good.getSize()); }, 40, true },
+        { "truncated, in the folder: made again", inFolder ("img2.jpg"),
+          [&] { inFolder ("img2.jpg").replaceWithData (detailed.getData(), detailed.getSize() / 2); }, 64, true },
+        { "a FIFO in the folder: never opened for reading, replaced", inFolder ("img3.jpg"),
+          [&] { ::mkfifo (inFolder ("img3.jpg").getFullPathName().toRawUTF8(), 0600); }, 64, true },
+        { "missing: keeps the built-in picture", inFolder ("img4.jpg"), [] {}, 0, false },
+        { "whole, but outside the folder", outside.getChildFile ("img5.jpg"),
+          [&] { outside.getChildFile ("img5.jpg").replaceWithData (good.getData(), good.getSize()); }, 0, false },
+        { "truncated outside the folder: neither read nor written", outside.getChildFile ("img6.jpg"),
+          [&] { outside.getChildFile ("img6.jpg").replaceWithData (good.getData(), 100); }, 0, false },
+        { "a device", juce::File ("/dev/zero"), [] {}, 0, false },
+        { "no thumbnail", juce::File(), [] {}, 0, false },
+    };
+
+    AssetCollection library;
+    UpdateCounter counter;
+    library.addListener (&counter);
+    int id = 1;
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        library.add (storedItem (id++, makeClip (folder, "clip" + juce::String (id) + ".mov"), c.thumbnail));
+    }
+
+    // Loading reads no picture: every item shows its built-in one until the pass.
+    for (int i = 0; i < library.size(); ++i)
+        EXPECT_EQ (library.getAsset (i)->getThumbnailImage().getWidth(), 1024);
+
+    ThumbnailUpdater updater (fakeFactory (control));
+    updater.startStored (library, thumbs);
+    ASSERT_TRUE (pumpUntil ([&] { return ! updater.isBusy(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        auto* asset = library.getAsset ((int) i);
+        EXPECT_EQ (asset->getThumbnailImage().getWidth(), c.width == 0 ? 1024 : c.width);
+        EXPECT_EQ (counter.calls[asset->getAssetId()], c.announced ? 1 : 0);
+        EXPECT_EQ (asset->getThumbnailFile(), c.thumbnail);   // the stored path is kept either way
+    }
+
+    juce::MemoryBlock untouched;
+    outside.getChildFile ("img6.jpg").loadFileAsData (untouched);
+    EXPECT_EQ (untouched.getSize(), 100u);
+}
+
+TEST (ThumbnailUpdater, AnHourOfM4aSoundIsDrawnWithoutATemporarySoundFile)
+{
+    TempFolder folder;
+    FakeControl control;
+    control.soundSeconds = 3600.0;   // at the fake's 8000 Hz: 28.8 million samples
+    AssetCollection camera;
+    UpdateCounter counter;
+    camera.addListener (&counter);
+    camera.add (new FileAsset (makeClip (folder, "voice.m4a")));
+
+    // Files in the temporary folder before the render: any new large one is
+    // a copy of the sound.
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    std::set<juce::String> existing;
+    for (const auto& entry : juce::RangedDirectoryIterator (temporary, false, "*", juce::File::findFiles))
+        existing.insert (entry.getFile().getFullPathName());
+
+    std::atomic<juce::int64> largestNewFile { 0 };
+    control.onBlock = [&] (int blockIndex)
+    {
+        if (blockIndex % 2000 != 1999)
+            return;
+        for (const auto& entry : juce::RangedDirectoryIterator (temporary, false, "temp_*", juce::File::findFiles))
+            if (existing.count (entry.getFile().getFullPathName()) == 0)
+                largestNewFile = juce::jmax (largestNewFile.load(), entry.getFileSize());
+    };
+
+    ThumbnailUpdater updater (fakeFactory (control));
+    updater.start (camera, folder.child ("TempThumbs"));
+    ASSERT_TRUE (pumpUntil ([&] { return counter.total == 1; }, 120000));
+
+    EXPECT_LT (largestNewFile.load(), 1024 * 1024);
+    EXPECT_GE (control.blocks.load(), (int) (3600.0 * 8000 / 4096));
+    const auto picture = camera.getAsset (0)->getThumbnailImage();
+    EXPECT_EQ (picture.getWidth(), 1024);
+    EXPECT_EQ (picture.getHeight(), 570);
+    EXPECT_GT (picture.getPixelAt (700, 285).getBrightness(), 0.2f);   // the fake's +-0.5 square wave
+    EXPECT_LT (picture.getPixelAt (700, 100).getBrightness(), 0.05f);  // half scale: no bar that high
 }

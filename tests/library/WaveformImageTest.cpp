@@ -109,3 +109,79 @@ TEST (WaveformImage, NotAWavGivesANullImage)
     EXPECT_FALSE (makeWaveformImage (folder.child ("missing.wav")).isValid());
     EXPECT_FALSE (makeWaveformImage (testing_support::mediaFile ("audio_aac.m4a")).isValid());
 }
+
+// Sound pulled in blocks of any size draws the same picture as the same
+// samples read from a WAV file.
+TEST (WaveformBuilder, BlocksDrawWhatTheFileDraws)
+{
+    struct Case
+    {
+        const char* what;
+        int channels, length, blockSize;
+    };
+
+    const Case cases[] = {
+        { "a multiple of the width, stereo", 2, 1024 * 6, 4096 },
+        { "ragged length, odd blocks", 2, 1024 * 5 + 333, 1000 },
+        { "mono", 1, 1024 * 3 + 100, 512 },
+        { "shorter than the width: one sample per column", 2, 700, 64 },
+        { "blocks smaller than a column", 2, 1024 * 9 + 7, 5 },
+    };
+
+    TempFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::AudioBuffer<float> sound (c.channels, c.length);
+        juce::Random random (c.length);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < c.length; ++i)
+                // A slow swell with noise on top, different per channel.
+                sound.setSample (ch, i, 0.8f * (float) i / (float) c.length * (random.nextFloat() - 0.5f) * (float) (ch + 1));
+
+        const auto wavFile = folder.child (juce::String (c.length) + ".wav");
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::OutputStream> out (wavFile.createOutputStream().release());
+            // 32-bit float: the file holds exactly the samples given.
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 44100, (unsigned) c.channels, 32, {}, 0));
+            out.release();
+            writer->writeFromAudioSampleBuffer (sound, 0, c.length);
+        }
+
+        WaveformBuilder builder (c.length);
+        for (int start = 0; start < c.length; start += c.blockSize)
+            builder.addBlock (sound, start, juce::jmin (c.blockSize, c.length - start));
+        EXPECT_EQ (builder.getNumSamplesAdded(), c.length);
+
+        const auto fromBlocks = builder.makeImage();
+        const auto fromFile = makeWaveformImage (wavFile);
+        ASSERT_TRUE (fromBlocks.isValid() && fromFile.isValid());
+        ASSERT_EQ (fromBlocks.getBounds(), fromFile.getBounds());
+
+        int differing = 0;
+        for (int y = 0; y < fromFile.getHeight(); ++y)
+            for (int x = 0; x < fromFile.getWidth(); ++x)
+                differing += fromBlocks.getPixelAt (x, y) != fromFile.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (litColumns (fromFile), juce::jmin (100, c.length / 2));
+    }
+}
+
+TEST (WaveformBuilder, SoundPastTheExpectedLengthIsIgnored)
+{
+    juce::AudioBuffer<float> loud (2, 4096);
+    for (int i = 0; i < 4096; ++i)
+        loud.setSample (0, i, (i % 2) ? 1.0f : -1.0f), loud.setSample (1, i, 0.0f);
+
+    WaveformBuilder builder (2048);   // two samples per column
+    builder.addBlock (loud, 0, 4096);
+    EXPECT_EQ (builder.getNumSamplesAdded(), 2048);
+    const auto image = builder.makeImage();
+    EXPECT_EQ (litColumns (image), 1024);
+
+    WaveformBuilder empty (0);
+    empty.addBlock (loud, 0, 4096);
+    EXPECT_TRUE (allBlack (empty.makeImage()));
+}

@@ -84,6 +84,7 @@ void AssetBrowserComponent::tellUser (const String& message)
 //==============================================================================
 AssetBrowserComponent::AssetBrowserComponent()
     : cameraThumbnails (std::make_unique<ThumbnailUpdater>()),
+      libraryThumbnails (std::make_unique<ThumbnailUpdater>()),
       cameraWatcher (std::make_unique<CameraFolderWatcher> ([this] { refresh(); }))
 {
     loadLibrary();
@@ -158,6 +159,7 @@ AssetBrowserComponent::~AssetBrowserComponent()
 
     // Joined before its folder goes, so no clip in progress writes into it.
     cameraThumbnails.reset();
+    libraryThumbnails.reset();
     deleteTemporaryThumbnails();
 }
 
@@ -166,9 +168,15 @@ void AssetBrowserComponent::loadLibrary()
 {
     // Loading deletes every album, the open one among them.
     closeAlbumQuietly();
+    libraryThumbnails->stop (200);
 
-    const auto result = LibraryDatabase::load (Settings::getLibraryPath(), allMedia, albums);
+    const auto libraryPath = Settings::getLibraryPath();
+    const auto result = LibraryDatabase::load (libraryPath, allMedia, albums);
     libraryUnsafeToSave = ! result.ok && result.preservedCopy == File();
+
+    // The items' pictures are read on the updater's thread, checked.
+    if (File::isAbsolutePath (libraryPath))
+        libraryThumbnails->startStored (allMedia, File (libraryPath).getChildFile ("Thumbnails"));
 
     if (result.shouldTellUser || ! result.ok)
         tellUser (result.message);

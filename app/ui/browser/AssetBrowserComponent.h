@@ -134,6 +134,7 @@ private:
     bool gridFollowsCamera = false;
 
     std::unique_ptr<ThumbnailUpdater> cameraThumbnails;
+    std::unique_ptr<ThumbnailUpdater> libraryThumbnails;
     juce::Array<juce::File> temporaryThumbnailFolders;
     std::unique_ptr<CameraFolderWatcher> cameraWatcher;
 

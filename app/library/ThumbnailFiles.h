@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/*  Reading thumbnail pictures from disk, with the care their paths need: the
+    library file names them, so a damaged or crafted file can point anywhere.
+    Any thread.
+*/
+namespace ThumbnailFiles
+{
+    /** Larger files are not thumbnails and are not read. */
+    constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
+
+    /** Pictures with more pixels than this (or a side longer than
+        maxSide) are not decoded. */
+    constexpr juce::int64 maxPixels = 64 * 1024 * 1024;
+    constexpr int maxSide = 16384;
+
+    /** Wider pictures are decoded at a half, a quarter or an eighth of their
+        size, so a library of full-frame thumbnails stays within memory. */
+    constexpr int maxDecodedWidth = 1024;
+
+    /** True when file is a direct child of folder once links in the folders'
+        paths are resolved. Neither needs to exist for a false answer. */
+    bool isDirectlyInside (const juce::File& file, const juce::File& folder);
+
+    /** The picture of a JPEG file; a null image when the path is not a regular
+        file (a link, a FIFO or a device is never opened for reading), is
+        larger than maxFileBytes, is not a JPEG, is too large a picture, or
+        does not decode cleanly (a truncated or damaged file). */
+    juce::Image read (const juce::File& file);
+}
