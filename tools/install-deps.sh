@@ -19,6 +19,8 @@ packages=(
   xvfb openbox xdotool wmctrl imagemagick x11-utils
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils umockdev sox
   python3
+  # benchmarks: the free LADSPA reverbs the reverb bench runs beside ours
+  ladspa-sdk swh-plugins tap-plugins caps
 )
 
 missing=()

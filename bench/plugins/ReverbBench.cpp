@@ -1,4 +1,5 @@
-// Room, Hall and Plate beside sox's reverb on the same input, in one run.
+// Room, Hall and Plate beside sox's reverb and the free LADSPA reverbs that
+// Debian installs (swh-plugins, tap-plugins, caps), on the same input, in one run.
 //
 // Each reverb processes 60 s of 44.1 kHz stereo in 512-frame blocks on this
 // thread; sox runs its reverb over the same samples written to a float WAV,
@@ -7,6 +8,7 @@
 // sox's reverb. Exit status 1 when a target is missed or a tool fails.
 
 #include "../BenchSupport.h"
+#include "LadspaPeer.h"
 #include "host/PluginTestHost.h"
 
 #include <unistd.h>
@@ -113,6 +115,20 @@ int main()
         met = met && fastEnough && notSlowerThanSox;
         std::printf ("%-22s %10.3f %12.0f %12.1f  %s, %s\n", p.name, t, seconds / t, t * nsPerFrame,
                      fastEnough ? ">= 200x" : "BELOW 200x", notSlowerThanSox ? "not slower than sox" : "SLOWER than sox");
+    }
+
+    std::printf ("\nFree LADSPA reverbs from Debian, their defaults, 32-bit float, same blocks:\n");
+    for (const LadspaPeer& peer : { LadspaPeer { "swh GVerb", "gverb_1216.so", "gverb" },
+                                    LadspaPeer { "swh Plate reverb", "plate_1423.so", "plate" },
+                                    LadspaPeer { "TAP Reverberator", "tap_reverb.so", "tap_reverb" },
+                                    LadspaPeer { "CAPS PlateX2", "caps.so", "PlateX2" } })
+    {
+        std::string error;
+        const double t = best (3, [&] { return timeLadspaPeer (peer, input, rate, blockSize, error); });
+        if (t < 0.0)
+            std::printf ("%-22s %s\n", peer.name, error.c_str());
+        else
+            std::printf ("%-22s %10.3f %12.0f %12.1f\n", peer.name, t, seconds / t, t * nsPerFrame);
     }
 
     std::printf ("\n%s\n", met ? "targets met" : "TARGET MISSED");
