@@ -375,3 +375,99 @@ TEST_F (EcholiteTest, ParameterWritesMeetBlocksBetweenThem)
     for (double v : left)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+TEST_F (EcholiteTest, ATempoChangeWhileSyncedMovesTheEchoToTheNewLength)
+{
+    host.setTempo (120.0);
+    echo->prepare (44100.0f);
+    echo->setParameter (feedbackIndex, 0.0f);
+    echo->setParameter (bpmSyncIndex, 1.0f);
+    echo->setParameter (syncPatternIndex, (float) (6.0 / 27.0));   // "4"
+    auto wet = impulseEchoes (3 * 44100, 24000);
+    EXPECT_NEAR (peakIn (wet[0], 0, 24000), 22050, 2);
+
+    host.setTempo (60.0);
+    wet = impulseEchoes (3 * 44100, 46000);
+    EXPECT_NEAR (peakIn (wet[0], 0, 46000), 44100, 2);
+}
+
+TEST_F (EcholiteTest, ATimeChangeGlidesInsteadOfJumping)
+{
+    echo->prepare (44100.0f);
+    echo->setParameter (feedbackIndex, 0.0f);
+    echo->setParameter (timeIndex, timeValueFor (4410));
+    run (constant (0.0, 3 * 44100), constant (0.0, 3 * 44100));
+
+    // Right after the change the tap is on its way: the echo of an impulse
+    // comes between the old and the new length, not at either.
+    echo->setParameter (timeIndex, timeValueFor (8820));
+    auto wet = impulseEchoes (0, 10000);
+    const int gliding = peakIn (wet[0], 0, 10000);
+    EXPECT_GT (gliding, 4410 + 500);
+    EXPECT_LT (gliding, 8820 - 500);
+
+    wet = impulseEchoes (3 * 44100, 10000);
+    EXPECT_NEAR (peakIn (wet[0], 0, 10000), 8820, 2);
+}
+
+TEST_F (EcholiteTest, HighDampingTakesTheHighsOutOfTheFeedback)
+{
+    const int d = 4410;
+    // Level of the second echo (once through the feedback) against the first.
+    const auto secondToFirst = [&] (float hiDamp, double frequency) {
+        echo = std::make_unique<PluginInstance> (library, host);
+        echo->prepare (44100.0f);
+        echo->setParameter (timeIndex, timeValueFor (d));
+        echo->setParameter (feedbackIndex, 1.0f);
+        echo->setParameter (hiDampIndex, hiDamp);
+        run (constant (0.0, 3 * 44100), constant (0.0, 3 * 44100));
+
+        auto burst = sine (frequency, 44100.0, 3 * d);
+        for (size_t i = 441; i < burst.size(); ++i)
+            burst[i] = 0.0;
+        auto out = run (burst, burst);
+        for (size_t i = 0; i < out[0].size(); ++i)
+            out[0][i] -= burst[i];
+        return rms (out[0], (size_t) (2 * d), (size_t) (2 * d + 600)) / rms (out[0], (size_t) d, (size_t) (d + 600));
+    };
+
+    const double highsDamped = secondToFirst (0.0f, 6000.0), highsKept = secondToFirst (1.0f, 6000.0);
+    EXPECT_LT (highsDamped, 0.3 * highsKept) << highsDamped << " against " << highsKept;
+
+    const double lowsDamped = secondToFirst (0.0f, 300.0), lowsKept = secondToFirst (1.0f, 300.0);
+    EXPECT_NEAR (lowsDamped, lowsKept, 0.2 * lowsKept);
+}
+
+TEST_F (EcholiteTest, SwitchingToPingPongCrossfadesTheRightEchoOverFiveMilliseconds)
+{
+    // The mode changes only what the right output reads (the full tap or the
+    // half tap); the line is the same. A switch mid-stream must blend the
+    // mono right echo into the ping-pong one linearly over 220.5 samples.
+    const auto makeEcho = [&] (float pingPong) {
+        auto e = std::make_unique<PluginInstance> (library, host);
+        e->prepare (44100.0f);
+        e->setParameter (timeIndex, timeValueFor (2000));
+        e->setParameter (pingPongIndex, pingPong);
+        return e;
+    };
+    auto mono = makeEcho (0.0f), pingPong = makeEcho (1.0f), switching = makeEcho (0.0f);
+
+    const auto left = whiteNoise (44100, 3, 0.3), right = whiteNoise (44100, 4, 0.3);
+    for (auto* e : { mono.get(), pingPong.get(), switching.get() })
+        e->processDoubleInBlocks ({ left, right }, 512);
+
+    switching->setParameter (pingPongIndex, 1.0f);
+    const auto next = whiteNoise (1024, 5, 0.3);
+    const auto monoOut = mono->processDoubleInBlocks ({ next, next }, 512);
+    const auto pingPongOut = pingPong->processDoubleInBlocks ({ next, next }, 512);
+    const auto switchingOut = switching->processDoubleInBlocks ({ next, next }, 512);
+
+    EXPECT_EQ (switchingOut[0], monoOut[0]);
+    const double fadeLength = 44100.0 * 0.01 * 0.5;
+    for (size_t i = 0; i < next.size(); ++i)
+    {
+        const double weight = std::min ((double) i / fadeLength, 1.0);
+        const double expected = next[i] + (1.0 - weight) * (monoOut[1][i] - next[i]) + weight * (pingPongOut[1][i] - next[i]);
+        ASSERT_NEAR (switchingOut[1][i], expected, 1e-12) << i;
+    }
+}
