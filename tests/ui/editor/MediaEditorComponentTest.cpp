@@ -122,7 +122,7 @@ TEST (MediaEditor, effectBoxesDriveTheHostAndOnlyPresetsMarkTheEdit)
     struct Row { int box; int id; bool dirtyAfter; };
     // In order, on one editor: Off first (no edit), then presets and Off again.
     const Row rows[] = {
-        { 0, 1000, false },
+        { 1, 1000, false },   // from Maximize, shown without an edit
         { 0, 3,    true  },   // Concert Hall
         { 0, 1000, true  },   // Off after an edit: Cancel stays
         { 1, 7,    true  },   // Ultra Maximize
@@ -132,6 +132,7 @@ TEST (MediaEditor, effectBoxesDriveTheHostAndOnlyPresetsMarkTheEdit)
 
     Editor e;
     e.editor.setEffectHost (host.get());
+    e.editor.getEffectBox (1).setSelectedId (6, juce::dontSendNotification);
     for (const auto& row : rows)
     {
         e.editor.getEffectBox (row.box).setSelectedId (row.id, juce::sendNotificationSync);

@@ -38,11 +38,11 @@ namespace
 
 TEST (Toolbar, sliderAndTimesFollowThePlayerBetweenTheTrims)
 {
-    struct Row { double trimStart, trimEnd, length, position, slider; const char* elapsed; const char* remaining; };
+    struct Row { double trimStart, trimEnd, length, position, slider; const char* firstElapsed; const char* elapsed; const char* remaining; };
     const Row rows[] = {
-        { 2.0, 6.0, 10.0, 4.0, 0.5, "00:00:04", "00:00:06" },
-        { 3.0, 3.0, 10.0, 3.4, 0.4, "00:00:03", "00:00:07" },    // no range: divided by 1, times at the start
-        { 0.0, 10.0, 4.0, 10.0, 1.0, "00:00:10", "00:00:00" },   // past the length: no negative time
+        { 2.0, 6.0, 10.0, 4.0, 0.5, "00:00:02", "00:00:04", "00:00:06" },
+        { 3.0, 3.0, 10.0, 3.4, 0.4, "00:00:03", "00:00:03", "00:00:07" },    // no range: divided by 1, times at the start
+        { 0.0, 10.0, 4.0, 10.0, 1.0, "00:00:00", "00:00:10", "00:00:00" },   // past the length: no negative time
     };
     for (const auto& row : rows)
     {
@@ -54,6 +54,7 @@ TEST (Toolbar, sliderAndTimesFollowThePlayerBetweenTheTrims)
 
         bar.toolbar.updatePosition();
         EXPECT_DOUBLE_EQ (bar.toolbar.getPositionSlider().getValue(), row.slider) << row.position;
+        EXPECT_EQ (bar.toolbar.getElapsedLabel().getText(), row.firstElapsed) << row.position;
 
         // The times trail the slider by one tick.
         bar.toolbar.updatePosition();
