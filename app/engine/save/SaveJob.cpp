@@ -1,0 +1,445 @@
+#include "engine/save/SaveJob.h"
+
+#include "core/InstallPaths.h"
+#include "engine/EffectHost.h"
+#include "engine/IMediaPlayer.h"
+#include "engine/VideoPlayer.h"
+#include "engine/save/CheckedFileStream.h"
+#include "engine/save/FfmpegCut.h"
+#include "engine/save/StagedFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+    const char* const inUseText = "This file is currently in use. Please save the file with a different name or in a different folder.";
+
+    /** Restores the player's gain when the save ends, however it ends. */
+    struct UnityGain
+    {
+        explicit UnityGain (IMediaPlayer& p) : player (p), previous (p.getGain())   { player.setGain (1.0f); }
+        ~UnityGain()   { player.setGain (previous); }
+        IMediaPlayer& player;
+        float previous;
+    };
+
+    /** For the length of a render: the device plays silence, the players and
+        the chain are prepared for 4096-sample blocks at the media's rate and
+        the video player decodes sound only, waiting for it rather than leaving
+        gaps. Afterwards everything is as before; without an audio device the
+        players are left released rather than prepared at a rate of 0. */
+    class RenderSession
+    {
+    public:
+        RenderSession (const SaveRig& r, double mediaRate)
+            : rig (r)
+        {
+            if (rig.videoPlayer != nullptr && rig.videoPlayer == rig.player)
+            {
+                previousAudioOnly = rig.videoPlayer->setAudioOnly (true);
+                previousOffline = rig.videoPlayer->setOfflineRender (true);
+                flagsSet = true;
+            }
+
+            if (rig.deviceSetup)
+                device = rig.deviceSetup();
+
+            if (rig.audioEnabled != nullptr)
+                rig.audioEnabled->store (false);
+
+            if (rig.releaseResources)
+                rig.releaseResources();
+            if (rig.prepareToPlay)
+                rig.prepareToPlay (SaveJob::blockSize, mediaRate);
+        }
+
+        ~RenderSession()
+        {
+            rig.player->stop();
+            if (flagsSet)
+            {
+                rig.videoPlayer->setAudioOnly (previousAudioOnly);
+                rig.videoPlayer->setOfflineRender (previousOffline);
+            }
+
+            if (rig.releaseResources)
+                rig.releaseResources();
+            if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
+                rig.prepareToPlay (device.bufferSize, device.sampleRate);
+
+            if (rig.audioEnabled != nullptr)
+                rig.audioEnabled->store (true);
+        }
+
+    private:
+        const SaveRig& rig;
+        SaveRig::DeviceSetup device;
+        bool flagsSet = false, previousAudioOnly = false, previousOffline = false;
+    };
+
+    bool isWritableBitDepth (int bits)
+    {
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    }
+
+    juce::String writeFailure (const juce::File& file, const CheckedFileStream::Status& status)
+    {
+        return "Could not write \"" + file.getFullPathName() + "\": "
+               + (status.error != 0 ? status.describe() : juce::String ("the sound could not be encoded")) + ".";
+    }
+}
+
+SaveJob::SaveJob (SaveRig r, SaveHooks h)
+    : rig (std::move (r)), hooks (std::move (h))
+{
+}
+
+juce::String SaveJob::ffmpeg() const
+{
+    return rig.ffmpegPath.isNotEmpty() ? rig.ffmpegPath : juce::String (getFfmpegPath());
+}
+
+juce::String SaveJob::refuseSource (const juce::File& destination) const
+{
+    const juce::File source (rig.player->getInfo().path);
+    if (SaveTargets::isSameFile (destination, source))
+        return inUseText;
+    if (rig.videoPlayer != nullptr && rig.videoPlayer == rig.player
+        && SaveTargets::isSameFile (destination, juce::File (juce::String::fromUTF8 (rig.videoPlayer->getSourcePath().c_str()))))
+        return inUseText;
+    return SaveTargets::whyNotWritable (destination);
+}
+
+SaveResult SaveJob::exportFile (const juce::File& destination, NormalizeMode mode)
+{
+    SaveResult result;
+    if (rig.player == nullptr)
+    {
+        result.errorText = "Nothing is open to save.";
+        return result;
+    }
+
+    if ((result.errorText = refuseSource (destination)).isNotEmpty())
+        return result;
+
+    const UnityGain unity (*rig.player);
+
+    if (destination.hasFileExtension ("wav"))
+        return renderToWav (destination, mode);
+
+    if (rig.videoPlayer == nullptr || rig.videoPlayer != rig.player)
+    {
+        result.errorText = "Sound can only be saved as a \".wav\" file.";
+        return result;
+    }
+
+    return exportVideo (destination, mode);
+}
+
+SaveResult SaveJob::renderToWav (const juce::File& target, NormalizeMode mode)
+{
+    SaveResult result;
+    if (rig.player == nullptr)
+    {
+        result.errorText = "Nothing is open to save.";
+        return result;
+    }
+
+    if ((result.errorText = refuseSource (target)).isNotEmpty())
+        return result;
+
+    auto staged = StagedFile::besides (target, result.errorText);
+    if (staged == nullptr)
+        return result;
+
+    result = renderAndNormalize (staged->getFile(), mode);
+    if (result.saved && ! staged->commitTo (target, result.errorText))
+        result.saved = false;
+    return result;
+}
+
+SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mode)
+{
+    SaveResult result;
+    auto& player = *rig.videoPlayer;
+    player.stop();
+
+    const double s = juce::jmax (0.0, player.getTrimStart());
+    const double e = player.getTrimEnd();
+    const double length = player.getLength();
+    const bool hasSound = player.getInfo().numChannels > 0;
+
+    if (! (e > s))
+    {
+        result.errorText = "The trimmed range is empty: nothing to save.";
+        return result;
+    }
+
+    // Only the range that is kept is rendered, so a normalised peak is the
+    // peak of the saved sound; a clip without sound keeps its picture only.
+    const bool effects = rig.effectHost != nullptr && rig.effectHost->anyActive();
+    const bool newSound = hasSound && (s != 0.0 || e != length || effects || mode != NormalizeMode::off);
+
+    std::unique_ptr<StagedFile> sound;   // never committed: deleted when the save ends
+    if (newSound)
+    {
+        sound = StagedFile::create (juce::File::getSpecialLocation (juce::File::tempDirectory), "temp", ".wav",
+                                    result.errorText);
+        if (sound == nullptr)
+            return result;
+        report (-1.0);
+        result = renderAndNormalize (sound->getFile(), mode);
+        if (! result.saved)
+        {
+            player.setPosition (s);
+            return result;
+        }
+    }
+
+    player.setPosition (s);
+
+    auto staged = StagedFile::besides (destination, result.errorText);
+    if (staged == nullptr)
+    {
+        result.saved = false;
+        return result;
+    }
+
+    CutRequest cut;
+    cut.ffmpegPath = ffmpeg();
+    cut.source = juce::String::fromUTF8 (player.getSourcePath().c_str());
+    cut.soundFile = newSound ? sound->getFile().getFullPathName() : juce::String();
+    cut.destination = staged->getFile().getFullPathName();
+    cut.start = s + player.getStartOffsetSeconds();
+    cut.soundStart = 0.0;
+    cut.duration = e - s;
+
+    report (-1.0);
+    const auto cutError = runCut (cut, hooks.shouldCancel);
+    if (cutError.isNotEmpty())
+    {
+        result.saved = false;
+        result.errorText = cancelled() ? juce::String ("The save was cancelled.") : cutError;
+        return result;
+    }
+
+    if (! staged->commitTo (destination, result.errorText))
+    {
+        result.saved = false;
+        return result;
+    }
+
+    result.saved = true;
+    return result;
+}
+
+SaveResult SaveJob::renderAndNormalize (const juce::File& file, NormalizeMode mode)
+{
+    SaveResult result;
+    const auto render = renderInto (file, mode);
+    if (! render.ok)
+    {
+        result.errorText = render.errorText;
+        return result;
+    }
+
+    result.saved = true;
+    if (! normalizes (mode))
+        return result;
+
+    // The rendered file is kept as it is when normalising fails.
+    if (! render.peakFinite)
+        result.warningText = "The sound was saved without normalising: the effects gave invalid samples.";
+    else if (const auto why = normalizeWav (file, render.peak, normalizeLevelDb (mode)); why.isNotEmpty())
+        result.warningText = "The sound was saved without normalising: " + why;
+    return result;
+}
+
+SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
+{
+    Render render;
+    auto& player = *rig.player;
+    const MediaInfo info = player.getInfo();
+
+    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
+    {
+        render.errorText = "The clip has no sound to save.";
+        return render;
+    }
+    if (! isWritableBitDepth (info.bitsPerSample))
+    {
+        render.errorText = "The clip's sound (" + juce::String (info.bitsPerSample) + " bits) cannot be written as WAV.";
+        return render;
+    }
+
+    const double start = juce::jmax (0.0, player.getTrimStart());
+    const double seconds = player.getTrimEnd() - start;
+    int64_t n = std::isfinite (seconds) && seconds > 0.0 ? (int64_t) (seconds * info.sampleRate) : 0;
+    const int64_t total = n;
+
+    auto stream = CheckedFileStream::open (file, render.errorText, streamBufferSize);
+    if (stream == nullptr)
+        return render;
+    const auto status = stream->getStatus();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), info.sampleRate, juce::AudioChannelSet::canonicalChannelSet (info.numChannels),
+                             info.bitsPerSample, {}, 0));
+    if (writer == nullptr)
+    {
+        render.errorText = "Could not write \"" + file.getFullPathName() + "\": the sound's format is not supported by WAV.";
+        return render;
+    }
+    stream.release();   // the writer owns it now
+
+    const RenderSession session (rig, info.sampleRate);
+    EffectHost* effects = rig.effectHost;
+    const bool loaded = effects != nullptr && effects->loaded.load();
+    const bool mute = mode == NormalizeMode::mute;
+    const bool measure = normalizes (mode);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::HeapBlock<float> silence (blockSize, true);
+    juce::MidiBuffer midi;
+    std::vector<const float*> channels ((size_t) info.numChannels, silence.get());
+    channels[0] = buffer.getReadPointer (0);
+    if (info.numChannels > 1)
+        channels[1] = buffer.getReadPointer (1);
+
+    player.play();
+    player.setPosition (start);
+
+    auto fill = [&] (int k)
+    {
+        buffer.clear (0, k);
+        if (mute)
+            return;
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, k));
+        if (loaded)
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, k);
+            effects->processBlock (view, midi);
+        }
+    };
+
+    while (n > 0)
+    {
+        if (cancelled())
+        {
+            render.errorText = "The save was cancelled.";
+            return render;
+        }
+
+        const int k = (int) juce::jmin<int64_t> (n, blockSize);
+        fill (k);
+
+        if (! writer->writeFromFloatArrays (channels.data(), info.numChannels, k))
+        {
+            writer.reset();
+            render.errorText = writeFailure (file, *status);
+            return render;
+        }
+        n -= k;
+
+        if (measure)
+            for (int c = 0; c < 2; ++c)
+                for (auto* x = buffer.getReadPointer (c), *end = x + k; x != end; ++x)
+                {
+                    if (! std::isfinite (*x))
+                        render.peakFinite = false;
+                    else
+                        render.peak = juce::jmax (render.peak, std::abs (*x));
+                }
+
+        report ((double) (total - n) / (double) juce::jmax<int64_t> (1, total));
+    }
+
+    if (effects != nullptr && effects->anyActive())
+    {
+        fill (blockSize);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* x = buffer.getWritePointer (c);
+            for (int i = 0; i < blockSize; ++i)
+                x[i] *= 1.0f - (float) i / (float) blockSize;
+        }
+        if (! writer->writeFromFloatArrays (channels.data(), info.numChannels, blockSize))
+        {
+            writer.reset();
+            render.errorText = writeFailure (file, *status);
+            return render;
+        }
+    }
+
+    writer.reset();   // completes the header and closes the file
+    if (status->error != 0 || ! status->closed)
+    {
+        render.errorText = writeFailure (file, *status);
+        return render;
+    }
+
+    render.ok = true;
+    return render;
+}
+
+juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float levelDb)
+{
+    // An infinite peak would scale every sample to 0, a NaN one to NaN.
+    if (! std::isfinite (peak) || ! std::isfinite (levelDb))
+        return "the sound holds invalid samples.";
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return "\"" + file.getFullPathName() + "\" could not be read as WAV.";
+
+    juce::String error;
+    auto staged = StagedFile::besides (file, error);
+    if (staged == nullptr)
+        return error;
+
+    auto stream = CheckedFileStream::open (staged->getFile(), error, streamBufferSize);
+    if (stream == nullptr)
+        return error;
+    const auto status = stream->getStatus();
+
+    const int numChannels = (int) reader->numChannels;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), reader->sampleRate, juce::AudioChannelSet::canonicalChannelSet (numChannels),
+                             (int) reader->bitsPerSample, reader->metadataValues, 0));
+    if (writer == nullptr)
+        return "The WAV format of \"" + file.getFullPathName() + "\" cannot be written.";
+    stream.release();
+
+    const double target = std::pow (10.0, (double) levelDb / 20.0);
+    const float gain = (float) (target / (peak != 0.0f ? (double) peak : 1.0));
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    for (juce::int64 position = 0; position < reader->lengthInSamples;)
+    {
+        const int k = (int) juce::jmin<juce::int64> (blockSize, reader->lengthInSamples - position);
+        buffer.clear();
+        if (! reader->read (&buffer, 0, k, position, true, true))
+            return "\"" + file.getFullPathName() + "\" could not be read to the end.";
+        if (gain != 1.0f)
+            buffer.applyGain (0, k, gain);
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, k))
+        {
+            writer.reset();
+            return writeFailure (staged->getFile(), *status);
+        }
+        position += k;
+    }
+
+    writer.reset();
+    reader.reset();
+    if (status->error != 0 || ! status->closed)
+        return writeFailure (staged->getFile(), *status);
+
+    if (! staged->commitTo (file, error))
+        return error;
+    return {};
+}

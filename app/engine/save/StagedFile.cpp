@@ -1,0 +1,116 @@
+#include "engine/save/StagedFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    void syncFolder (const juce::File& folder)
+    {
+        const int dirFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0)
+        {
+            ::fsync (dirFd);
+            ::close (dirFd);
+        }
+    }
+}
+
+std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const juce::String& stem,
+                                                const juce::String& suffix, juce::String& errorText)
+{
+    if (! folder.isDirectory())
+    {
+        errorText = "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+        return nullptr;
+    }
+
+    const auto pattern = folder.getChildFile ("." + stem + ".XXXXXX" + suffix).getFullPathName();
+    std::string name (pattern.toRawUTF8());
+    const int fd = ::mkostemps (name.data(), (int) suffix.getNumBytesAsUTF8(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        errorText = "Could not write in \"" + folder.getFullPathName() + "\": " + juce::String (std::strerror (errno));
+        return nullptr;
+    }
+    ::close (fd);
+    return std::unique_ptr<StagedFile> (new StagedFile (juce::File (juce::String::fromUTF8 (name.c_str()))));
+}
+
+std::unique_ptr<StagedFile> StagedFile::besides (const juce::File& target, juce::String& errorText)
+{
+    return create (target.getParentDirectory(), target.getFileNameWithoutExtension(),
+                   target.getFileExtension(), errorText);
+}
+
+StagedFile::~StagedFile()
+{
+    if (! committed)
+        ::unlink (file.getFullPathName().toRawUTF8());
+}
+
+bool StagedFile::commitTo (const juce::File& target, juce::String& errorText)
+{
+    const auto from = file.getFullPathName();
+    const auto to = target.getFullPathName();
+
+    const int fd = ::open (from.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync (fd) != 0)
+    {
+        errorText = "Could not write \"" + to + "\": " + juce::String (std::strerror (errno));
+        if (fd >= 0)
+            ::close (fd);
+        return false;
+    }
+
+    struct stat old {};
+    ::fchmod (fd, ::stat (to.toRawUTF8(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::close (fd);
+
+    if (::rename (from.toRawUTF8(), to.toRawUTF8()) != 0)
+    {
+        errorText = "Could not write \"" + to + "\": " + juce::String (std::strerror (errno));
+        return false;
+    }
+
+    committed = true;
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
+namespace SaveTargets
+{
+    bool isSameFile (const juce::File& a, const juce::File& b)
+    {
+        struct stat sa {}, sb {};
+        if (a.getFullPathName().isEmpty() || b.getFullPathName().isEmpty())
+            return false;
+        if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
+            return false;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+
+    juce::String whyNotWritable (const juce::File& target)
+    {
+        const auto path = target.getFullPathName();
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            return "No folder was given for \"" + target.getFileName() + "\".";
+
+        const auto folder = target.getParentDirectory();
+        if (! folder.isDirectory())
+            return "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+
+        struct stat st {};
+        if (::stat (path.toRawUTF8(), &st) != 0)
+            return {};
+        if (S_ISDIR (st.st_mode))
+            return "\"" + path + "\" is a folder.";
+        // A file its owner marked read-only stays as it is, also for root.
+        if ((st.st_mode & 0222) == 0 || ::access (path.toRawUTF8(), W_OK) != 0)
+            return "\"" + path + "\" is read-only.";
+        return {};
+    }
+}

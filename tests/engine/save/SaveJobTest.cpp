@@ -1,0 +1,285 @@
+// Saving through the real players, effect chain and ffmpeg tool: what is
+// written, what is refused, and that nothing the user had is lost.
+#include "SaveTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace save_testing;
+
+namespace
+{
+    juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock m;
+        f.loadFileAsData (m);
+        return m;
+    }
+
+    struct Trim { double start, end; };
+    constexpr Trim untouched { 0.0, -1.0 };
+
+    void setTrim (IMediaPlayer& player, Trim trim)
+    {
+        if (trim.end < 0.0)
+            return;
+        player.setTrimEnd (player.getLength());
+        player.setTrimStart (trim.start);
+        player.setTrimEnd (trim.end);
+    }
+}
+
+TEST (SaveJob, RenderedSampleCounts)
+{
+    struct Row { const char* what; const char* file; Trim trim; bool effect; NormalizeMode mode; juce::int64 samples; bool silent; };
+    const std::vector<Row> rows {
+        { "trim",              "audio_48k.wav",      { 0.25, 1.75 }, false, NormalizeMode::off,  72000,        false },
+        { "effect tail",       "audio_48k.wav",      { 0.0, 1.5 },   true,  NormalizeMode::off,  72000 + 4096, false },
+        { "mute with effect",  "audio_48k.wav",      { 0.25, 1.75 }, true,  NormalizeMode::mute, 72000 + 4096, true },
+        { "mute",              "audio_48k.wav",      { 0.25, 1.75 }, false, NormalizeMode::mute, 72000,        true },
+        { "empty range",       "audio_48k.wav",      { 1.0, 1.0 },   false, NormalizeMode::off,  0,            true },
+        { "video sound only",  "video_h264_aac.mov", { 0.5, 1.5 },   false, NormalizeMode::off,  -1,           false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Rig rig;
+        testing_support::TempFolder folder;
+        const bool video = juce::String (row.file).endsWith (".mov");
+        IMediaPlayer& player = video ? (IMediaPlayer&) rig.video : (IMediaPlayer&) rig.audio;
+        rig.open (player, fixture (row.file));
+        ASSERT_TRUE (rig.effects.loaded);
+        if (row.effect)
+            rig.effects.selectPreset (EffectPresetId::room);
+        setTrim (player, row.trim);
+        player.setGain (0.25f);
+
+        const auto target = folder.child ("Out.WAV");   // the letter case of the extension does not matter
+        const auto result = SaveJob (rig.forPlayer (player)).exportFile (target, row.mode);
+        ASSERT_TRUE (result.saved) << result.errorText;
+
+        // -1: the trimmed range truncated to whole samples (a video's trims snap to its pictures).
+        const auto samples = row.samples >= 0 ? row.samples
+                                              : (juce::int64) ((player.getTrimEnd() - player.getTrimStart()) * 48000.0);
+        EXPECT_EQ (countSamples (target), samples);
+        if (samples > 0)
+            EXPECT_EQ (maxVolumeDb (target) <= -90.0, row.silent) << maxVolumeDb (target);
+
+        // The device's setup is back, sound is on again, the gain as it was.
+        ASSERT_FALSE (rig.prepares.empty());
+        EXPECT_EQ (rig.prepares.front(), std::make_pair (SaveJob::blockSize, 48000.0));
+        EXPECT_EQ (rig.prepares.back(), std::make_pair (512, 48000.0));
+        EXPECT_FALSE (rig.preparedWhileSounding);
+        EXPECT_TRUE (rig.audioEnabled);
+        EXPECT_FLOAT_EQ (player.getGain(), 0.25f);
+        EXPECT_FALSE (player.isPlaying());
+    }
+}
+
+TEST (SaveJob, NormalisedPeaks)
+{
+    const std::vector<std::pair<NormalizeMode, double>> rows {
+        { NormalizeMode::fullScale, 0.0 }, { NormalizeMode::broadcast, -3.0 }, { NormalizeMode::halfScale, -6.0 },
+    };
+
+    for (const auto& [mode, peakDb] : rows)
+    {
+        SCOPED_TRACE (peakDb);
+        Rig rig;
+        testing_support::TempFolder folder;
+        rig.open (rig.audio, fixture ("audio_48k.wav"));
+        setTrim (rig.audio, { 0.2, 1.8 });
+
+        const auto target = folder.child ("out.wav");
+        const auto result = SaveJob (rig.forPlayer (rig.audio)).exportFile (target, mode);
+        ASSERT_TRUE (result.saved) << result.errorText;
+        EXPECT_EQ (result.warningText, "");
+        EXPECT_NEAR (maxVolumeDb (target), peakDb, 0.1);
+        EXPECT_EQ (countSamples (target), 76800);
+        EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "out.wav" });
+    }
+}
+
+TEST (SaveJob, VideoSaves)
+{
+    struct Row
+    {
+        const char* what; const char* file; Trim trim; NormalizeMode mode;
+        const char* soundCodec; double duration; double peakDb;
+    };
+    const std::vector<Row> rows {
+        { "untouched: both streams copied", "video_h264_aac.mov", untouched,     NormalizeMode::off,       "aac",       2.0, 1000 },
+        { "trimmed and normalised",         "video_bframes.mov",  { 0.6, 1.6 },  NormalizeMode::halfScale, "pcm_s16le", 1.0, -6.0 },
+        { "only muted",                     "video_h264_aac.mov", untouched,     NormalizeMode::mute,      "pcm_s16le", 2.0, -91 },
+        { "no sound: picture copied",       "video_nosound.mov",  { 0.5, 1.5 },  NormalizeMode::mute,      "",          1.0, 1000 },
+        { "negative start is the start",    "video_h264_aac.mov", { -0.5, 1.0 }, NormalizeMode::off,       "pcm_s16le", 1.0, 1000 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Rig rig;
+        testing_support::TempFolder folder;
+        rig.open (rig.video, fixture (row.file));
+        setTrim (rig.video, row.trim);
+        const double trimStart = rig.video.getTrimStart(), trimEnd = rig.video.getTrimEnd();
+
+        const auto target = folder.child ("saved.mov");
+        const auto result = SaveJob (rig.forPlayer (rig.video)).exportFile (target, row.mode);
+        ASSERT_TRUE (result.saved) << result.errorText;
+
+        EXPECT_EQ (probeStream (target, "v", "codec_name"), "h264");
+        EXPECT_NEAR (probeDuration (target, "v"), row.duration, 12.0 / 30.0);
+        EXPECT_EQ (probeStream (target, "a", "codec_name"), row.soundCodec);
+        if (juce::String (row.soundCodec).isNotEmpty())
+        {
+            EXPECT_NEAR (probeStream (target, "a", "start_time").getDoubleValue(), 0.0, 0.03);
+            EXPECT_NEAR (probeDuration (target, "a"), row.duration, 0.05);
+        }
+        if (row.peakDb < 999)
+            EXPECT_NEAR (maxVolumeDb (target), row.peakDb, row.peakDb < -90 ? 10.0 : 0.1);
+
+        EXPECT_EQ (rig.video.getTrimStart(), trimStart);
+        EXPECT_EQ (rig.video.getTrimEnd(), trimEnd);
+        EXPECT_NEAR (rig.video.getPosition(), juce::jmax (0.0, trimStart), 0.05);
+        EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "saved.mov" });
+    }
+}
+
+TEST (SaveJob, RefusesToOverwriteTheClipOrAProtectedFile)
+{
+    testing_support::TempFolder folder;
+    const auto clip = folder.child ("a.mov");
+    const auto sound = folder.child ("a.wav");
+    ASSERT_TRUE (fixture ("video_h264_aac.mov").copyFileTo (clip));
+    ASSERT_TRUE (fixture ("audio_48k.wav").copyFileTo (sound));
+    const auto readOnly = folder.child ("kept.mov");
+    readOnly.replaceWithText ("the old file");
+    readOnly.setReadOnly (true);
+    ASSERT_EQ (::link (clip.getFullPathName().toRawUTF8(), folder.child ("hardlink.mov").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (sound.createSymbolicLink (folder.child ("symlink.wav"), false));
+    folder.child ("sub").createDirectory();
+
+    const auto clipBytes = bytesOf (clip), soundBytes = bytesOf (sound);
+    const auto before = namesIn (folder.get());
+    const auto dir = folder.get().getFullPathName();
+
+    struct Row { const char* what; bool video; juce::String destination; const char* textPart; juce::String ffmpeg; };
+    const std::vector<Row> rows {
+        { "the clip as ./",       true,  dir + "/./a.mov",          "currently in use" },
+        { "the clip as sub/..",   true,  dir + "/sub/../a.mov",     "currently in use" },
+        { "a hard link",          true,  dir + "/hardlink.mov",     "currently in use" },
+        { "the played WAV",       false, dir + "/sub/../a.wav",     "currently in use" },
+        { "a link to the WAV",    false, dir + "/symlink.wav",      "currently in use" },
+        { "a read-only file",     true,  dir + "/kept.mov",         "read-only" },
+        { "a missing folder",     true,  dir + "/none/b.mov",       "does not exist" },
+        { "a folder",             true,  dir + "/sub",              "is a folder" },
+        { "sound as video",       false, dir + "/b.mov",            ".wav" },
+        { "no ffmpeg",            true,  dir + "/b.mov",            "Could not start", dir + "/no-ffmpeg" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Rig rig;
+        IMediaPlayer& player = row.video ? (IMediaPlayer&) rig.video : (IMediaPlayer&) rig.audio;
+        rig.open (player, row.video ? clip : sound);
+        setTrim (player, { 0.5, 1.5 });   // the sound is made anew, so the render runs too
+        auto saveRig = rig.forPlayer (player);
+        if (row.ffmpeg.isNotEmpty())
+            saveRig.ffmpegPath = row.ffmpeg;
+
+        const auto result = SaveJob (saveRig).exportFile (juce::File (row.destination), NormalizeMode::fullScale);
+        EXPECT_FALSE (result.saved);
+        EXPECT_TRUE (result.errorText.contains (row.textPart)) << result.errorText;
+        EXPECT_TRUE (rig.audioEnabled);
+        player.close();
+    }
+
+    EXPECT_EQ (bytesOf (clip), clipBytes);
+    EXPECT_EQ (bytesOf (sound), soundBytes);
+    EXPECT_EQ (readOnly.loadFileAsString(), "the old file");
+    EXPECT_EQ (namesIn (folder.get()), before);
+}
+
+TEST (SaveJob, AFullDiskLeavesTheOldFile)
+{
+    for (const bool video : { false, true })
+    {
+        SCOPED_TRACE (video ? "video" : "sound");
+        Rig rig;
+        testing_support::TempFolder folder;
+        IMediaPlayer& player = video ? (IMediaPlayer&) rig.video : (IMediaPlayer&) rig.audio;
+        rig.open (player, fixture (video ? "video_h264_aac.mov" : "audio_48k.wav"));
+        setTrim (player, { 0.0, 1.9 });
+
+        const auto target = folder.child (video ? "old.mov" : "old.wav");
+        target.replaceWithText ("the old file");
+        const auto before = namesIn (folder.get());
+
+        SaveResult result;
+        {
+            // The rendered sound fits (1.9 s at 48 kHz, 16 bits, stereo: 365 kB), the video does not.
+            const FileSizeLimit nearlyFull (video ? 400000 : 100000);
+            result = SaveJob (rig.forPlayer (player)).exportFile (target, NormalizeMode::off);
+        }
+        EXPECT_FALSE (result.saved);
+        EXPECT_TRUE (result.errorText.isNotEmpty());
+        EXPECT_EQ (target.loadFileAsString(), "the old file");
+        EXPECT_EQ (namesIn (folder.get()), before);
+        EXPECT_TRUE (rig.audioEnabled);
+    }
+}
+
+TEST (SaveJob, WithoutAnAudioDeviceNothingIsPreparedAtRateZero)
+{
+    Rig rig ({ 0.0, 0 });
+    testing_support::TempFolder folder;
+    rig.open (rig.video, fixture ("video_h264_aac.mov"));
+    setTrim (rig.video, { 0.5, 1.5 });
+
+    const auto result = SaveJob (rig.forPlayer (rig.video)).exportFile (folder.child ("out.mov"), NormalizeMode::off);
+    ASSERT_TRUE (result.saved) << result.errorText;
+    ASSERT_EQ (rig.prepares.size(), 1u);
+    EXPECT_EQ (rig.prepares.front(), std::make_pair (SaveJob::blockSize, 48000.0));
+    EXPECT_TRUE (rig.audioEnabled);
+}
+
+TEST (SaveJob, CancellingEndsTheRenderAndWritesNothing)
+{
+    Rig rig;
+    testing_support::TempFolder folder;
+    rig.open (rig.audio, fixture ("audio_48k.wav"));
+    int blocks = 0;
+    SaveHooks hooks;
+    hooks.shouldCancel = [&blocks] { return ++blocks > 3; };
+
+    const auto result = SaveJob (rig.forPlayer (rig.audio), hooks).exportFile (folder.child ("out.wav"), NormalizeMode::off);
+    EXPECT_FALSE (result.saved);
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray());
+    EXPECT_TRUE (rig.audioEnabled);
+}
+
+TEST (SaveJob, NormalisingLeavesTheFileAsItWasWhenItCannot)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder.child ("render.wav");
+    ASSERT_TRUE (fixture ("audio_48k.wav").copyFileTo (file));
+    const auto before = bytesOf (file);
+
+    for (const float peak : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        EXPECT_TRUE (SaveJob::normalizeWav (file, peak, 0.0f).isNotEmpty()) << peak;
+        EXPECT_EQ (bytesOf (file), before);
+    }
+
+    {
+        const FileSizeLimit nearlyFull (100000);   // smaller than the file: its copy cannot be written
+        EXPECT_TRUE (SaveJob::normalizeWav (file, 0.1f, 0.0f).isNotEmpty());
+    }
+    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_EQ (namesIn (folder.get()), juce::StringArray { "render.wav" });
+
+    EXPECT_EQ (SaveJob::normalizeWav (file, 0.0f, -3.0f), "");   // a peak of 0 counts as 1: the gain is 0.708
+    EXPECT_NEAR (maxVolumeDb (file), maxVolumeDb (fixture ("audio_48k.wav")) - 3.0, 0.1);
+}
