@@ -7,7 +7,6 @@ FileImporter::FileImporter (Importer& i)
     : juce::ThreadWithProgressWindow (TRANS("busy..."), false, true, -1, TRANS("Cancel")),
       importer (i)
 {
-    // The base names its thread after the window; the import's is "Importer".
     importer.setWorker (this);
 }
 
