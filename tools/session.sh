@@ -8,15 +8,24 @@ corvela_end_session() {
 }
 trap corvela_end_session EXIT
 
-# A free X display under Xvfb with a window manager, unless one is set.
+# An X display under Xvfb with a window manager, unless one is set. Xvfb picks
+# a free display itself and reports it (-displayfd): other sessions on the
+# machine may be starting displays at the same moment.
 corvela_need_display() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 && return 0
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  local number_file; number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   corvela_session_pids+=($!)
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  local number=""
+  for _ in $(seq 300); do   # a guard against a hang, not a timing
+    number=$(head -n1 "$number_file" 2>/dev/null)
+    [ -n "$number" ] && break
+    kill -0 "${corvela_session_pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  rm -f "$number_file"
+  if [ -z "$number" ]; then echo "Xvfb did not start" >&2; return 1; fi
+  export DISPLAY=":$number"
   openbox >/dev/null 2>&1 &
   corvela_session_pids+=($!)
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CameraDeviceListener.h"
-#include "core/UsbBackend.h"
+#include "platform/UsbBackend.h"
 
 #include <mutex>
 #include <set>

@@ -1,6 +1,6 @@
 #include "core/InstallPaths.h"
 
-#include "core/Helpers.h"
+#include "core/JoinPath.h"
 #include "platform/MachineRegistry.h"
 
 #include <juce_core/juce_core.h>

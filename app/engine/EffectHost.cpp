@@ -1,6 +1,6 @@
 #include "engine/EffectHost.h"
 
-#include "core/Helpers.h"
+#include "core/DebugLog.h"
 #include "core/InstallPaths.h"
 #include "engine/Vst2PluginFormat.h"
 

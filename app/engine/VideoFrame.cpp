@@ -1,6 +1,6 @@
 #include "engine/VideoFrame.h"
 
-#include "core/Helpers.h"
+#include "core/StopWatch.h"
 
 extern "C"
 {

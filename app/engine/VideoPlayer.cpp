@@ -1,6 +1,6 @@
 #include "engine/VideoPlayer.h"
 
-#include "core/Helpers.h"
+#include "core/DebugLog.h"
 #include "engine/VideoPlayerInternals.h"
 
 extern "C"

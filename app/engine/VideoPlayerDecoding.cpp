@@ -3,7 +3,6 @@
 // the decoder lock.
 #include "engine/VideoPlayer.h"
 
-#include "core/Helpers.h"
 #include "engine/VideoPlayerInternals.h"
 
 using namespace VideoPlayerInternals;

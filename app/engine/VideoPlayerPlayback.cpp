@@ -2,7 +2,6 @@
 // choice of picture and the playing state of VideoPlayer.
 #include "engine/VideoPlayer.h"
 
-#include "core/Helpers.h"
 #include "engine/VideoPlayerInternals.h"
 
 #include <cmath>

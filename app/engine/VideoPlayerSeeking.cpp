@@ -2,7 +2,6 @@
 // VideoPlayer.
 #include "engine/VideoPlayer.h"
 
-#include "core/Helpers.h"
 #include "engine/VideoPlayerInternals.h"
 
 #include <cmath>

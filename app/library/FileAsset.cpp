@@ -1,7 +1,7 @@
 #include "library/FileAsset.h"
 
 #include "library/LibraryIcons.h"
-#include "library/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 FileAsset::FileAsset()
     : Asset (juce::String())

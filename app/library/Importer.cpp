@@ -2,7 +2,7 @@
 
 #include "core/Settings.h"
 #include "library/PermanentThumbnail.h"
-#include "library/SafeFiles.h"
+#include "platform/SafeFiles.h"
 #include "library/WaveformImage.h"
 #include "platform/CheckedCopy.h"
 #include "platform/DriveType.h"

@@ -1,6 +1,6 @@
 #include "library/LibraryDatabase.h"
 
-#include "library/SafeFiles.h"
+#include "platform/SafeFiles.h"
 #include "library/ValueTreeStreamReader.h"
 
 namespace

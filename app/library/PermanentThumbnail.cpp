@@ -1,6 +1,6 @@
 #include "library/PermanentThumbnail.h"
 
-#include "library/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 namespace PermanentThumbnail
 {

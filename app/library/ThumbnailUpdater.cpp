@@ -2,8 +2,8 @@
 
 #include "core/Settings.h"
 #include "library/FileAsset.h"
-#include "library/SafeFiles.h"
 #include "library/ThumbnailFiles.h"
+#include "platform/SafeFiles.h"
 #include "library/WaveformImage.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

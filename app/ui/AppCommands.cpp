@@ -5,7 +5,7 @@
 #include "engine/MediaInfo.h"
 #include "library/FileAsset.h"
 #include "platform/DesktopOpen.h"
-#include "library/SafeFiles.h"
+#include "platform/SafeFiles.h"
 #include "ui/CommandIDs.h"
 #include "ui/browser/BrowserMode.h"
 #include "ui/dialogs/DialogKeys.h"

@@ -2,7 +2,7 @@
 # bash script:
 #
 #   source tests/gui/harness.sh
-#   gui_start_display                 # Xvfb on a free display + openbox
+#   gui_start_display                 # Xvfb on a display it picks + openbox
 #   gui_temp_home                     # HOME in a fresh temporary folder
 #   gui_launch build/release/Corvela/Corvela [args...]
 #   gui_wait_window "Corvela"         # prints the window id
@@ -21,13 +21,23 @@ gui_stop() {
 }
 trap gui_stop EXIT
 
+# Xvfb picks a free display itself and reports its number through a file
+# descriptor once it accepts clients (-displayfd), so several displays started
+# at once on one machine never race for a number.
 gui_start_display() {
-  local n=${1:-100}
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${GUI_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+  local number_file; number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${GUI_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   gui_pids+=($!)
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  local number=""
+  for _ in $(seq 300); do   # a guard against a hang, not a timing
+    number=$(head -n1 "$number_file" 2>/dev/null)
+    [ -n "$number" ] && break
+    kill -0 "${gui_pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  rm -f "$number_file"
+  if [ -z "$number" ]; then echo "Xvfb did not start" >&2; return 1; fi
+  export DISPLAY=":$number"
   openbox >/dev/null 2>&1 &
   gui_pids+=($!)
   sleep 0.3

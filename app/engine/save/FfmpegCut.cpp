@@ -1,6 +1,6 @@
 #include "engine/save/FfmpegCut.h"
 
-#include "core/Helpers.h"
+#include "core/TimeFormat.h"
 #include "platform/ChildProcess.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ui/dialogs/MediaInfoComponent.h"
 
-#include "core/Helpers.h"
+#include "core/TimeFormat.h"
 #include "platform/DesktopOpen.h"
 #include "platform/FileCreationTime.h"
 

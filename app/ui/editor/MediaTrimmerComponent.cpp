@@ -1,6 +1,6 @@
 #include "ui/editor/MediaTrimmerComponent.h"
 
-#include "core/Helpers.h"
+#include "core/TimeFormat.h"
 
 using namespace juce;
 

@@ -1,6 +1,6 @@
 #include "ui/editor/ToolbarComponent.h"
 
-#include "core/Helpers.h"
+#include "core/TimeFormat.h"
 #include "ui/CommandIDs.h"
 #include "ui/CommandManager.h"
 #include "ui/editor/EditorPictures.h"

@@ -1,6 +1,6 @@
 #include "ui/editor/VideoPlayerComponent.h"
 
-#include "core/Helpers.h"
+#include "core/DebugLog.h"
 
 #include <cmath>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "library/SafeFiles.h"
+#include "platform/SafeFiles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/UsbBackend.h"
+#include "platform/UsbBackend.h"
 
 namespace
 {
