@@ -30,6 +30,13 @@ namespace
         juce::File folder;
     };
 
+    // One pair of players for the whole program, as the main content has:
+    // std::mutex never tells ThreadSanitizer it was destroyed, so players made
+    // afresh at a reused address would read to it as one player locking in
+    // two orders.
+    VideoPlayer& programVideoPlayer()   { static VideoPlayer player; return player; }
+    AudioPlayer& programAudioPlayer()   { static AudioPlayer player; return player; }
+
     struct ImportFixture
     {
         ImportFixture()
@@ -46,8 +53,8 @@ namespace
         }
 
         TempFolder library, temporary;
-        VideoPlayer video;
-        AudioPlayer audio;
+        VideoPlayer& video = programVideoPlayer();
+        AudioPlayer& audio = programAudioPlayer();
         AssetCollection allMedia;
         Importer importer { video, audio, allMedia };
     };
@@ -203,10 +210,8 @@ TEST (Importer, anEmptyLibrarySettingNeverCopiesToTheRoot)
     appSettings = &store;
     store.getUserSettings()->setValue (SettingsKeys::libraryPath, "");
 
-    VideoPlayer video;
-    AudioPlayer audio;
     AssetCollection allMedia;
-    Importer importer (video, audio, allMedia);
+    Importer importer (programVideoPlayer(), programAudioPlayer(), allMedia);
     SharedMemoryFolder shm;
     const auto clip = copyOf ("audio_16bit.wav", shm.child ("rootless.wav"));
 
