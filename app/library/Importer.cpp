@@ -1,7 +1,7 @@
 #include "library/Importer.h"
 
 #include "core/Settings.h"
-#include "library/PermanentThumbnail.h"
+#include "engine/save/JpegFile.h"
 #include "platform/SafeFiles.h"
 #include "library/WaveformImage.h"
 #include "platform/CheckedCopy.h"
@@ -277,8 +277,13 @@ void Importer::writeThumbnail (Asset& asset, const juce::Image& picture)
 {
     // Without a thumbnail the item shows the built-in picture of its kind;
     // the import itself goes on.
-    juce::String errorText;
-    PermanentThumbnail::write (asset, picture, getLibraryFolder(), errorText);
+    if (! picture.isValid())
+        return;
+
+    const auto folder = getLibraryFolder();
+
+    if (JpegFile::writePosterFrame (picture, folder, asset.getAssetId()).isEmpty())
+        asset.setThumbnail (JpegFile::posterFrameFile (folder, asset.getAssetId()), picture);
 }
 
 bool Importer::addToLibrary (std::unique_ptr<FileAsset> asset)
@@ -289,7 +294,7 @@ bool Importer::addToLibrary (std::unique_ptr<FileAsset> asset)
     if (added)
         importedIds.push_back (id);
     else
-        PermanentThumbnail::fileFor (getLibraryFolder(), id).deleteFile();
+        JpegFile::posterFrameFile (getLibraryFolder(), id).deleteFile();
 
     return added;
 }

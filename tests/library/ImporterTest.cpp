@@ -1,5 +1,5 @@
 #include "library/Importer.h"
-#include "library/PermanentThumbnail.h"
+#include "engine/save/JpegFile.h"
 #include "core/Settings.h"
 #include "support/TestEnvironment.h"
 
@@ -89,7 +89,7 @@ TEST (Importer, fileOnTmpfsIsCopiedIntoTheLibraryAndFileOnDiskStaysInPlace)
     // Each item has its permanent thumbnail: the clip's first picture.
     for (int i = 0; i < 2; ++i)
     {
-        const auto thumbnail = PermanentThumbnail::fileFor (f.library.get(), f.item (i)->getAssetId());
+        const auto thumbnail = JpegFile::posterFrameFile (f.library.get(), f.item (i)->getAssetId());
         EXPECT_EQ (f.item (i)->getThumbnailFile(), thumbnail);
         EXPECT_EQ (juce::ImageFileFormat::loadFrom (thumbnail).getWidth(), 320);
     }
