@@ -340,10 +340,8 @@ void EffectHost::selectMastering (int row)
 void EffectHost::selectStereo (int row)
 {
     const auto& values = EffectPresets::stereoRows[row];
-    stereo.setParameter (0, values.enabled);
-    stereo.setParameter (1, values.wide);
-    stereo.setParameter (2, values.gain);
-    stereo.setParameter (3, values.amount);
+    // All four at once: switching on must not play a block at the old gain.
+    stereo.set ({ values.enabled >= 0.5f ? 1 : 0, values.wide >= 0.5f ? 1 : 0, values.amount, values.gain });
     writeLimiterPreset();
 }
 
@@ -375,7 +373,7 @@ void EffectHost::resetGroup (EffectGroup group)
             break;
 
         case EffectGroup::stereo:
-            stereo.enabled.store (0, std::memory_order_relaxed);
+            stereo.setParameter (0, 0.0f);
 
             if (getParameter (*lowCompressor, onOffIndex) == 0.0f)
                 setParameter (*outputLimiter, onOffIndex, 0.0f);
