@@ -1,7 +1,15 @@
 #include "library/LibraryDatabase.h"
 
+#include "library/AlbumAsset.h"
+#include "library/FileAsset.h"
 #include "platform/SafeFiles.h"
 #include "library/ValueTreeStreamReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -9,9 +17,30 @@ namespace
     const juce::Identifier assetsType { "Assets" };
     const juce::Identifier albumsType { "Albums" };
     const juce::Identifier itemType   { "Asset" };
+    const juce::Identifier memberType { "a" };
 
-    // Far above any real library (100,000 items take about 20 MB).
-    constexpr juce::int64 maxFileBytes = 1024 * 1024 * 1024;
+    // Several times any real library (100,000 items take about 14 MB).
+    constexpr juce::int64 maxFileBytes = LibraryDatabase::maxFileBytes;
+
+    // The library's nodes have at most six properties and nest three deep; the
+    // All Media node has one child per item.
+    ValueTreeStreamReader::Limits libraryLimits()
+    {
+        ValueTreeStreamReader::Limits limits;
+        limits.maxDepth = 8;
+        limits.maxPropertiesPerNode = 32;
+        limits.maxChildrenPerNode = 1 << 20;
+        limits.maxNames = 1024;
+        return limits;
+    }
+
+    // One item node: no deeper than its album members.
+    ValueTreeStreamReader::Limits itemLimits()
+    {
+        auto limits = libraryLimits();
+        limits.maxDepth = 1;
+        return limits;
+    }
 
     constexpr const char* sideCopyPrefix = "Assets-damaged";
     constexpr const char* sideCopySuffix = ".db";
@@ -60,22 +89,125 @@ namespace
         return {};
     }
 
-    void dropUnfinishedItems (const std::vector<juce::ValueTree>& unfinished)
+    int itemTypeOf (const juce::ValueTree& node)
     {
-        for (auto node : unfinished)
+        return node.hasType (itemType) ? (int) node.getProperty (AssetProperties::type, 0) : 0;
+    }
+
+    // An item as the writer leaves it: a file item without children, or an
+    // album whose children are member nodes without children.
+    bool isWholeItem (const juce::ValueTree& node)
+    {
+        const int type = itemTypeOf (node);
+
+        if (type == FileAsset::typeCode)
+            return node.getNumChildren() == 0;
+
+        if (type != AlbumAsset::typeCode)
+            return false;
+
+        for (const auto& member : node)
+            if (! member.hasType (memberType) || member.getNumChildren() != 0)
+                return false;
+
+        return true;
+    }
+
+    // The shape the writer gives the file: the containers at most once each,
+    // holding item nodes only. Anything else means counts were damaged.
+    bool hasTheWrittenShape (const juce::ValueTree& root)
+    {
+        int assets = 0, albums = 0;
+
+        for (const auto& container : root)
         {
-            if (node.hasType (itemType))
+            if (container.hasType (assetsType))
+                ++assets;
+            else if (container.hasType (albumsType))
+                ++albums;
+            else
+                return false;
+
+            for (const auto& item : container)
+                if (! item.hasType (itemType))
+                    return false;
+        }
+
+        return assets <= 1 && albums <= 1;
+    }
+
+    // Every item in damaged bytes that still reads whole, in file order, each
+    // put where its type belongs: a damaged count or a damaged item loses only
+    // what it spoils, not everything after it.
+    juce::ValueTree findWholeItems (const juce::MemoryBlock& bytes)
+    {
+        static constexpr char itemStart[] = "Asset";   // the type name with its zero byte
+        constexpr size_t itemStartBytes = sizeof (itemStart);
+
+        juce::ValueTree assets (assetsType), albums (albumsType);
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const size_t size = bytes.getSize();
+        size_t offset = 0;
+
+        while (offset < size)
+        {
+            const auto* found = static_cast<const char*> (::memmem (data + offset, size - offset, itemStart, itemStartBytes));
+
+            if (found == nullptr)
+                break;
+
+            const auto at = (size_t) (found - data);
+            auto item = ValueTreeStreamReader::readNodeAt (data, size, at, itemLimits());
+
+            if (item.complete && isWholeItem (item.tree))
             {
-                node.getParent().removeChild (node, nullptr);
-                return;   // everything below it went with it
+                (itemTypeOf (item.tree) == FileAsset::typeCode ? assets : albums).appendChild (item.tree, nullptr);
+                offset = item.endOffset;
+            }
+            else
+            {
+                offset = at + 1;
             }
         }
+
+        juce::ValueTree root (rootType);
+        root.appendChild (assets, nullptr);
+        root.appendChild (albums, nullptr);
+        return root;
     }
 
     void loadEmpty (AssetCollection& allMedia, AssetCollection& albums)
     {
         allMedia.readFrom ({});
         albums.readFrom ({});
+    }
+
+    // Files whose library could not be read whole and is not kept anywhere
+    // else: a save would replace the only copy. Message thread.
+    std::set<juce::String>& filesNotToSave()
+    {
+        static std::set<juce::String> files;
+        return files;
+    }
+
+    // A save cut off by a kill leaves its temporary file (".Assets.db.XXXXXX",
+    // as large as the library) behind; on a nearly full disk these block
+    // later saves.
+    void removeStaleTemporaries (const juce::File& file)
+    {
+        const auto prefix = "." + file.getFileName() + ".";
+
+        for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, prefix + "??????",
+                                                                juce::File::findFiles))
+        {
+            const auto stale = entry.getFile();
+            const auto suffix = stale.getFileName().substring (prefix.length());
+            struct stat status {};
+
+            if (suffix.length() == 6 && suffix.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                && ::lstat (stale.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode))
+                ::unlink (stale.getFullPathName().toRawUTF8());
+        }
     }
 }
 
@@ -89,13 +221,9 @@ namespace LibraryDatabase
         return juce::File (libraryPath).getChildFile (fileName);
     }
 
-    LoadResult load (const juce::String& libraryPath, AssetCollection& allMedia, AssetCollection& albums)
+    static LoadResult loadFile (const juce::File& file, AssetCollection& allMedia, AssetCollection& albums)
     {
-        allMedia.clear();
-        albums.clear();
-
         LoadResult result;
-        const auto file = fileFor (libraryPath);
 
         auto failRead = [&] (const juce::String& detail)
         {
@@ -109,17 +237,42 @@ namespace LibraryDatabase
         };
 
         if (file == juce::File())
-            return failRead (TRANS ("The library folder is not an absolute path."));
-
-        if (! file.exists())
         {
+            result.canSave = false;
+            return failRead (TRANS ("The library folder is not an absolute path."));
+        }
+
+        removeStaleTemporaries (file);
+
+        struct stat status {};
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        {
+            // Only a file that does not exist is an empty library; any other
+            // failure leaves the library where it is.
+            if (errno != ENOENT)
+            {
+                const juce::String reason (std::strerror (errno));
+                result.canSave = false;
+                return failRead (reason);
+            }
+
             file.create();
             loadEmpty (allMedia, albums);
             return result;
         }
 
-        if (file.isDirectory())
+        if (S_ISDIR (status.st_mode))
+        {
+            result.canSave = false;
             return failRead (TRANS ("It is a folder."));
+        }
+
+        if (! S_ISREG (status.st_mode))
+        {
+            result.canSave = false;
+            return failRead (TRANS ("It is not a file."));
+        }
 
         // A file that cannot be read cannot be copied either: it is moved
         // aside so the next save cannot replace it.
@@ -134,10 +287,11 @@ namespace LibraryDatabase
                 return failRead (detail + "\n" + TRANS ("It was moved to:") + "\n" + aside.getFullPathName());
             }
 
+            result.canSave = false;
             return failRead (detail + "\n" + error);
         };
 
-        if (file.getSize() > maxFileBytes)
+        if ((juce::int64) status.st_size > maxFileBytes)
             return moveAside (TRANS ("The file is too large to be a library."));
 
         juce::MemoryBlock bytes;
@@ -151,13 +305,14 @@ namespace LibraryDatabase
             return result;
         }
 
-        auto parsed = ValueTreeStreamReader::read (bytes.getData(), bytes.getSize());
+        const auto parsed = ValueTreeStreamReader::read (bytes.getData(), bytes.getSize(), libraryLimits());
+        auto tree = parsed.tree;
 
-        if (! parsed.complete)
+        if (! parsed.complete || ! hasTheWrittenShape (parsed.tree))
         {
             result.damaged = true;
-            result.detail = parsed.error;
-            dropUnfinishedItems (parsed.unfinished);
+            result.detail = parsed.complete ? juce::String ("counts that do not match the items") : parsed.error;
+            tree = findWholeItems (bytes);
 
             const auto earlierCopy = findExistingCopy (file.getParentDirectory(), bytes);
 
@@ -172,17 +327,40 @@ namespace LibraryDatabase
                 result.shouldTellUser = true;
 
                 if (result.preservedCopy != juce::File())
+                {
                     result.message = TRANS ("The library file is damaged. The items that could be read were kept, "
                                             "and the damaged file was saved as:")
                                      + "\n" + result.preservedCopy.getFullPathName();
+                }
                 else
+                {
+                    result.canSave = false;
                     result.message = TRANS ("The library file is damaged. The items that could be read were kept, "
                                             "but a copy of the damaged file could not be saved:")
                                      + "\n" + error;
+                }
             }
         }
 
-        readTree (parsed.tree, allMedia, albums);
+        readTree (tree, allMedia, albums);
+        return result;
+    }
+
+    LoadResult load (const juce::String& libraryPath, AssetCollection& allMedia, AssetCollection& albums)
+    {
+        allMedia.clear();
+        albums.clear();
+
+        const auto file = fileFor (libraryPath);
+        auto result = loadFile (file, allMedia, albums);
+
+        // Until a later load succeeds, nothing may replace a file that could
+        // not be read and is kept nowhere else.
+        if (result.canSave)
+            filesNotToSave().erase (file.getFullPathName());
+        else
+            filesNotToSave().insert (file.getFullPathName());
+
         return result;
     }
 
@@ -214,6 +392,12 @@ namespace LibraryDatabase
         if (file == juce::File())
         {
             errorText = TRANS ("The library could not be saved: the library folder is not an absolute path.");
+            return false;
+        }
+
+        if (filesNotToSave().count (file.getFullPathName()) != 0)
+        {
+            errorText = TRANS ("The library was not saved, because the library file could not be read.");
             return false;
         }
 

@@ -6,16 +6,23 @@
     folder, stored as the framework's binary value-tree stream (root
     "AssetLibrary" with the children "Assets" and "Albums").
 
-    Loading reads the whole file and parses it strictly: a damaged file gives
-    its complete items and is copied aside before any save can replace it.
-    Saving writes a temporary file and renames it into place, so the file on
-    disk is always either the old or the new library.
+    Loading reads the whole file and parses it strictly, in time linear in its
+    size: a damaged file gives every item that still reads whole and is copied
+    aside before any save can replace it. When the file cannot be examined or
+    read and is not kept elsewhere, saving is refused until a later load
+    succeeds, so an empty library never replaces an unreadable one. Saving
+    writes a temporary file and renames it into place, so the file on disk is
+    always either the old or the new library; temporary files that a killed
+    save left behind are removed by the next load.
 
     Message thread (it fills and reads collections).
 */
 namespace LibraryDatabase
 {
     static constexpr const char* fileName = "Assets.db";
+
+    /** A larger file is not read as a library (it is moved aside). */
+    static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
 
     /** The database file of a library folder; an empty File when the path is
         empty or not absolute (nothing is ever read or written then). */
@@ -36,6 +43,11 @@ namespace LibraryDatabase
         /** Where the original damaged file was kept. */
         juce::File preservedCopy;
 
+        /** False when saving would replace a library that could not be read
+            and is kept nowhere else: save() refuses until a later load of
+            the same file succeeds. */
+        bool canSave = true;
+
         /** For the user (translated), when shouldTellUser or not ok. */
         juce::String message;
 
@@ -43,14 +55,16 @@ namespace LibraryDatabase
         juce::String detail;
     };
 
-    /** Empties both collections and fills them from the folder's file. A
-        missing file is created empty (with its folders) and gives an empty
-        library. Each collection tells its listeners once. */
+    /** Empties both collections and fills them from the folder's file. Only
+        a missing file is an empty library: it is created empty (with its
+        folders). Any other failure to examine or read the file is reported
+        (ok false, message). Each collection tells its listeners once. */
     LoadResult load (const juce::String& libraryPath, AssetCollection& allMedia, AssetCollection& albums);
 
     /** Writes both collections to the folder's file, replacing it only after a
         complete write. False with errorText (translated) on failure, in which
-        case the old file is untouched. */
+        case the old file is untouched; also false while the last load of that
+        file said canSave false. */
     bool save (const juce::String& libraryPath, const AssetCollection& allMedia,
                const AssetCollection& albums, juce::String& errorText);
 

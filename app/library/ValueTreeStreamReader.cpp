@@ -1,6 +1,9 @@
 #include "library/ValueTreeStreamReader.h"
 
 #include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -14,7 +17,8 @@ namespace
         markerString    = 5,
         markerInt64     = 6,
         markerArray     = 7,
-        markerBinary    = 8
+        markerBinary    = 8,
+        markerUndefined = 9
     };
 
     // The fewest bytes a property (name char, zero, empty value) and a child
@@ -55,18 +59,23 @@ namespace
     class Parser
     {
     public:
-        Parser (const juce::uint8* data, size_t size, int depthLimit)
-            : start (data), pos (data), end (data + size), maxDepth (depthLimit)
+        Parser (const juce::uint8* data, size_t size, const ValueTreeStreamReader::Limits& readLimits)
+            : start (data), pos (data), end (data + size), limits (readLimits), maxDepth (readLimits.maxDepth)
         {
         }
 
-        ValueTreeStreamReader::Result run()
+        ValueTreeStreamReader::Result run (size_t offset, bool wholeData)
         {
             ValueTreeStreamReader::Result result;
+            pos = start + offset;
 
             if (readNode (0, result.tree))
             {
-                result.complete = true;
+                result.complete = ! wholeData || pos == end;
+
+                if (! result.complete)
+                    result.error = juce::String ((juce::int64) (end - pos)) + " bytes after the end of the tree at byte "
+                                   + juce::String ((juce::int64) (pos - start));
             }
             else
             {
@@ -74,6 +83,7 @@ namespace
                 result.unfinished = path;
             }
 
+            result.endOffset = (size_t) (pos - start);
             return result;
         }
 
@@ -112,7 +122,7 @@ namespace
             return true;
         }
 
-        bool readCount (const juce::uint8* limit, size_t minBytesEach, int& count)
+        bool readCount (const juce::uint8* limit, size_t minBytesEach, int maxCount, int& count)
         {
             if (! readCompressedInt (limit, count))
                 return false;
@@ -123,20 +133,46 @@ namespace
             if ((size_t) count > remaining (limit) / minBytesEach)
                 return fail ("count larger than the data");
 
+            if (count > maxCount)
+                return fail ("count above the limit");
+
             return true;
         }
 
-        // A zero-terminated UTF-8 text in [pos, limit).
-        bool readString (const juce::uint8* limit, juce::String& text)
+        // Names repeat all through a stream: each is checked and made an
+        // Identifier once.
+        bool readName (juce::Identifier& name)
         {
-            const auto* zero = static_cast<const juce::uint8*> (std::memchr (pos, 0, remaining (limit)));
+            const auto* zero = static_cast<const juce::uint8*> (std::memchr (pos, 0, remaining (end)));
 
             if (zero == nullptr)
                 return fail ("unterminated text");
 
-            if (! makeText (pos, (size_t) (zero - pos), text))
-                return false;
+            const std::string raw (reinterpret_cast<const char*> (pos), (size_t) (zero - pos));
 
+            if (raw.empty())
+            {
+                name = {};
+                pos = zero + 1;
+                return true;
+            }
+
+            auto found = names.find (raw);
+
+            if (found == names.end())
+            {
+                if ((int) names.size() >= limits.maxNames)
+                    return fail ("too many different names");
+
+                juce::String text;
+
+                if (! makeText (pos, raw.size(), text))
+                    return false;
+
+                found = names.emplace (raw, juce::Identifier (text)).first;
+            }
+
+            name = found->second;
             pos = zero + 1;
             return true;
         }
@@ -244,12 +280,18 @@ namespace
                 case markerArray:
                     return readArray (valueEnd, depth, value);
 
-                default:
-                    // Unknown kinds (and "undefined") are skipped and read as
-                    // void, as the framework's reader does.
+                case markerUndefined:
+                    // Written for an undefined value, read as void, as the
+                    // framework's reader does.
+                    if (payload != 0)
+                        return fail ("bad value size");
                     value = juce::var();
-                    pos = valueEnd;
                     return true;
+
+                default:
+                    // The framework's writer has no other kinds: the marker
+                    // itself is damaged.
+                    return fail ("unknown value type");
             }
         }
 
@@ -260,7 +302,7 @@ namespace
 
             int count = 0;
 
-            if (! readCount (arrayEnd, 1, count))
+            if (! readCount (arrayEnd, 1, std::numeric_limits<int>::max(), count))
                 return false;
 
             juce::Array<juce::var> items;
@@ -288,12 +330,12 @@ namespace
             if (depth > maxDepth)
                 return fail ("nesting too deep");
 
-            juce::String type;
+            juce::Identifier type;
 
-            if (! readString (end, type))
+            if (! readName (type))
                 return false;
 
-            if (type.isEmpty())
+            if (type.isNull())
                 return fail ("node without a type");
 
             node = juce::ValueTree (type);
@@ -301,17 +343,17 @@ namespace
 
             int numProperties = 0;
 
-            if (! readCount (end, minPropertyBytes, numProperties))
+            if (! readCount (end, minPropertyBytes, limits.maxPropertiesPerNode, numProperties))
                 return false;
 
             for (int i = 0; i < numProperties; ++i)
             {
-                juce::String name;
+                juce::Identifier name;
 
-                if (! readString (end, name))
+                if (! readName (name))
                     return false;
 
-                if (name.isEmpty())
+                if (name.isNull())
                     return fail ("property without a name");
 
                 juce::var value;
@@ -324,7 +366,7 @@ namespace
 
             int numChildren = 0;
 
-            if (! readCount (end, minNodeBytes, numChildren))
+            if (! readCount (end, minNodeBytes, limits.maxChildrenPerNode, numChildren))
                 return false;
 
             for (int i = 0; i < numChildren; ++i)
@@ -346,13 +388,15 @@ namespace
         const juce::uint8* const start;
         const juce::uint8* pos;
         const juce::uint8* const end;
+        const ValueTreeStreamReader::Limits limits;
         const int maxDepth;
         juce::String error;
         std::vector<juce::ValueTree> path;
+        std::unordered_map<std::string, juce::Identifier> names;
     };
 }
 
-ValueTreeStreamReader::Result ValueTreeStreamReader::read (const void* data, size_t numBytes, int maxDepth)
+ValueTreeStreamReader::Result ValueTreeStreamReader::read (const void* data, size_t numBytes, const Limits& limits)
 {
     if (data == nullptr || numBytes == 0)
     {
@@ -361,5 +405,24 @@ ValueTreeStreamReader::Result ValueTreeStreamReader::read (const void* data, siz
         return empty;
     }
 
-    return Parser (static_cast<const juce::uint8*> (data), numBytes, maxDepth).run();
+    return Parser (static_cast<const juce::uint8*> (data), numBytes, limits).run (0, true);
+}
+
+ValueTreeStreamReader::Result ValueTreeStreamReader::read (const void* data, size_t numBytes)
+{
+    return read (data, numBytes, Limits());
+}
+
+ValueTreeStreamReader::Result ValueTreeStreamReader::readNodeAt (const void* data, size_t numBytes, size_t offset,
+                                                                 const Limits& limits)
+{
+    if (data == nullptr || offset >= numBytes)
+    {
+        Result empty;
+        empty.error = "no data";
+        empty.endOffset = offset;
+        return empty;
+    }
+
+    return Parser (static_cast<const juce::uint8*> (data), numBytes, limits).run (offset, false);
 }

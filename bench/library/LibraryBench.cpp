@@ -129,9 +129,40 @@ int main()
 
         if (count == 10000 && ratio > 2.0)
             targetMet = false;
+
+        if (count == 100000 && loadMs > 500.0)
+            targetMet = false;
     }
 
+    // A crafted file of about 2.7 MB: one node with 200,000 different
+    // properties, which the framework's reader takes minutes over.
+    juce::MemoryOutputStream crafted;
+    crafted.write ("AssetLibrary", 13);
+    crafted.writeCompressedInt (200000);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto name = "p" + juce::String (i);
+        crafted.write (name.toRawUTF8(), name.getNumBytesAsUTF8() + 1);
+        crafted.writeCompressedInt (5);
+        crafted.writeByte (1);
+        crafted.writeInt (i);
+    }
+    crafted.writeCompressedInt (0);
+    LibraryDatabase::fileFor (libraryPath).replaceWithData (crafted.getData(), crafted.getDataSize());
+
+    AssetCollection craftedMedia, craftedAlbums;
+    const double craftedMs = medianMs (5, [&] {
+        LibraryDatabase::load (libraryPath, craftedMedia, craftedAlbums);
+        for (const auto& copy : folder.findChildFiles (juce::File::findFiles, false, "Assets-damaged*"))
+            copy.deleteFile();
+    });
+    std::printf ("crafted file of %zu bytes, many properties on one node: load %.2f ms\n", crafted.getDataSize(), craftedMs);
+
+    if (craftedMs > 500.0)
+        targetMet = false;
+
     folder.deleteRecursively();
-    std::printf ("reading the file within 2x of the framework's reader from memory at 10,000 items: %s\n", targetMet ? "yes" : "NO");
+    std::printf ("reading the file within 2x of the framework's reader from memory at 10,000 items, 100,000 items "
+                 "loaded and the crafted file refused each under 0.5 s: %s\n", targetMet ? "yes" : "NO");
     return targetMet ? 0 : 1;
 }

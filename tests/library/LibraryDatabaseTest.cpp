@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::TempFolder;
@@ -335,51 +339,70 @@ TEST (LibraryDatabase, ADamagedFileIsKeptAsideAndReportedOnce)
     EXPECT_EQ (fileBytes (first.preservedCopy), bytes);
 }
 
-TEST (LibraryDatabase, CorruptedCountsFailFast)
+TEST (LibraryDatabase, DamageLosesOnlyTheItemsItSpoils)
 {
     TempFolder folder;
     Library lib;
     fillSample (lib);
     const auto good = toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums));
     const size_t rootProps = 13, rootChildren = 14, assetsChildren = 24, firstAssetProps = 32, typeValueSize = 39;
+    const size_t typeMarker = typeValueSize + 2;
     ASSERT_EQ (good[rootChildren], 1);   // the offsets above point at counts
     ASSERT_EQ (good[assetsChildren], 1);
     ASSERT_EQ (good[firstAssetProps], 1);
     ASSERT_EQ (good[typeValueSize], 1);
+    ASSERT_EQ (good[typeMarker], 1);     // and at the first item's type marker
 
-    struct Case { const char* what; size_t offset; Bytes replacement; };
+    const std::vector<int> all { 101, -202, 303 }, allButFirst { -202, 303 };
+
+    struct Case { const char* what; size_t offset; Bytes replacement; std::vector<int> keptIds; };
     const std::vector<Case> cases {
-        { "huge property count",      rootProps,      { 4, 0xff, 0xff, 0xff, 0x7f } },
-        { "huge child count",         rootChildren,   { 4, 0xff, 0xff, 0xff, 0x7f } },
-        { "huge item count",          assetsChildren, { 4, 0xff, 0xff, 0xff, 0x7f } },
-        { "negative item count",      assetsChildren, { 0x84, 0xff, 0xff, 0xff, 0x7f } },
-        { "negative property count",  firstAssetProps, { 0x81, 6 } },
-        { "count of more than 4 bytes", rootChildren, { 5, 1, 1, 1, 1, 1 } },
-        { "huge value size",          typeValueSize,  { 4, 0xff, 0xff, 0xff, 0x7f } },
-        { "most negative value size", typeValueSize,  { 0x84, 0, 0, 0, 0x80 } },
+        { "huge property count",           rootProps,       { 4, 0xff, 0xff, 0xff, 0x7f }, all },
+        { "huge child count",              rootChildren,    { 4, 0xff, 0xff, 0xff, 0x7f }, all },
+        { "huge item count",               assetsChildren,  { 4, 0xff, 0xff, 0xff, 0x7f }, all },
+        { "negative item count",           assetsChildren,  { 0x84, 0xff, 0xff, 0xff, 0x7f }, all },
+        { "count of more than 4 bytes",    rootChildren,    { 5, 1, 1, 1, 1, 1 }, all },
+        // Counts that still fit the data: items or albums seem to end early.
+        { "one container at the root",     rootChildren,    { 1, 1 }, all },
+        { "no items",                      assetsChildren,  { 0 }, all },
+        { "one item too few",              assetsChildren,  { 1, 2 }, all },
+        { "one item too many",             assetsChildren,  { 1, 4 }, all },
+        // Damage inside the first item loses that item only.
+        { "negative property count",       firstAssetProps, { 0x81, 6 }, allButFirst },
+        { "huge value size",               typeValueSize,   { 4, 0xff, 0xff, 0xff, 0x7f }, allButFirst },
+        { "most negative value size",      typeValueSize,   { 0x84, 0, 0, 0, 0x80 }, allButFirst },
+        { "unknown kind of value",         typeMarker,      { 0x0b }, allButFirst },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        const size_t replaced = c.offset == typeMarker ? 1 : (size_t) (good[c.offset] & 0x7f) + 1;
         Bytes bad (good.begin(), good.begin() + (long) c.offset);
         bad.insert (bad.end(), c.replacement.begin(), c.replacement.end());
-        const size_t skip = (good[c.offset] & 0x7f) + 1;
-        bad.insert (bad.end(), good.begin() + (long) (c.offset + skip), good.end());
+        bad.insert (bad.end(), good.begin() + (long) (c.offset + replaced), good.end());
         writeBytes (folder.child ("Assets.db"), bad);
-
-        // Only the parse is timed (the framework's reader takes minutes here);
-        // the load around it also writes the side copy through to the disk.
-        const auto started = std::chrono::steady_clock::now();
-        const auto parsed = ValueTreeStreamReader::read (bad.data(), bad.size());
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started).count();
-        EXPECT_FALSE (parsed.complete);
-        EXPECT_LT (ms, 100);
 
         Library back;
         const auto result = LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums);
         EXPECT_TRUE (result.damaged);
-        EXPECT_LE (back.allMedia.size(), 3);
+        EXPECT_TRUE (result.shouldTellUser);
+        EXPECT_TRUE (result.canSave);
+        ASSERT_TRUE (result.preservedCopy.existsAsFile());
+        EXPECT_EQ (fileBytes (result.preservedCopy), bad);
+
+        std::vector<int> ids;
+        for (const auto& item : factsOf (back.allMedia))
+            ids.push_back (item.id);
+        EXPECT_EQ (ids, c.keptIds);
+
+        ASSERT_EQ (back.albums.size(), 1);
+        auto* album = dynamic_cast<AlbumAsset*> (back.albums.getAsset (0));
+        ASSERT_NE (album, nullptr);
+        EXPECT_EQ (album->getAssetId(), 404);
+        EXPECT_EQ (album->getNumIds(), 2);
+
+        result.preservedCopy.deleteFile();
     }
 }
 
@@ -486,14 +509,15 @@ TEST (LibraryDatabase, AFileTooLargeToReadIsMovedAsideNotReplaced)
     TempFolder folder;
     const auto db = folder.child ("Assets.db");
     writeBytes (db, { 1 });
-    ASSERT_EQ (::truncate (db.getFullPathName().toRawUTF8(), (off_t) 1024 * 1024 * 1024 + 1), 0);
+    ASSERT_EQ (::truncate (db.getFullPathName().toRawUTF8(), (off_t) LibraryDatabase::maxFileBytes + 1), 0);
 
     Library lib;
     const auto result = LibraryDatabase::load (folderPath (folder), lib.allMedia, lib.albums);
     EXPECT_FALSE (result.ok);
     EXPECT_TRUE (result.shouldTellUser);
     ASSERT_TRUE (result.preservedCopy.existsAsFile());
-    EXPECT_EQ (result.preservedCopy.getSize(), (juce::int64) 1024 * 1024 * 1024 + 1);
+    EXPECT_EQ (result.preservedCopy.getSize(), LibraryDatabase::maxFileBytes + 1);
+    EXPECT_TRUE (result.canSave);   // the file is kept where the next save cannot reach it
     EXPECT_FALSE (db.exists());
 }
 
@@ -505,7 +529,8 @@ TEST (ValueTreeStreamReader, StrictnessTable)
 
     const std::vector<Case> cases {
         { "a bare node",                      node ("Root"), true },
-        { "bytes after the root are ignored", withTail (node ("Root"), { 0xde, 0xad }), true },
+        { "bytes after the root",             withTail (node ("Root"), { 0xde, 0xad }), false },
+        { "a second root",                    withTail (node ("Root"), node ("Root")), false },
         { "empty type",                       node (""), false },
         { "overlong UTF-8 in a type",         withTail ({ 0xc0, 0xba }, node ("x")), false },
         { "lone lead byte in a type",         withTail ({ 0xe9 }, node (".x")), false },
@@ -521,6 +546,9 @@ TEST (ValueTreeStreamReader, StrictnessTable)
                    .str ("b").raw ({ 1, 4, 8, 1, 2, 3 }).str ("r").raw ({ 1, 9, 7, 1, 2, 1, 1, 2, 1, 1, 3 })
                    .str ("u").raw ({ 1, 1, 9 }).count (0).bytes, true },
         { "array count beyond its size",      Encoder().str ("R").count (1).str ("r").raw ({ 1, 3, 7, 1, 9 }).count (0).bytes, false },
+        { "a kind of value that does not exist", Encoder().str ("R").count (1).str ("p").raw ({ 1, 1, 10 }).count (0).bytes, false },
+        { "a kind of value that does not exist, with a payload",
+          Encoder().str ("R").count (1).str ("p").raw ({ 1, 3, 0xee, 1, 2 }).count (0).bytes, false },
     };
 
     for (const auto& c : cases)
@@ -577,4 +605,171 @@ TEST (ValueTreeStreamReader, ReadsEveryTextTheFrameworkWrites)
         result.tree.writeToStream (again);
         EXPECT_EQ (toBytes (again.getMemoryBlock()), toBytes (written.getMemoryBlock()));
     }
+}
+
+TEST (ValueTreeStreamReader, LimitsPerNodeAndStreamAreDamage)
+{
+    ValueTreeStreamReader::Limits small;
+    small.maxPropertiesPerNode = 2;
+    small.maxChildrenPerNode = 2;
+    small.maxNames = 4;
+
+    auto withProperties = [] (std::initializer_list<const char*> names)
+    {
+        Encoder e;
+        e.str ("R").count ((juce::uint32) names.size());
+        for (const char* name : names)
+            e.propInt (name, 1);
+        return e.count (0).bytes;
+    };
+    auto withChildren = [] (int n)
+    {
+        Encoder e;
+        e.str ("R").count (0).count ((juce::uint32) n);
+        for (int i = 0; i < n; ++i)
+            e.str ("c").count (0).count (0);
+        return e.bytes;
+    };
+
+    struct Case { const char* what; Bytes input; bool complete; };
+    const std::vector<Case> cases {
+        { "properties at the limit",             withProperties ({ "a", "b" }), true },
+        { "properties over the limit",           withProperties ({ "a", "b", "c" }), false },
+        { "one name used over and over",         Encoder().str ("R").count (0).count (2).str ("R").count (1).propInt ("a", 1).count (0)
+                                                          .str ("R").count (1).propInt ("a", 2).count (0).bytes, true },
+        { "children at the limit",               withChildren (2), true },
+        { "children over the limit",             withChildren (3), false },
+        { "names at the limit",                  Encoder().str ("R").count (0).count (2).str ("a").count (1).propInt ("b", 1).count (0)
+                                                          .str ("c").count (0).count (0).bytes, true },
+        { "names over the limit",                Encoder().str ("R").count (0).count (2).str ("a").count (1).propInt ("b", 1).count (0)
+                                                          .str ("c").count (1).propInt ("d", 1).count (0).bytes, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = ValueTreeStreamReader::read (c.input.data(), c.input.size(), small);
+        EXPECT_EQ (result.complete, c.complete) << result.error;
+    }
+}
+
+TEST (LibraryDatabase, ManyPropertiesOnOneNodeAreDamage)
+{
+    // The crafted file that kept the framework's reader busy for minutes: one
+    // node with tens of thousands of different properties.
+    Encoder e;
+    e.str ("AssetLibrary").count (40000);
+    for (int i = 0; i < 40000; ++i)
+        e.propInt ("p" + std::to_string (i), i);
+    e.count (0);
+
+    const auto result = ValueTreeStreamReader::read (e.bytes.data(), e.bytes.size());
+    EXPECT_FALSE (result.complete);
+    EXPECT_EQ (result.tree.getNumProperties(), 0);
+    EXPECT_TRUE (result.error.contains ("limit")) << result.error;
+}
+
+TEST (LibraryDatabase, AFileThatCannotBeExaminedIsNeitherEmptiedNorReplaced)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const TempFolder&)> block, unblock;
+        bool libraryPathIsAFile;
+    };
+
+    const auto db = [] (const TempFolder& f) { return f.child ("Assets.db"); };
+    const std::vector<Case> cases {
+        { "a folder in its place",
+          [&] (const TempFolder& f) { db (f).getChildFile ("inside").create(); },
+          [&] (const TempFolder& f) { db (f).deleteRecursively(); }, false },
+        { "a link that leads to itself",
+          [&] (const TempFolder& f) { ::symlink ("Assets.db", db (f).getFullPathName().toRawUTF8()); },
+          [&] (const TempFolder& f) { db (f).deleteFile(); }, false },
+        { "a FIFO in its place",
+          [&] (const TempFolder& f) { ::mkfifo (db (f).getFullPathName().toRawUTF8(), 0600); },
+          [&] (const TempFolder& f) { db (f).deleteFile(); }, false },
+        { "the library folder is a file",
+          [&] (const TempFolder& f) { f.child ("lib").replaceWithText ("x"); },
+          [&] (const TempFolder& f) { f.child ("lib").deleteFile(); f.child ("lib").createDirectory(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        const auto path = c.libraryPathIsAFile ? folder.child ("lib").getFullPathName() + "/" : folderPath (folder);
+        c.block (folder);
+
+        Library lib;
+        auto result = LibraryDatabase::load (path, lib.allMedia, lib.albums);
+        EXPECT_FALSE (result.ok);
+        EXPECT_FALSE (result.canSave);
+        EXPECT_TRUE (result.shouldTellUser);
+        EXPECT_TRUE (result.message.isNotEmpty());
+
+        // Nothing is saved in its place until a load succeeds.
+        fillSample (lib);
+        juce::String error;
+        EXPECT_FALSE (LibraryDatabase::save (path, lib.allMedia, lib.albums, error));
+        EXPECT_TRUE (error.isNotEmpty());
+        struct stat entry {};
+        const bool replaced = ::lstat (juce::File (path).getChildFile ("Assets.db").getFullPathName().toRawUTF8(), &entry) == 0
+                              && S_ISREG (entry.st_mode);
+        EXPECT_FALSE (replaced);
+
+        c.unblock (folder);
+        result = LibraryDatabase::load (path, lib.allMedia, lib.albums);
+        EXPECT_TRUE (result.ok) << result.message;
+        fillSample (lib);
+        EXPECT_TRUE (LibraryDatabase::save (path, lib.allMedia, lib.albums, error)) << error;
+    }
+}
+
+TEST (LibraryDatabase, TemporaryFilesOfAKilledSaveAreRemovedByTheNextLoad)
+{
+    TempFolder folder;
+    Library lib;
+    fillSample (lib);
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error)) << error;
+    const auto saved = fileBytes (folder.child ("Assets.db"));
+
+    // A save killed half way (here by the file size limit's signal).
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        rlimit limit { 16, 16 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        ::setrlimit (RLIMIT_CORE, &limit);
+        juce::String ignored;
+        LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, ignored);
+        ::_exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+
+    auto hidden = folder.get().findChildFiles (juce::File::findFiles, false, ".Assets.db.*");
+    ASSERT_EQ (hidden.size(), 1);   // what the kill left behind
+    EXPECT_EQ (hidden[0].getSize(), 16);
+
+    // Other files, even with similar names, are not ours to remove.
+    const char* notOurs[] = { ".Assets.db.bak", ".Assets.db.1234567", ".Assets.db.abc-12", ".Other.db.abcdef", "Assets.db.abcdef" };
+    for (const char* name : notOurs)
+        folder.child (name).replaceWithText ("keep");
+    folder.child (".Assets.db.Folder").createDirectory();
+
+    Library back;
+    EXPECT_TRUE (LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums).ok);
+    EXPECT_EQ (back.allMedia.size(), 3);
+    EXPECT_FALSE (hidden[0].exists());
+    EXPECT_EQ (fileBytes (folder.child ("Assets.db")), saved);
+
+    for (const char* name : notOurs)
+        EXPECT_TRUE (folder.child (name).existsAsFile()) << name;
+    EXPECT_TRUE (folder.child (".Assets.db.Folder").isDirectory());
 }
