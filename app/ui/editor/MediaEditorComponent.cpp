@@ -5,6 +5,7 @@
 #include "ui/CommandIDs.h"
 #include "ui/CommandManager.h"
 #include "ui/UiFonts.h"
+#include "ui/dialogs/DialogKeys.h"
 #include "ui/editor/AudioPlayerComponent.h"
 #include "ui/editor/EditorPictures.h"
 #include "ui/editor/VideoPlayerComponent.h"
@@ -169,10 +170,7 @@ void MediaEditorComponent::setEditing (bool shouldEdit, bool askToSave)
 {
     if (! shouldEdit && dirty)
     {
-        if (askToSave
-            && AlertWindow::showOkCancelBox (MessageBoxIconType::NoIcon, TRANS ("Unsaved changes"),
-                                             TRANS ("Would you like to save the changes you made?"),
-                                             TRANS ("Save"), TRANS ("Cancel"), nullptr, nullptr))
+        if (askToSave && askToSaveChanges())
         {
             // The click arrives later and runs the Save command, which ends
             // edit mode itself when the save succeeds.
@@ -189,6 +187,15 @@ void MediaEditorComponent::setEditing (bool shouldEdit, bool askToSave)
 
     if (auto* video = dynamic_cast<VideoPlayerComponent*> (playerView.get()))
         video->refresh();
+}
+
+bool MediaEditorComponent::askToSaveChanges()
+{
+    AlertWindow question (TRANS ("Unsaved changes"), TRANS ("Would you like to save the changes you made?"),
+                          MessageBoxIconType::NoIcon);
+    question.addButton (TRANS ("Save"), 1, DialogKeys::okKey());
+    question.addButton (TRANS ("Cancel"), 0, DialogKeys::cancelKey());
+    return question.runModalLoop() == 1;
 }
 
 void MediaEditorComponent::updateControlVisibility()

@@ -71,6 +71,8 @@ private:
     void sliderValueChanged (juce::Slider*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
+    /** "Unsaved changes": true when the user answers Save. */
+    bool askToSaveChanges();
     void showTab (bool trimTab);
     void updateControlVisibility();
     void setTrimFromPosition (bool start);
