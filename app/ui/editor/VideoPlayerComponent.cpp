@@ -58,6 +58,7 @@ VideoPlayerComponent::~VideoPlayerComponent()
     resizeDebounce.stopTimer();
     joinResizeWorker();
     stopTimer();
+    repaintInterval = 0;
     openGLContext.detach();
 }
 
@@ -157,12 +158,15 @@ void VideoPlayerComponent::stopPlayerAndRepaints()
     if (auto* p = player.load(); p != nullptr && p->isPlaying())
         p->stop();
     stopTimer();
+    repaintInterval = 0;
 }
 
 void VideoPlayerComponent::startRepaintTimer()
 {
     auto* p = player.load();
-    startTimer (repaintIntervalMs (p != nullptr ? p->getStreamInfo().frameDurationUs : 0));
+    const int interval = repaintIntervalMs (p != nullptr ? p->getStreamInfo().frameDurationUs : 0);
+    repaintInterval = interval;
+    startTimer (interval);
 }
 
 void VideoPlayerComponent::reconfigure()

@@ -81,8 +81,10 @@ public:
 
     //==============================================================================
     // For tests and the benchmark.
-    bool isRepainting() const                   { return isTimerRunning(); }
-    int getRepaintInterval() const              { return getTimerInterval(); }
+    /** The repaint interval in ms while the repaints run, else 0 (any thread:
+        the resize worker restarts the timer). */
+    int getRepaintInterval() const              { return repaintInterval.load(); }
+    bool isRepainting() const                   { return getRepaintInterval() > 0; }
     /** Pictures uploaded and frames drawn since construction (render thread counts). */
     juce::int64 getUploadCount() const          { return uploads.load(); }
     juce::int64 getRenderCount() const          { return renders.load(); }
@@ -126,6 +128,7 @@ private:
     std::atomic<bool> sizeChanged { true };
 
     std::atomic<int> viewWidth { 0 }, viewHeight { 0 };   // for the render thread
+    std::atomic<int> repaintInterval { 0 };
     std::atomic<juce::int64> uploads { 0 }, renders { 0 };
     std::atomic<int> uploadedWidth { 0 }, uploadedHeight { 0 };
 

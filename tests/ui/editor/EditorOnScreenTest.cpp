@@ -163,7 +163,7 @@ TEST_F (EditorOnScreen, windowResizesPauseAndResumeAfterTheSizeRests)
     show (quadrantClip (folder.get()));
     auto* view = window.view();
     player.play();
-    ASSERT_TRUE (view->isRepainting());
+    ASSERT_EQ (view->getRepaintInterval(), 30);   // pictures of 33.3 ms
 
     window.setSize (900, 520);
     EXPECT_FALSE (view->isRepainting());
