@@ -5,7 +5,7 @@
 // decodes the same clip at the view's size, and the ffmpeg tool's.
 //
 // Needs a display and a paced sound device, e.g.
-//   tests/ui/editor/with-display.sh build/release/bench/bench_video_view [folder]
+//   tests/ui/editor/with-display.sh build/release/bench/bench_video_view [folder [block size]]
 #include "engine/VideoPlayer.h"
 #include "ui/editor/VideoPlayerComponent.h"
 
@@ -168,6 +168,14 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "no sound device: playback needs one to be paced\n");
         return 1;
     }
+    if (argc > 2)
+    {
+        // A block size to try instead of the device's default.
+        auto setup = devices.getAudioDeviceSetup();
+        setup.bufferSize = juce::String (argv[2]).getIntValue();
+        devices.setAudioDeviceSetup (setup, true);
+    }
+    auto* device = devices.getCurrentAudioDevice();
     output.setSource (&player);
     devices.addAudioCallback (&output);
 
@@ -198,7 +206,8 @@ int main (int argc, char** argv)
         player.stop();
 
         const bool keepsUp = shown >= clipRate * 0.95;
-        std::printf ("view %dx%d, 1080p clip at %.0f pictures/s, %.0f s of playback\n", viewWidth, viewHeight, clipRate, wall);
+        std::printf ("view %dx%d, 1080p clip at %.0f pictures/s, %.0f s of playback, sound in blocks of %d at %.0f Hz\n",
+                     viewWidth, viewHeight, clipRate, wall, device->getCurrentBufferSizeSamples(), device->getCurrentSampleRate());
         std::printf ("  pictures shown      %6.1f/s (%.0f%% of the clip's rate): %s\n", shown, 100.0 * shown / clipRate,
                      keepsUp ? "keeps up" : "FALLS BEHIND");
         std::printf ("  frames drawn        %6.1f/s (repaints a little faster than the pictures)\n", drawn);

@@ -29,7 +29,8 @@ namespace
         uniform sampler2D picture;
         void main()
         {
-            gl_FragColor = texture2D (picture, textureCoordOut);
+            // The texture holds the picture's BGRA bytes as they are.
+            gl_FragColor = texture2D (picture, textureCoordOut).bgra;
         }
     )";
 
@@ -294,7 +295,9 @@ bool VideoPlayerComponent::uploadPicture (const VideoFrame& frame)
     glBindTexture (GL_TEXTURE_2D, frameBuffer.getTextureID());
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei (GL_UNPACK_ROW_LENGTH, rowPixels);
-    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.data);
+    // Uploaded byte for byte, without a conversion the driver may do by hand:
+    // the shader reads the channels in BGRA order.
+    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data);
     glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture (GL_TEXTURE_2D, 0);
     uploadedWidth = frame.width;
