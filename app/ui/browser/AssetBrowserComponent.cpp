@@ -171,8 +171,9 @@ void AssetBrowserComponent::loadLibrary()
     libraryThumbnails->stop (200);
 
     const auto libraryPath = Settings::getLibraryPath();
+    // A file that could not be read is never saved over: the library code
+    // refuses such saves until a later load succeeds, and says so.
     const auto result = LibraryDatabase::load (libraryPath, allMedia, albums);
-    libraryUnsafeToSave = ! result.ok && result.preservedCopy == File();
 
     // The items' pictures are read on the updater's thread, checked.
     if (File::isAbsolutePath (libraryPath))
@@ -184,12 +185,6 @@ void AssetBrowserComponent::loadLibrary()
 
 void AssetBrowserComponent::saveLibrary()
 {
-    if (libraryUnsafeToSave)
-    {
-        tellUser (TRANS ("The library was not saved, because the library file could not be read."));
-        return;
-    }
-
     String error;
 
     if (! LibraryDatabase::save (Settings::getLibraryPath(), allMedia, albums, error))

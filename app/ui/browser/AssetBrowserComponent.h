@@ -127,10 +127,6 @@ private:
     int mode = BrowserMode::allMedia;
     juce::String cameraFolder;
 
-    // The last load left a file that could not be read and could not be
-    // moved aside: saving would replace it, so nothing is saved.
-    bool libraryUnsafeToSave = false;
-
     bool gridFollowsCamera = false;
 
     std::unique_ptr<ThumbnailUpdater> cameraThumbnails;

@@ -469,36 +469,38 @@ TEST (AssetBrowser, TemporaryThumbnailsGoWithTheBrowserOnlyFromAnAbsoluteLibrary
 
 TEST (AssetBrowser, LibraryProblemsAreToldAndAnUnreadableLibraryIsNeverSavedOver)
 {
-    BrowserEnvironment env;
-    const auto file = env.library.getChildFile ("Assets.db");
-
-    // A folder in the file's place: it cannot be read or moved aside.
-    file.createDirectory();
-    file.getChildFile ("inside").replaceWithText ("x");
     {
+        // A folder in the file's place: it cannot be read or moved aside.
+        BrowserEnvironment env;
+        const auto file = env.library.getChildFile ("Assets.db");
+        file.createDirectory();
+        file.getChildFile ("inside").replaceWithText ("x");
+
         AssetBrowserComponent browser;
         EXPECT_EQ (env.messages.size(), 1);
         browser.getAllMedia().add (makeItem (5, "/m/x.mov"));
         browser.saveLibrary();
-        EXPECT_EQ (env.messages.size(), 2);
+        EXPECT_EQ (env.messages.size(), 2);   // the refused save is told too
         EXPECT_TRUE (file.getChildFile ("inside").existsAsFile());
     }
 
-    // A damaged file: the user hears of it once; the readable items are kept.
-    file.deleteRecursively();
-    AssetCollection items, albums;
-    items.add (makeItem (1, "/m/a.mov"));
-    items.add (makeItem (2, "/m/b.mov"));
-    env.writeLibrary (items, albums);
-    MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    file.replaceWithData (bytes.getData(), bytes.getSize() - 10);   // cut off in the last item
-
-    env.messages.clear();
     {
+        // A damaged file: the user hears of it once; the readable items are
+        // kept and, the original being kept aside, saving goes on.
+        BrowserEnvironment env;
+        AssetCollection items, albums;
+        items.add (makeItem (1, "/m/a.mov"));
+        items.add (makeItem (2, "/m/b.mov"));
+        env.writeLibrary (items, albums);
+        const auto file = env.library.getChildFile ("Assets.db");
+        MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        file.replaceWithData (bytes.getData(), bytes.getSize() - 10);   // cut off in the last item
+
         AssetBrowserComponent browser;
         EXPECT_EQ (env.messages.size(), 1);
-        browser.saveLibrary();   // the damaged original is kept aside; saving is allowed
+        EXPECT_EQ (tileIds (browser), (std::vector<int> { 1 }));
+        browser.saveLibrary();
         EXPECT_EQ (env.messages.size(), 1);
     }
 }
