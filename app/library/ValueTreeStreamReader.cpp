@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <limits>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -41,6 +41,14 @@ namespace
         while (reader.getAddress() < end)
         {
             const char* const charStart = reader.getAddress();
+
+            // Plain ASCII (nearly all of a library) is stored as it is.
+            if ((unsigned char) *charStart < 0x80 && *charStart != 0)
+            {
+                ++reader;
+                continue;
+            }
+
             const juce::juce_wchar c = reader.getAndAdvance();
             char encoded[8] = {};
             juce::CharPointer_UTF8 writer (encoded);
@@ -148,7 +156,8 @@ namespace
             if (zero == nullptr)
                 return fail ("unterminated text");
 
-            const std::string raw (reinterpret_cast<const char*> (pos), (size_t) (zero - pos));
+            // The key points into the data, which outlives the parse.
+            const std::string_view raw (reinterpret_cast<const char*> (pos), (size_t) (zero - pos));
 
             if (raw.empty())
             {
@@ -392,7 +401,7 @@ namespace
         const int maxDepth;
         juce::String error;
         std::vector<juce::ValueTree> path;
-        std::unordered_map<std::string, juce::Identifier> names;
+        std::unordered_map<std::string_view, juce::Identifier> names;
     };
 }
 
