@@ -161,8 +161,35 @@ int main()
     if (craftedMs > 500.0)
         targetMet = false;
 
+    // A damaged file of about 2.7 MB made of nothing but item-like nodes, each
+    // of which the recovery of whole items has to try: a parent item whose
+    // children are all item nodes, then those nodes on their own.
+    juce::MemoryOutputStream damaged;
+    damaged.write ("AssetLibrary", 13);
+    damaged.writeByte (0x7f);   // a count that cannot be
+    damaged.write ("Asset", 6);
+    damaged.writeCompressedInt (0);
+    damaged.writeCompressedInt (300000);
+    for (int i = 0; i < 300000; ++i)
+    {
+        damaged.write ("Asset", 6);
+        damaged.writeCompressedInt (0);
+        damaged.writeCompressedInt (0);
+    }
+    LibraryDatabase::fileFor (libraryPath).replaceWithData (damaged.getData(), damaged.getDataSize());
+
+    const double damagedMs = medianMs (5, [&] {
+        LibraryDatabase::load (libraryPath, craftedMedia, craftedAlbums);
+        for (const auto& copy : folder.findChildFiles (juce::File::findFiles, false, "Assets-damaged*"))
+            copy.deleteFile();
+    });
+    std::printf ("damaged file of %zu bytes, item-like nodes only: load %.2f ms\n", damaged.getDataSize(), damagedMs);
+
+    if (damagedMs > 500.0)
+        targetMet = false;
+
     folder.deleteRecursively();
     std::printf ("reading the file within 2x of the framework's reader from memory at 10,000 items, 100,000 items "
-                 "loaded and the crafted file refused each under 0.5 s: %s\n", targetMet ? "yes" : "NO");
+                 "loaded and the crafted and damaged files each under 0.5 s: %s\n", targetMet ? "yes" : "NO");
     return targetMet ? 0 : 1;
 }
