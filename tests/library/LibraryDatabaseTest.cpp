@@ -773,3 +773,48 @@ TEST (LibraryDatabase, TemporaryFilesOfAKilledSaveAreRemovedByTheNextLoad)
         EXPECT_TRUE (folder.child (name).existsAsFile()) << name;
     EXPECT_TRUE (folder.child (".Assets.db.Folder").isDirectory());
 }
+
+TEST (LibraryDatabase, ADamagedFileThatCannotBeKeptIsNotSavedOver)
+{
+    // A library folder whose path leaves room for the names the program saves
+    // under (17 characters) but not for a further numbered copy: the damaged
+    // file can be neither copied nor moved aside there.
+    TempFolder base;
+    auto folder = base.get().getFullPathName();
+    constexpr int folderLength = 4076;
+
+    while (folder.length() < folderLength)
+        folder += "/" + juce::String::repeatedString ("d", juce::jmin (255, folderLength - folder.length() - 1));
+
+    ASSERT_EQ (folder.length(), folderLength);
+    ASSERT_TRUE (juce::File (folder).createDirectory());
+    const auto path = folder + "/";
+
+    // Written in place: the framework's writer goes through a longer temporary name.
+    const auto writeInPlace = [] (const juce::String& file, const Bytes& bytes)
+    {
+        juce::FileOutputStream out ((juce::File (file)));
+        ASSERT_TRUE (out.openedOk() && out.write (bytes.data(), bytes.size()));
+    };
+
+    writeInPlace (path + "Assets-damaged.db", { 1, 2, 3 });   // an earlier, other copy
+
+    Library lib;
+    fillSample (lib);
+    auto damaged = toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums));
+    damaged.resize (damaged.size() - 5);
+    writeInPlace (path + "Assets.db", damaged);
+
+    Library back;
+    const auto result = LibraryDatabase::load (path, back.allMedia, back.albums);
+    EXPECT_TRUE (result.damaged);
+    EXPECT_EQ (result.preservedCopy, juce::File());
+    EXPECT_FALSE (result.canSave);
+    EXPECT_TRUE (result.shouldTellUser);
+    EXPECT_EQ (back.allMedia.size(), 3);
+
+    juce::String error;
+    EXPECT_FALSE (LibraryDatabase::save (path, back.allMedia, back.albums, error));
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (fileBytes (juce::File (path + "Assets.db")), damaged);
+}
