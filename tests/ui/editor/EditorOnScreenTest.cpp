@@ -241,3 +241,28 @@ TEST_F (EditorOnScreen, unsavedChangesAreAskedAboutWhenLeavingEditMode)
         window.editor.setEditing (false, false);
     }
 }
+
+TEST_F (EditorOnScreen, viewDrawsBlackBeforeItHasAPlayerAndSurvivesAnEmptySize)
+{
+    // A bare view in the editor's place, drawn before it gets a player.
+    VideoPlayerComponent view;
+    window.editor.addAndMakeVisible (view);
+    view.setBounds (0, 0, 640, 360);
+    ASSERT_TRUE (waitFor ([&] { return view.getRenderCount() > 0; })) << "the view never drew";
+    const auto c = window.onScreen ({ 320, 180 });
+    EXPECT_TRUE (near (screenshot ("no-player").getPixelAt (c.x, c.y), black, 8));
+
+    view.setBounds (0, 0, 640, 0);
+    EXPECT_FALSE (view.updateOutputSize());
+    pumpMessages (100);
+
+    // Still usable once it has a size and a player.
+    std::string error;
+    sound = std::make_unique<SoundOutput> (player);
+    ASSERT_TRUE (player.open (quadrantClip (folder.get()), &error)) << error;
+    view.setPlayer (&player);
+    view.setBounds (0, 0, 640, 360);
+    view.refresh();
+    ASSERT_TRUE (waitFor ([&] { return view.getUploadedSize() == juce::Point<int> (640, 360); }));
+    // The view goes while still in the window, as the editor lets its views go.
+}
