@@ -3,6 +3,7 @@
 #include "engine/VideoFrame.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,8 +30,10 @@ void AudioFrame::advance (int n)
     remaining -= n;
 }
 
-void AudioFrame::recycle()
+void AudioFrame::recycle() noexcept
 {
+    if (inPool.exchange (true))
+        return;
     remaining = count = capacity;
     readLeft = left;
     readRight = right;
@@ -42,43 +45,39 @@ void AudioFrame::recycle()
 
 //==============================================================================
 AudioFrameFactory::AudioFrameFactory()
+    : frames (new std::unique_ptr<AudioFrame>[maximumFrames])
 {
     for (int i = 0; i < 8; ++i)
-        freeFrames.push_back (new AudioFrame (*this, frameSize));
+    {
+        frames[(size_t) i].reset (new AudioFrame (*this, frameSize));
+        freeFrames.push (frames[(size_t) i].get());
+    }
+    made = 8;
 }
 
-AudioFrameFactory::~AudioFrameFactory()
-{
-    for (auto* f : freeFrames)  delete f;
-    for (auto* f : usedFrames)  delete f;
-}
+AudioFrameFactory::~AudioFrameFactory() = default;
 
 AudioFrame* AudioFrameFactory::getFrame()
 {
-    const std::lock_guard<std::mutex> sl (lock);
-    AudioFrame* frame;
-    if (! freeFrames.empty())
+    AudioFrame* frame = freeFrames.pop();
+    if (frame == nullptr)
     {
-        frame = freeFrames.front();
-        freeFrames.pop_front();
+        const int index = made.load();
+        if (index >= maximumFrames)
+            return nullptr;
+        // Only the decoding thread makes frames, so the slot is its own.
+        frames[(size_t) index].reset (new AudioFrame (*this, frameSize));
+        made = index + 1;
+        frame = frames[(size_t) index].get();
     }
-    else
-    {
-        frame = new AudioFrame (*this, frameSize);
-    }
-    usedFrames.push_back (frame);
+    frame->inPool = false;
     return frame;
 }
 
-void AudioFrameFactory::returnFrame (AudioFrame* frame)
+void AudioFrameFactory::returnFrame (AudioFrame* frame) noexcept
 {
-    const std::lock_guard<std::mutex> sl (lock);
-    auto it = std::find (usedFrames.begin(), usedFrames.end(), frame);
-    if (it == usedFrames.end())
-        return;
-    usedFrames.erase (it);
-    freeFrames.push_back (frame);
+    freeFrames.push (frame);   // room for every frame the pool can make
 }
 
-int AudioFrameFactory::getUsedCount() const   { const std::lock_guard<std::mutex> sl (lock); return (int) usedFrames.size(); }
-int AudioFrameFactory::getFreeCount() const   { const std::lock_guard<std::mutex> sl (lock); return (int) freeFrames.size(); }
+int AudioFrameFactory::getUsedCount() const   { return made.load() - freeFrames.size(); }
+int AudioFrameFactory::getFreeCount() const   { return freeFrames.size(); }

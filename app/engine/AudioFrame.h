@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/FreeList.h"
+
+#include <atomic>
 #include <cstdint>
-#include <list>
-#include <mutex>
+#include <memory>
 
 class AudioFrameFactory;
 
@@ -30,8 +32,9 @@ public:
     /** Moves the read positions n samples on; throws when that passes the end. */
     void advance (int n);
 
-    /** Rewinds and clears the frame and gives it back to its pool. */
-    void recycle();
+    /** Rewinds and clears the frame and gives it back to its pool; a frame
+        already back changes nothing. Allocates nothing and takes no lock. */
+    void recycle() noexcept;
 
 private:
     friend class AudioFrameFactory;
@@ -39,10 +42,13 @@ private:
 
     AudioFrameFactory& factory;
     float* storage = nullptr;
+    std::atomic<bool> inPool { true };
 };
 
-/*  Pool of sound frames of 1024 samples per channel.
-    Who writes: the decoding thread takes frames; the consumer or a flush recycles them.
+/*  Pool of sound frames of 1024 samples per channel, at most maximumFrames
+    of them: enough for a full sound queue and the frame being converted.
+    Who writes: the decoding thread takes frames; the consumer or a flush
+    recycles them, without a lock or an allocation (the audio thread does).
     Who destroys: the player, after both queues were emptied.
 */
 class AudioFrameFactory final
@@ -51,16 +57,19 @@ public:
     AudioFrameFactory();
     ~AudioFrameFactory();
 
-    /** A rewound frame (never null; the pool grows when all are in use). Any thread. */
+    /** A rewound frame, or null when every frame is in use. Any thread. */
     AudioFrame* getFrame();
-    void returnFrame (AudioFrame* frame);
+    /** Takes a frame back. Any thread, the audio thread included. */
+    void returnFrame (AudioFrame* frame) noexcept;
 
     int getUsedCount() const;
     int getFreeCount() const;
 
     static constexpr int frameSize = 1024;
+    static constexpr int maximumFrames = 520;
 
 private:
-    mutable std::mutex lock;
-    std::list<AudioFrame*> freeFrames, usedFrames;
+    FreeList<AudioFrame> freeFrames { maximumFrames };
+    std::unique_ptr<std::unique_ptr<AudioFrame>[]> frames;   // every frame made, owned
+    std::atomic<int> made { 0 };
 };

@@ -1,5 +1,7 @@
 #include "engine/StreamDecoder.h"
 
+#include "engine/MediaLimits.h"
+
 StreamDecoder::StreamDecoder (const AVStream& stream, int threadCount, const char* formatErrorText)
 {
     const AVCodec* codec = avcodec_find_decoder (stream.codecpar->codec_id);
@@ -15,6 +17,8 @@ StreamDecoder::StreamDecoder (const AVStream& stream, int threadCount, const cha
 
     codecContext->pkt_timebase = stream.time_base;
     codecContext->thread_count = threadCount;
+    // A picture that grows past the container's size mid-stream is refused too.
+    codecContext->max_pixels = MediaLimits::maxPicturePixels;
 
     if (const int r = avcodec_open2 (codecContext.get(), codec, nullptr); r < 0)
         ffmpeg::throwError (r);

@@ -22,7 +22,7 @@ namespace
     // the scaler's vector code may write a few bytes past the last pixel.
     size_t pictureBytes (int width, int height)
     {
-        const auto row = (size_t) ((width * 4 + 15) & ~15);
+        const auto row = ((size_t) std::max (width, 1) * 4 + 15) & ~(size_t) 15;
         return row * (size_t) std::max (height, 1) + 64;
     }
 }
@@ -66,102 +66,122 @@ void VideoFrame::release() noexcept
 }
 
 //==============================================================================
+namespace
+{
+    int64_t sizeKey (int width, int height)   { return ((int64_t) width << 32) | (uint32_t) height; }
+    int widthOf (int64_t key)                  { return (int) (key >> 32); }
+    int heightOf (int64_t key)                 { return (int) (uint32_t) key; }
+}
+
+int64_t FrameFactory::bytesPerPicture (int width, int height)
+{
+    return (int64_t) pictureBytes (std::max (width, 1), std::max (height, 1));
+}
+
 std::shared_ptr<FrameFactory> FrameFactory::create (int width, int height, int64_t byteBudget)
 {
     return std::shared_ptr<FrameFactory> (new FrameFactory (width, height, byteBudget));
 }
 
 FrameFactory::FrameFactory (int w, int h, int64_t budget)
-    : width (std::max (w, 1)), height (std::max (h, 1)), byteBudget (budget)
+    : size (sizeKey (std::max (w, 1), std::max (h, 1))), byteBudget (budget)
 {
-    updateCapacity();
+    resize (w, h);
     for (int i = 0; i < 3; ++i)
-        freeFrames.push_back (new VideoFrame (width, height));
+        freeFrames.push (new VideoFrame (getWidth(), getHeight()));
+    made = 3;
 }
 
 FrameFactory::~FrameFactory()
 {
-    for (auto* f : freeFrames)  delete f;
-    for (auto* f : usedFrames)  delete f;
+    while (auto* f = freeFrames.pop())   delete f;
+    while (auto* f = staleFrames.pop())  delete f;
 }
 
-void FrameFactory::updateCapacity()
+bool FrameFactory::fitsCurrentSize (const VideoFrame& frame) const noexcept
 {
-    const auto bytes = (int64_t) pictureBytes (width, height);
-    capacity = (int) std::max<int64_t> (minimumFrames, byteBudget / bytes);
+    return sizeKey (frame.allocatedWidth, frame.allocatedHeight) == size.load();
+}
+
+void FrameFactory::deleteStaleFrames()
+{
+    while (auto* f = staleFrames.pop())
+    {
+        if (fitsCurrentSize (*f))
+            made.fetch_sub (1);
+        delete f;
+    }
 }
 
 VideoFrameRef FrameFactory::getFrame()
 {
+    deleteStaleFrames();
+
     VideoFrame* frame = nullptr;
+    // A frame given back while the size changed may still be of the old size.
+    while ((frame = freeFrames.pop()) != nullptr && ! fitsCurrentSize (*frame))
+        delete frame;
+
+    if (frame == nullptr)
     {
-        const std::lock_guard<std::mutex> sl (lock);
-        if ((int) usedFrames.size() >= capacity)
-            return {};
-
-        if (! freeFrames.empty())
+        // The budget bounds the frames that exist, lent or free.
+        int count = made.load();
+        do
         {
-            frame = freeFrames.front();
-            freeFrames.pop_front();
-        }
-        else
-        {
-            frame = new VideoFrame (width, height);
-        }
+            if (count >= capacity.load())
+                return {};
+        } while (! made.compare_exchange_weak (count, count + 1));
 
-        usedFrames.push_back (frame);
-        frame->checkoutTime = StopWatch::nowMicroseconds();
-        frame->keyFrame = false;
-        frame->timestamp = 0;
-        frame->factory = shared_from_this();
-        frame->refCount.fetch_add (1);
+        try
+        {
+            frame = new VideoFrame (getWidth(), getHeight());
+        }
+        catch (...)
+        {
+            made.fetch_sub (1);
+            throw;
+        }
     }
+
+    used.fetch_add (1);
+    frame->checkoutTime = StopWatch::nowMicroseconds();
+    frame->keyFrame = false;
+    frame->timestamp = 0;
+    frame->factory = shared_from_this();
+    frame->refCount.store (1);
     return VideoFrameRef::adopt (frame);
 }
 
-void FrameFactory::returnFrame (VideoFrame* frame)
+void FrameFactory::returnFrame (VideoFrame* frame) noexcept
 {
-    bool discard = false;
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-        auto it = std::find (usedFrames.begin(), usedFrames.end(), frame);
-        if (it == usedFrames.end())
-            return;
-
-        usedFrames.erase (it);
-        // A frame of an earlier size must never be lent out for the new size.
-        const bool stale = frame->allocatedWidth != width || frame->allocatedHeight != height;
-        // The most recently used block is the one still in the cache.
-        if (stale)
-            discard = true;
-        else
-            freeFrames.push_front (frame);
-    }
-
-    if (discard)
-        delete frame;
+    // A frame of an earlier size must never be lent out for the new size; it
+    // is deleted later by the thread that takes frames, not here.
+    used.fetch_sub (1);
+    const bool pushed = fitsCurrentSize (*frame) ? freeFrames.push (frame) || staleFrames.push (frame)
+                                                 : staleFrames.push (frame);
+    if (! pushed)
+        delete frame;   // cannot happen: both lists hold twice the frames a pool lends
 }
 
 void FrameFactory::resize (int w, int h)
 {
     w = std::max (w, 1);
     h = std::max (h, 1);
-    std::list<VideoFrame*> old;
+    const auto bytes = bytesPerPicture (w, h);
+    capacity = (int) std::clamp<int64_t> (byteBudget / bytes, minimumFrames, maximumFrames);
+
+    if (size.exchange (sizeKey (w, h)) != sizeKey (w, h))
     {
-        const std::lock_guard<std::mutex> sl (lock);
-        if (w == width && h == height)
-            return;
-        old.swap (freeFrames);
-        width = w;
-        height = h;
-        updateCapacity();
+        // Frames still lent are of the old size: they are deleted on their way back.
+        made = 0;
+        while (auto* f = freeFrames.pop())
+            delete f;
     }
-    for (auto* f : old)
-        delete f;
+    deleteStaleFrames();
 }
 
-int FrameFactory::getWidth() const       { const std::lock_guard<std::mutex> sl (lock); return width; }
-int FrameFactory::getHeight() const      { const std::lock_guard<std::mutex> sl (lock); return height; }
-int FrameFactory::getCapacity() const    { const std::lock_guard<std::mutex> sl (lock); return capacity; }
-int FrameFactory::getUsedCount() const   { const std::lock_guard<std::mutex> sl (lock); return (int) usedFrames.size(); }
-int FrameFactory::getFreeCount() const   { const std::lock_guard<std::mutex> sl (lock); return (int) freeFrames.size(); }
+int FrameFactory::getWidth() const       { return widthOf (size.load()); }
+int FrameFactory::getHeight() const      { return heightOf (size.load()); }
+int FrameFactory::getCapacity() const    { return capacity.load(); }
+int FrameFactory::getUsedCount() const   { return used.load(); }
+int FrameFactory::getFreeCount() const   { return freeFrames.size(); }

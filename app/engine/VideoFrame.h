@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/FreeList.h"
+
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
 
 class FrameFactory;
 
@@ -78,14 +78,17 @@ private:
 
 /*  Pool of pictures of one size, shared by the player and every frame it lent
     out, so closing the player while a view still draws a frame is safe.
-    Who writes: the decoding thread (getFrame, resize); any thread returns frames.
+    Who writes: the decoding thread takes frames and resizes; any thread gives
+    frames back, without a lock (the view's thread and the audio thread must
+    never wait for the decoder).
     Who destroys: the last owner of the shared pointer; frames in use keep it alive.
 */
 class FrameFactory final : public std::enable_shared_from_this<FrameFactory>
 {
 public:
     /** Makes a pool with three free frames; at most byteBudget bytes of pictures
-        are lent at once (never fewer than minimumFrames). */
+        are lent at once (never fewer than minimumFrames, never more than
+        maximumFrames). */
     static std::shared_ptr<FrameFactory> create (int width, int height,
                                                  int64_t byteBudget = defaultByteBudget);
     ~FrameFactory();
@@ -105,18 +108,30 @@ public:
     int getUsedCount() const;
     int getFreeCount() const;
 
+    /** Bytes one picture of this size takes in a pool. */
+    static int64_t bytesPerPicture (int width, int height);
+
     static constexpr int64_t defaultByteBudget = 512ll * 1024 * 1024;
-    static constexpr int minimumFrames = 16;
+    /** Pictures of the largest size a player accepts still fit the budget this
+        many times: the one on screen, the one the view draws, one being
+        decoded and one queued. */
+    static constexpr int minimumFrames = 4;
+    /** A full picture queue, the picture on screen and a few lent to the view
+        and to step callbacks. */
+    static constexpr int maximumFrames = 272;
 
 private:
     friend class VideoFrame;
     FrameFactory (int width, int height, int64_t byteBudget);
-    void returnFrame (VideoFrame* frame);
-    void updateCapacity();
+    void returnFrame (VideoFrame* frame) noexcept;
+    bool fitsCurrentSize (const VideoFrame& frame) const noexcept;
+    void deleteStaleFrames();
 
-    mutable std::mutex lock;
-    int width, height;
-    int64_t byteBudget;
-    int capacity = minimumFrames;
-    std::list<VideoFrame*> freeFrames, usedFrames;
+    std::atomic<int64_t> size;   // width in the high half, height in the low half
+    const int64_t byteBudget;
+    std::atomic<int> capacity { minimumFrames };
+    std::atomic<int> used { 0 };   // lent out now
+    std::atomic<int> made { 0 };   // of the current size, lent or free
+    FreeList<VideoFrame> freeFrames { 2 * maximumFrames };
+    FreeList<VideoFrame> staleFrames { 2 * maximumFrames };   // of an earlier size, deleted by the decoding thread
 };

@@ -1,6 +1,7 @@
 #include "engine/VideoPlayer.h"
 
 #include "core/DebugLog.h"
+#include "engine/MediaLimits.h"
 #include "engine/VideoPlayerInternals.h"
 
 extern "C"
@@ -9,6 +10,8 @@ extern "C"
 }
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace VideoPlayerInternals;
 
@@ -24,12 +27,6 @@ VideoPlayer::~VideoPlayer()
     {
         const std::lock_guard<std::mutex> tl (aliveToken->lock);
         aliveToken->player = nullptr;
-    }
-    // A thumbnail worker destroys its player on its own thread while a tick
-    // may be running on the message thread.
-    stopTimer();
-    {
-        const std::lock_guard<std::mutex> tl (timerCallbackMutex);
     }
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
     closeMedia();
@@ -83,10 +80,12 @@ std::shared_ptr<FrameFactory> VideoPlayer::getPicturePool() const
 
 std::pair<int, int> VideoPlayer::frameRateFromTimeBase (int ticksPerFrame, AVRational timeBase)
 {
-    int num = ticksPerFrame * timeBase.num;
-    int den = timeBase.den;
-    if (num == 0 || den == 0)
+    // Container numbers: multiplied in 64 bits and range-checked before use.
+    const int64_t product = (int64_t) ticksPerFrame * timeBase.num;
+    if (product <= 0 || timeBase.den <= 0 || product > std::numeric_limits<int>::max())
         return { 30, 1 };
+    int num = (int) product;
+    int den = timeBase.den;
     while (num > 1 && num % 2 == 0 && den % 2 == 0)
     {
         num /= 2;
@@ -143,7 +142,9 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
         }
 
         opened = true;
-        startTimer (audioOnly ? 33 : juce::jmax (1, (int) ((double) frameDurationUs / 1500.0)));
+        // The pump looks again every two thirds of a picture, as a timer would.
+        const auto idle = std::chrono::milliseconds (audioOnly ? 33 : juce::jmax (1, (int) ((double) frameDurationUs / 1500.0)));
+        pump.start ([this] { return pumpRound(); }, idle);
         return true;
     }
     catch (const std::exception& e)
@@ -174,30 +175,48 @@ void VideoPlayer::openMedia()
     pendingPicturePacket = ffmpeg::makePacket();
     picturePacketPending = false;
 
-    // Only local files: a crafted container must not make FFmpeg reach out
-    // to other protocols through references inside it.
+    // A FIFO or a device would block FFmpeg's open in the kernel, where
+    // nothing can end it.
+    MediaLimits::requireRegularFile (path);
+
+    // Only local files of the container kinds this program plays: a crafted
+    // file must not reach other protocols or the other demuxers' parsers.
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        throw std::runtime_error ("Unable to open video. Out of memory.");
+    interruptRequested = false;
+    raw->interrupt_callback = { [] (void* self) { return static_cast<VideoPlayer*> (self)->interruptRequested.load() ? 1 : 0; },
+                                this };
     AVDictionary* options = nullptr;
     av_dict_set (&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
+    av_dict_set (&options, "format_whitelist", MediaLimits::demuxers, 0);
     const std::string url = "file:" + path;
-    const int r = avformat_open_input (&raw, url.c_str(), nullptr, &options);
+    const int r = avformat_open_input (&raw, url.c_str(), nullptr, &options);   // frees raw on failure
     av_dict_free (&options);
     if (r < 0)
         ffmpeg::throwError (r);
     formatContext.reset (raw);
 
-    if (const int e = avformat_find_stream_info (formatContext.get(), nullptr); e < 0)
-        ffmpeg::throwError (e);
+    // Probing decodes a picture with decoders of FFmpeg's own: they get the
+    // same size bound as the player's, before they allocate for a picture.
+    if (formatContext->nb_streams == 0 || formatContext->nb_streams > MediaLimits::maxStreams)
+        throw std::runtime_error ("Error opening video. Incorrect format.");
+    std::vector<AVDictionary*> probeOptions (formatContext->nb_streams, nullptr);
+    for (auto& o : probeOptions)
+        av_dict_set_int (&o, "max_pixels", MediaLimits::maxPicturePixels, 0);
+    const int probed = avformat_find_stream_info (formatContext.get(), probeOptions.data());
+    for (auto& o : probeOptions)
+        av_dict_free (&o);
+    if (probed < 0)
+        ffmpeg::throwError (probed);
 
     openStreams();
     deriveFrameRate();
 
     AVStream* chosen = formatContext->streams[videoStreamIndex >= 0 && ! audioOnly ? videoStreamIndex : audioStreamIndex];
     const AVRational tb = chosen->time_base;
-    if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0)
-        durationUs = (int64_t) ((double) chosen->duration * tb.num * 1000000.0 / (tb.den != 0 ? tb.den : 1));
-    else
-        durationUs = formatContext->duration != AV_NOPTS_VALUE ? formatContext->duration : 0;
+    MediaLimits::requireTimeBase (tb);
+    durationUs = MediaLimits::durationMicroseconds (chosen->duration, tb, formatContext->duration);
 
     const AVDictionaryEntry* titleEntry = av_dict_get (formatContext->metadata, "title", nullptr, 0);
     title = titleEntry != nullptr && titleEntry->value[0] != 0 ? titleEntry->value : path;
@@ -216,9 +235,9 @@ void VideoPlayer::openMedia()
     if (audioOnly)
         frameDurationUs = 3000000;
     else if (chosen->avg_frame_rate.num > 0 && chosen->avg_frame_rate.den > 0)
-        frameDurationUs = 1000000ll * chosen->avg_frame_rate.den / chosen->avg_frame_rate.num;
+        frameDurationUs = MediaLimits::frameDurationMicroseconds (chosen->avg_frame_rate);
     else
-        frameDurationUs = 1000000ll * frameRateDen / frameRateNum;
+        frameDurationUs = MediaLimits::frameDurationMicroseconds ({ frameRateNum, frameRateDen });
 
     endOfFile = false;
     decoderDrained = false;
@@ -233,10 +252,12 @@ void VideoPlayer::openStreams()
 
     if (! audioOnly)
     {
-        const auto threads = (int) juce::jmax (1u, std::thread::hardware_concurrency());
-        videoDecoder = std::make_unique<StreamDecoder> (*formatContext->streams[videoStreamIndex], threads,
-                                                        "Error opening video. Incorrect format.");
+        // The size is checked before the decoder holds a picture of it.
         const auto& par = *formatContext->streams[videoStreamIndex]->codecpar;
+        MediaLimits::requirePictureSize (par.width, par.height);
+        videoDecoder = std::make_unique<StreamDecoder> (*formatContext->streams[videoStreamIndex],
+                                                        MediaLimits::decoderThreadsFor (par.width, par.height),
+                                                        "Error opening video. Incorrect format.");
         videoWidth = par.width;
         videoHeight = par.height;
         // A size asked for by a view stays; otherwise each clip gives its own.
@@ -258,6 +279,7 @@ void VideoPlayer::openStreams()
         return;
     }
 
+    MediaLimits::requireSound (*formatContext->streams[audioStreamIndex]->codecpar);
     audioDecoder = std::make_unique<StreamDecoder> (*formatContext->streams[audioStreamIndex], 1,
                                                     "Error opening audio stream. Incorrect format.");
     soundTimeBase = formatContext->streams[audioStreamIndex]->time_base;
@@ -367,13 +389,15 @@ void VideoPlayer::initStream()
 
 void VideoPlayer::closeMedia()
 {
-    stopTimer();
     playing = false;
     syncStarted = false;
     framesPerStep = 1;
     closed = true;
     opened = false;
+    interruptRequested = true;   // a read stalled inside FFmpeg gives up
+    pump.stop();
     joinThreads();
+    changePending = false;
 
     const std::lock_guard<std::mutex> dl (decoderMutex);
     {
@@ -541,15 +565,11 @@ void VideoPlayer::failFromWorker (const char* where, const std::exception& e)
 
 void VideoPlayer::joinThreads()
 {
-    std::thread fill;
     std::list<std::unique_ptr<Worker>> workers;
     {
         const std::lock_guard<std::mutex> wl (workersMutex);
-        fill = std::move (fillThread);
         workers.swap (stepWorkers);
     }
-    if (fill.joinable())
-        fill.join();
     for (auto& w : workers)
         if (w->thread.joinable())
             w->thread.join();

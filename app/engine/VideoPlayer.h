@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioFrame.h"
+#include "engine/DecodePump.h"
 #include "engine/FfmpegHandles.h"
 #include "engine/FrameQueue.h"
 #include "engine/IMediaPlayer.h"
@@ -38,13 +39,15 @@
     Lock order: reconfigureMutex, decoderMutex, then displayMutex or
     soundReadMutex. Consumers never wait for the decoder lock.
 
-    Every thread the player starts (the fill thread, step workers) is owned and
-    joined by close and the destructor. Exceptions never leave a public entry:
-    a decoding failure closes the player and says so with a change message.
+    Every thread the player starts (the decode pump of the open file, step
+    workers) is owned and joined by close and the destructor; a read that
+    stalls is ended by FFmpeg's interrupt callback, so close returns in
+    bounded time. The player has no timer: it can be destroyed on any thread.
+    Exceptions never leave a public entry: a decoding failure closes the
+    player and says so with a change message.
 */
 class VideoPlayer final : public IMediaPlayer,
-                          public juce::ChangeBroadcaster,
-                          public juce::Timer
+                          public juce::ChangeBroadcaster
 {
 public:
     using StepCallback = std::function<void (VideoFrameRef, std::exception_ptr)>;
@@ -85,8 +88,8 @@ public:
     void setGain (float newGain) override;
     float getGain() override;
 
-    /** Starts the fill thread when the queues want topping up. Message thread. */
-    void timerCallback() override;
+    /** Wakes the decode pump to top up the queues now. Any thread. */
+    void timerCallback();
 
     //==============================================================================
     /** The picture on screen (or the next one) as an image; a null image when
@@ -194,7 +197,10 @@ private:
     bool addToQueueLocked();
     void pushPicture (VideoFrameRef frame);
     void flushQueues();
-    void setPlaying (bool shouldPlay);
+    /** From the audio thread the change message is left to the pump, since
+        posting a message takes a lock and may allocate. */
+    void setPlaying (bool shouldPlay, bool onAudioThread = false);
+    bool pumpRound();
     void mixSound (const juce::AudioSourceChannelInfo& info, std::unique_lock<std::mutex>& readLock);
     void discardSound (double spb);
     double soundSecondsPerSample() const;
@@ -214,7 +220,6 @@ private:
     // Failures and owned threads.
     void failAndClose (const char* where, const std::exception& e);
     void failFromWorker (const char* where, const std::exception& e);
-    void startFillThread();
     void joinThreads();
     void reapFinishedWorkers();
 
@@ -281,8 +286,9 @@ private:
     std::atomic<bool> fillRunning { false };
 
     std::mutex decoderMutex, displayMutex, soundReadMutex, reconfigureMutex;
-    std::mutex timerCallbackMutex;   // lets a destructor on another thread wait out a running tick
-    std::thread fillThread;
+    DecodePump pump;
+    std::atomic<bool> changePending { false };       // a change message the audio thread could not send
+    std::atomic<bool> interruptRequested { false };  // ends FFmpeg's blocking reads at close
     std::mutex workersMutex;
     std::list<std::unique_ptr<Worker>> stepWorkers;
     std::shared_ptr<AliveToken> aliveToken;

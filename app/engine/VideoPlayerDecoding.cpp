@@ -216,6 +216,8 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
     for (bool first = decoded != nullptr;; first = false)
     {
         AudioFrame* a = audioFrameFactory->getFrame();
+        if (a == nullptr)
+            return;   // every frame is queued: the rest is dropped, as a full queue drops it
         int n = 0;
         try
         {

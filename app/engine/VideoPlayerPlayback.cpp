@@ -26,15 +26,18 @@ int64_t VideoPlayer::startTimeOrZero() const
 }
 
 // The picture limits follow the frame counts but shrink with big pictures,
-// so the pool's byte budget is never the one to run out.
-int VideoPlayer::pictureFillLimit() const
-{
-    return juce::jmin (VideoPlayerInternals::pictureFillLimit, pictureCapacity.load() / 2);
-}
-
+// so the pool's byte budget is never the one to run out: the pool keeps
+// frames for the screen, the view and the decoder beside the queue.
 int VideoPlayer::pictureStepLimit() const
 {
-    return juce::jmin (VideoPlayerInternals::pictureStepLimit, pictureCapacity.load() - picturesOutsideQueue);
+    const int capacity = pictureCapacity.load();
+    const int outside = juce::jlimit (3, picturesOutsideQueue, capacity / 2);
+    return juce::jlimit (0, VideoPlayerInternals::pictureStepLimit, capacity - outside);
+}
+
+int VideoPlayer::pictureFillLimit() const
+{
+    return juce::jmin (VideoPlayerInternals::pictureFillLimit, pictureCapacity.load() / 2, pictureStepLimit());
 }
 
 bool VideoPlayer::isQueueFull() const
@@ -54,35 +57,29 @@ bool VideoPlayer::isQueueFullForStep() const
 //==============================================================================
 void VideoPlayer::timerCallback()
 {
-    const std::lock_guard<std::mutex> tl (timerCallbackMutex);
-    reapFinishedWorkers();
-    if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
-        return;
-    startFillThread();
+    pump.wake();
 }
 
-void VideoPlayer::startFillThread()
+bool VideoPlayer::pumpRound()
 {
-    const std::lock_guard<std::mutex> wl (workersMutex);
-    if (! opened || isSuspended() || fillRunning.exchange (true))
-        return;
+    if (changePending.exchange (false))
+        sendChangeMessage();
+    reapFinishedWorkers();
 
-    // The previous run has ended (it cleared fillRunning as its last step).
-    if (fillThread.joinable())
-        fillThread.join();
+    if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
+        return false;
 
-    fillThread = std::thread ([this]
+    try
     {
-        try
-        {
-            fillUntilFull();
-        }
-        catch (const std::exception& e)
-        {
+        const int before = videoQueue.size() + audioQueue.size();
+        return addToQueue() && videoQueue.size() + audioQueue.size() != before;
+    }
+    catch (const std::exception& e)
+    {
+        if (! closed)
             failFromWorker ("addToQueue", e);
-        }
-        fillRunning = false;
-    });
+        return false;
+    }
 }
 
 bool VideoPlayer::fillQueues()
@@ -228,7 +225,7 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     {
         position = audioClock.load() - (double) startTimeOrZero() / 1000000.0;
         if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || position >= trimEnd))
-            setPlaying (false);
+            setPlaying (false, true);
     }
 }
 
@@ -385,7 +382,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
 }
 
 //==============================================================================
-void VideoPlayer::setPlaying (bool shouldPlay)
+void VideoPlayer::setPlaying (bool shouldPlay, bool onAudioThread)
 {
     bool expected = ! shouldPlay;
     if (! playing.compare_exchange_strong (expected, shouldPlay))
@@ -395,7 +392,10 @@ void VideoPlayer::setPlaying (bool shouldPlay)
         syncStarted = false;
         framesPerStep = 1;
     }
-    sendChangeMessage();
+    if (onAudioThread)
+        changePending = true;
+    else
+        sendChangeMessage();
 }
 
 void VideoPlayer::play()

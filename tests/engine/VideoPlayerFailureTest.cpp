@@ -117,8 +117,9 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
     ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
     player.prepareToPlay (512, 48000.0);
     player.play();
-    // Meanwhile the timer's fill thread tops the queue up to its 4K limit.
-    for (int i = 0; i < 100 && (changes.count == 0 || player.getQueuedPictureCount() < 9); ++i)
+    // Meanwhile the decode pump tops the queue up to its 4K limit (the bound
+    // only guards against a hang: a loaded machine scales 4K pictures slowly).
+    for (int i = 0; i < 1000 && (changes.count == 0 || player.getQueuedPictureCount() < 9); ++i)
         deliverMessages();
     ASSERT_EQ (changes.count, 1);
     ASSERT_EQ (player.getQueuedPictureCount(), 9);
