@@ -8,7 +8,7 @@ namespace
 {
     constexpr double noSeek = std::numeric_limits<double>::quiet_NaN();
 
-    // The message thread polls for a stop requested by the puller this often.
+    // The background thread looks for a stop requested by the puller this often.
     constexpr int trimStopPollMs = 10;
 
     // A device pulls every few milliseconds; a puller silent for longer than this
@@ -34,16 +34,24 @@ AudioPlayer::AudioPlayer()
 {
     formatManager.registerBasicFormats();
     transportSource.addChangeListener (this);
+    readAheadThread.addTimeSliceClient (this);
+    readAheadThread.startThread();
 }
 
 AudioPlayer::~AudioPlayer()
 {
-    stopTimer();
-    const std::scoped_lock lock (transportControl);
-    transportSource.removeChangeListener (this);
-    detachSourceFromPuller();
-    transportSource.setSource (nullptr);
-    readerSource.reset();
+    readAheadThread.removeTimeSliceClient (this);
+    {
+        const std::scoped_lock lock (transportControl);
+        transportSource.removeChangeListener (this);
+        detachSourceFromPuller();
+        transportSource.setSource (nullptr);
+        readerSource.reset();
+    }
+    // Signalled and waited for: a time-out would kill the thread.
+    readAheadThread.signalThreadShouldExit();
+    readAheadThread.notify();
+    readAheadThread.waitForThreadToExit (-1);
 }
 
 void AudioPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -95,16 +103,17 @@ void AudioPlayer::finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToF
     bufferToFill.clearActiveBufferRegion();
 }
 
-void AudioPlayer::timerCallback()
+int AudioPlayer::useTimeSlice()
 {
+    // Only tries the lock: the message thread may hold it while it waits for
+    // this thread to let go of a source it is replacing.
     if (trimStopPending.load())
     {
-        const std::scoped_lock lock (transportControl);
-        stopTransport();
+        std::unique_lock<std::mutex> lock (transportControl, std::try_to_lock);
+        if (lock.owns_lock())
+            stopTransport();
     }
-
-    if (! transportSource.isPlaying())
-        stopTimer();
+    return trimStopPollMs;
 }
 
 bool AudioPlayer::anotherThreadIsPulling() const
@@ -165,8 +174,9 @@ void AudioPlayer::detachSourceFromPuller()
 bool AudioPlayer::open (const juce::File& file, std::string* errorText)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> backgroundReader (reader != nullptr ? formatManager.createReaderFor (file) : nullptr);
 
-    if (reader == nullptr || reader->sampleRate <= 0.0)
+    if (reader == nullptr || backgroundReader == nullptr || reader->sampleRate <= 0.0)
     {
         if (errorText != nullptr)
             *errorText = "Error opening audio file.";
@@ -178,7 +188,7 @@ bool AudioPlayer::open (const juce::File& file, std::string* errorText)
     const auto channels = (int) reader->numChannels;
     const double length = (double) reader->lengthInSamples / readerRate;
 
-    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+    auto newSource = std::make_unique<ReadAheadAudioSource> (std::move (backgroundReader), std::move (reader), readAheadThread);
 
     const std::scoped_lock lock (transportControl);
     detachSourceFromPuller();
@@ -238,9 +248,6 @@ void AudioPlayer::play()
     const std::scoped_lock lock (transportControl);
     trimStopPending = false;   // a late request of the last run; past the trim end the puller asks again
     transportSource.start();
-
-    if (transportSource.isPlaying())
-        startTimer (trimStopPollMs);
 }
 
 void AudioPlayer::stop()

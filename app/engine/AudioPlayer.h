@@ -2,6 +2,7 @@
 
 #include "engine/IMediaPlayer.h"
 #include "engine/MediaInfo.h"
+#include "engine/ReadAheadAudioSource.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -21,13 +22,16 @@
     the thread that starts or stops the pulling. Everything else runs on the
     message thread, or on the worker that owns the player for an import or save.
     The puller reads the trims, the source and any pending seek through atomics;
-    seeks are handed to the puller so that only it moves the reader. Change
-    messages (playing state may have changed) arrive on the message thread.
+    seeks are handed to the puller so that only it moves the reader. The file
+    is read ahead on the player's own background thread, which also carries
+    out the stop the puller asks for at the trim end; the player has no timer,
+    so it may be destroyed on any thread. Change messages (playing state may
+    have changed) arrive on the message thread.
 */
 class AudioPlayer final : public IMediaPlayer,
                           public juce::ChangeBroadcaster,
                           private juce::ChangeListener,
-                          private juce::Timer
+                          private juce::TimeSliceClient
 {
 public:
     AudioPlayer();
@@ -62,7 +66,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void timerCallback() override;
+    /** The background thread's watch for a stop the puller asked for. */
+    int useTimeSlice() override;
 
     void finishAtTrimEnd (const juce::AudioSourceChannelInfo& bufferToFill);
     void detachSourceFromPuller();
@@ -71,7 +76,8 @@ private:
     bool anotherThreadIsPulling() const;
 
     juce::AudioFormatManager formatManager;
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    juce::TimeSliceThread readAheadThread { "Audio read-ahead" };   // outlives the source
+    std::unique_ptr<ReadAheadAudioSource> readerSource;
     juce::AudioTransportSource transportSource;
     MediaInfo info;
     std::atomic<double> trimStart { 0.0 };
@@ -79,7 +85,7 @@ private:
 
     // What the puller sees of readerSource; null while nothing is open or while
     // the message thread swaps the transport's source.
-    std::atomic<juce::AudioFormatReaderSource*> activeSource { nullptr };
+    std::atomic<ReadAheadAudioSource*> activeSource { nullptr };
     std::atomic<uint64_t> pullEpoch { 0 };
 
     // A seek waits here (NaN: none) until the puller applies it; position is what
@@ -102,8 +108,8 @@ private:
     // the message thread (trim-end stop) and a worker driving a render.
     std::mutex transportControl;
 
-    // Set by the puller when playback passed the trim end; the message thread
-    // then stops the transport.
+    // Set by the puller when playback passed the trim end; the background
+    // thread then stops the transport.
     std::atomic<bool> trimStopPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)

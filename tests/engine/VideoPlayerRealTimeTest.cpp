@@ -1,49 +1,11 @@
-// The threads that cannot wait: the audio callback and the view's draw call.
-// Counts operator new on this thread while they run; the replacement below
-// serves the whole test program and forwards to malloc and free.
+// The threads that cannot wait: the audio callback and the view's draw call
+// allocate nothing (operator new counted on this thread while they run).
+#include "AllocationCounting.h"
 #include "VideoPlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-    thread_local bool countingOnThisThread = false;
-    std::atomic<long> allocations { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (countingOnThisThread)
-            allocations.fetch_add (1, std::memory_order_relaxed);
-        return std::malloc (size == 0 ? 1 : size);
-    }
-
-    struct CountAllocations
-    {
-        CountAllocations()    { allocations = 0; countingOnThisThread = true; }
-        ~CountAllocations()   { countingOnThisThread = false; }
-        long get() const      { return allocations.load(); }
-    };
-}
-
-void* operator new (std::size_t size)
-{
-    if (void* p = allocate (size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)                                     { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept      { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept    { return allocate (size); }
-void operator delete (void* p) noexcept                                     { std::free (p); }
-void operator delete[] (void* p) noexcept                                   { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                        { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                      { std::free (p); }
-
+using allocation_counting::CountAllocations;
 using namespace video_test;
 
 namespace
