@@ -2,22 +2,12 @@
 // VideoPlayer.
 #include "engine/VideoPlayer.h"
 
+#include "engine/ResizeTurn.h"
 #include "engine/VideoPlayerInternals.h"
 
 #include <cmath>
 
 using namespace VideoPlayerInternals;
-
-namespace
-{
-    /** Output-size changes of all players run one at a time; released by scope. */
-    std::atomic<bool> resizeInProgress { false };
-
-    struct ResizeFlagHolder
-    {
-        ~ResizeFlagHolder()   { resizeInProgress = false; }
-    };
-}
 
 bool VideoPlayer::seekTo (int64_t t)
 {
@@ -343,16 +333,10 @@ void VideoPlayer::runStep (const StepCallback& callback)
 bool VideoPlayer::setOutputSize (int width, int height, double scale)
 {
     const auto ticket = ++latestResizeRequest;
+    const auto overtaken = [&] { return latestResizeRequest.load() != ticket; };   // by a newer request of this player
 
-    while (resizeInProgress.exchange (true))
-    {
-        if (latestResizeRequest.load() != ticket)
-            return false;   // a newer request of this player takes over
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    const ResizeFlagHolder flag;
-
-    if (latestResizeRequest.load() != ticket)
+    const ResizeTurn turn (overtaken);
+    if (! turn.isHeld() || overtaken())
         return false;
     if (scale == outputScale && width == outputWidth && height == outputHeight)
         return false;

@@ -1,6 +1,7 @@
 // Landing on pictures of the frame-index clip (picture n has brightness
 // 16 + 3n, 29.97 fps, a key picture every 12).
 #include "VideoPlayerTestSupport.h"
+#include "engine/ResizeTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -137,19 +138,29 @@ TEST_F (FrameIndexClip, ResizeRightAfterOpeningStillShowsTheFirstPicture)
 
 TEST_F (FrameIndexClip, OverlappingResizesLetTheNewestWin)
 {
-    // Hold the process-wide resize turn with another player, queue two
-    // requests on ours, and let go: only the later one is carried out.
-    VideoPlayer other;
-    ASSERT_TRUE (other.open (fixture ("video_h264_aac.mov"), nullptr));
-    std::atomic<bool> go { false };
-    auto blocker = std::async (std::launch::async, [&] { while (! go) {} return other.setOutputSize (100, 76, 1.0); });
+    // Hold the process-wide resize turn, queue two requests on the player and
+    // let go: the older one gives up while it waits, only the later is carried
+    // out. (The bounds on the waits only guard against a hang.)
+    auto hold = std::make_unique<ResizeTurn> ([] { return false; });
+    ASSERT_TRUE (hold->isHeld());
+    const auto waitFor = [] (auto&& condition)
+    {
+        for (int i = 0; i < 20000 && ! condition(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return condition();
+    };
+
     auto first = std::async (std::launch::async, [&] { return player.setOutputSize (64, 48, 1.0); });
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ASSERT_TRUE (waitFor ([] { return ResizeTurn::getWaitingCount() == 1; }));
     auto second = std::async (std::launch::async, [&] { return player.setOutputSize (96, 72, 1.0); });
-    go = true;
-    EXPECT_TRUE (blocker.get());
-    const bool a = first.get(), b = second.get();
-    EXPECT_TRUE (b);
-    EXPECT_FALSE (a && player.getOutputWidth() == 64) << "the older request never wins";
+
+    const bool olderGaveUp = first.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    EXPECT_TRUE (olderGaveUp) << "the older request still waits for its turn";
+    EXPECT_EQ (player.getOutputWidth(), 160) << "nothing resized while the turn was held";
+    hold.reset();
+
+    EXPECT_FALSE (first.get()) << "the older request never wins";
+    EXPECT_TRUE (second.get());
     EXPECT_EQ (player.getOutputWidth(), 96);
+    EXPECT_EQ (player.getOutputHeight(), 72);
 }
