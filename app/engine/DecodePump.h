@@ -1,20 +1,21 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-/*  One persistent worker that runs a round of work again and again: at once
-    while the work says it got somewhere, otherwise after the idle period or
-    as soon as someone wakes it (a queue has room, a seek was asked).
+/*  One persistent worker that runs a round of work whenever it is woken, and
+    again at once while the work says it got somewhere. Besides the owner's
+    own wake-ups (play, a seek) every running pump is woken by one tick on the
+    message thread, shared by all pumps and never destroyed while the program
+    runs, so a pump can be stopped and destroyed on any thread.
     Who starts and stops it: its owner, from one thread at a time; stop wakes
     the worker and joins it, so it returns as soon as the round in progress
     returns (the owner makes its rounds end when asked to close).
     Who wakes it: any thread but the audio thread (waking takes a short lock);
-    the audio thread leaves flags that the next idle round picks up.
+    the audio thread leaves flags that the next tick picks up.
 */
 class DecodePump final
 {
@@ -26,7 +27,7 @@ public:
     ~DecodePump()   { stop(); }
 
     /** Starts the worker (a running one is stopped first). */
-    void start (Round round, std::chrono::milliseconds idlePeriod);
+    void start (Round round);
 
     /** Makes a waiting worker run a round now. */
     void wake();
@@ -35,15 +36,15 @@ public:
     void stop();
 
     bool isRunning() const   { return worker.joinable(); }
-    /** True on the pump's own thread. */
-    bool isPumpThread() const   { return std::this_thread::get_id() == workerId.load(); }
+
+    /** Milliseconds between the message thread's ticks. */
+    static constexpr int tickMs = 15;
 
 private:
-    void run (Round round, std::chrono::milliseconds idlePeriod);
+    void run (Round round);
 
     std::mutex lock;
     std::condition_variable wakeUp;
     bool woken = false, stopping = false;
     std::thread worker;
-    std::atomic<std::thread::id> workerId {};
 };

@@ -142,9 +142,7 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
         }
 
         opened = true;
-        // The pump looks again every two thirds of a picture, as a timer would.
-        const auto idle = std::chrono::milliseconds (audioOnly ? 33 : juce::jmax (1, (int) ((double) frameDurationUs / 1500.0)));
-        pump.start ([this] { return pumpRound(); }, idle);
+        pump.start ([this] { return pumpRound(); });
         return true;
     }
     catch (const std::exception& e)
@@ -478,6 +476,28 @@ juce::Image VideoPlayer::getCurrentFrameImage()
         failAndClose ("getCurrentFrameImage", e);
         return {};
     }
+}
+
+juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
+{
+    if (! opened.load() || audioOnly.load() || ! hasPictures.load())
+        return {};
+
+    double seconds = 0.0;
+    {
+        const std::lock_guard<std::mutex> vl (displayMutex);
+        if (currentFrame)
+            seconds = (double) currentFrame->timestamp / 1000000.0;
+        else if (auto* head = videoQueue.peek())
+            seconds = (double) (*head)->timestamp / 1000000.0;
+    }
+
+    // A player of its own opens at the clip's size and lands on the same picture.
+    VideoPlayer native;
+    if (! native.open (juce::File (juce::String::fromUTF8 (getSourcePath().c_str())), nullptr))
+        return {};
+    native.setPosition (seconds);
+    return native.getCurrentFrameImage();
 }
 
 bool VideoPlayer::setAudioOnly (bool shouldBeAudioOnly)

@@ -96,6 +96,12 @@ public:
         there is none or decoding failed. Any thread but the view's. */
     juce::Image getCurrentFrameImage();
 
+    /** The picture on screen (or the next one) at the clip's own size, whatever
+        size the view asked for; a null image when there is none. Decodes it
+        afresh from the file, so the queues and the view are left alone. Any
+        thread but the view's. */
+    juce::Image getCurrentFrameImageAtNativeSize();
+
     /** Sound only: no pictures are decoded or shown. Returns the previous value. */
     bool setAudioOnly (bool shouldBeAudioOnly);
     /** The sound path waits for decoded sound instead of leaving gaps, and

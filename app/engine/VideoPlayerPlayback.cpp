@@ -401,9 +401,14 @@ void VideoPlayer::setPlaying (bool shouldPlay, bool onAudioThread)
 void VideoPlayer::play()
 {
     if (position < trimEnd)
+    {
         setPlaying (true);
+        pump.wake();
+    }
     else
+    {
         sendChangeMessage();
+    }
 }
 
 void VideoPlayer::playWithStep (int n)
@@ -413,6 +418,7 @@ void VideoPlayer::playWithStep (int n)
         framesPerStep = n;
         if (! playing)
             setPlaying (true);
+        pump.wake();
     }
     else
     {

@@ -191,7 +191,6 @@ void VideoPlayer::setPosition (double t)
         position = t;
         audioClock = t + (double) startTimeOrZero() / 1000000.0;
         landOn (t);
-        return;
     }
     catch (const std::exception& e)
     {
