@@ -1,3 +1,3 @@
-#include "core/ACApplication.h"
+#include "ACApplication.h"
 
 START_JUCE_APPLICATION (ACApplication)

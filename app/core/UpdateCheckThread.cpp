@@ -1,17 +1,26 @@
 #include "core/UpdateCheckThread.h"
 
+#include "platform/MachineRegistry.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 juce::String UpdateCheckThread::buildServerAddress()
 {
-    return CORVELA_UPDATE_SERVER;
+    // No address is built in: the machine's administrator names the server.
+    return juce::String::fromUTF8 (readMachineRegistryValue (serverAddressValueName).c_str());
 }
 
 void UpdateCheckThread::showNoticeBox (const juce::String& title, const juce::String& message)
 {
-    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message,
-                                                 nullptr, nullptr);
+    // Queued rather than opened here: the framework builds the box by waiting
+    // for the message thread, which is held while the caller has the
+    // message-manager lock, so opening it directly would never return.
+    juce::MessageManager::callAsync ([title, message]
+    {
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message,
+                                                     nullptr, nullptr);
+    });
 }
 
 UpdateCheckThread::UpdateCheckThread (const juce::String& threadName, juce::String address, UpdateNotifier notifierToUse)

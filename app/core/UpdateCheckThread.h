@@ -28,11 +28,16 @@ public:
     static constexpr int defaultOverallTimeoutMs = 15000;
     static constexpr int maxBodyBytes = 1024;      // a version text is one short line
 
-    /** The update server of this build; "" means that no check is made. */
+    /** The machine-wide value that names the update server's base address. */
+    static constexpr const char* serverAddressValueName = "UpdateServer";
+
+    /** The update server's base address from the machine-wide settings
+        (value "UpdateServer"); "" means that no check is made. */
     static juce::String buildServerAddress();
 
     /** The program's notifier: an asynchronous information box owned by no
-        window. Message thread, or a thread holding the message-manager lock. */
+        window, opened from the message thread's queue. Message thread, or a
+        thread holding the message-manager lock. */
     static void showNoticeBox (const juce::String& title, const juce::String& message);
 
     ~UpdateCheckThread() override;

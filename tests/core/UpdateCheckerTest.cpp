@@ -1,6 +1,7 @@
 #include "core/FirmwareVersionChecker.h"
 #include "core/SupportedCameras.h"
 #include "core/VersionChecker.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -438,4 +439,25 @@ TEST (UpdateChecker, TheProductNameFromTheDeviceStaysOneEscapedPathSegment)
     EXPECT_EQ (server.requestLines(),
                std::vector<std::string> { "GET /archive/corvela/V7%20x%2F..%2F..%2Fetc%3Fq%3D1%23%C3%A9ver.txt HTTP/1.1" });
     EXPECT_TRUE (recorder.get().empty());
+}
+
+TEST (UpdateChecker, TheServerAddressIsTheMachineWideValueAndNothingElse)
+{
+    testing_support::TempFolder folder;
+    const auto key = folder.child ("corvela.conf");
+    testing_support::ScopedEnvironment env ("CORVELA_REGISTRY_FILE", key.getFullPathName().toStdString());
+
+    struct Row { const char* keyText; const char* address; };
+    const Row rows[] {
+        { nullptr,                                    "" },   // no key file: no checks
+        { "language=ja\n",                            "" },   // no value: no checks
+        { "UpdateServer=http://127.0.0.1:8123/up\n",  "http://127.0.0.1:8123/up" },
+    };
+    for (const auto& row : rows)
+    {
+        key.deleteFile();
+        if (row.keyText != nullptr)
+            key.replaceWithText (row.keyText);
+        EXPECT_EQ (UpdateCheckThread::buildServerAddress(), juce::String (row.address)) << (row.keyText ? row.keyText : "(none)");
+    }
 }

@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # Start-up as a user meets it: a first start settles the language and the
 # library folder; camera launcher starts that are not wanted end at once with
-# exit code 1 and show nothing.
+# exit code 1 and show nothing; a later start hands its command line to the
+# running program and ends with 0; an update server named in the machine-wide
+# settings announces a newer version.
 # Usage: startup.sh <staged program>
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/harness.sh"
+source "$here/null-sound.sh"
 program=${1:?staged program}
-export CORVELA_REGISTRY_FILE=/nonexistent/corvela.conf
 fail() { echo "FAIL: $*"; exit 1; }
 
+# An empty machine-wide key: no camera folder, no update server.
+machine_key=$(mktemp)
+export CORVELA_REGISTRY_FILE=$machine_key
+
 gui_start_display
+gui_need_sound
+
+# quit_program: the close button, then exit code 0. The window is looked up
+# again: the one first seen may have been replaced while the window was built.
+quit_program() {
+  local id; id=$(gui_wait_window '^Corvela$' 30) || fail "no window to close"
+  wmctrl -i -c "$id"
+  wait "$gui_app_pid" || fail "the program did not quit with 0"
+}
 
 # A first start in a fresh home: window, then a clean quit writes the settings.
 gui_temp_home
 settings="$HOME/.config/Corvela/Corvela.settings"
 gui_launch "$program"
-id=$(gui_wait_window "Corvela" 30) || fail "no window on a plain start"
-wmctrl -i -c "$id"
-wait "$gui_app_pid" || fail "plain start did not quit with 0"
+id=$(gui_wait_window '^Corvela$' 30) || fail "no window on a plain start"
+quit_program
 grep -q 'name="language" val="en"' "$settings" || fail "language not stored"
 grep -q "name=\"libraryPath\" val=\"$HOME/Documents/ARDVANE Corvela/Media/\"" "$settings" || fail "libraryPath not stored"
 [ -d "$HOME/Documents/ARDVANE Corvela/Media/Thumbnails" ] || fail "Thumbnails folder missing"
@@ -30,10 +45,47 @@ expect_early_exit() {  # expect_early_exit <description> <args...>
   local code=$?
   set -e
   [ "$code" -eq 1 ] || fail "$what: exit code $code, expected 1"
+  [ -z "$(xdotool search --name '^Corvela$' 2>/dev/null)" ] || fail "$what: a window was shown"
 }
 expect_early_exit "disconnected" '-disconnected:'
 grep -q 'name="language" val="en"' "$settings" || fail "settings lost on an early exit"
 
 sed -i 's|<PROPERTIES>|<PROPERTIES>\n  <VALUE name="autoLaunch" val="0"/>|' "$settings"
 expect_early_exit "connected with autoLaunch off" '-connected:"/media/cam"'
+
+# A later start hands its camera folder to the running program, which switches
+# to Camera mode (kept in the settings when it quits), and ends with 0.
+gui_temp_home
+settings="$HOME/.config/Corvela/Corvela.settings"
+camera="$HOME/camera card"
+mkdir -p "$camera"
+gui_launch "$program"
+id=$(gui_wait_window '^Corvela$' 30) || fail "no window for the hand-off"
+timeout 30 "$program" "-connected:\"$camera\"" || fail "the later start did not end with 0"
+[ "$(xdotool search --name '^Corvela$' | wc -l)" -eq 1 ] || fail "the later start opened a window"
+quit_program
+grep -q 'name="assetLibMode" val="4"' "$settings" || fail "the running program did not switch to Camera mode"
+
+# The update server named in the machine-wide settings (a server on 127.0.0.1
+# here) announces a newer version.
+gui_temp_home
+site=$(mktemp -d)
+mkdir -p "$site/archive/corvela"
+echo "99.0.0.0" > "$site/archive/corvela/Corvela_Win.txt"
+server_log=$(mktemp)
+python3 -u -m http.server --bind 127.0.0.1 --directory "$site" 0 >"$server_log" 2>&1 &
+gui_pids+=($!)
+port=""
+for _ in $(seq 200); do   # a guard, not a timing
+  port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$server_log" | head -n1)
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || fail "the test's update server did not start"
+echo "UpdateServer=http://127.0.0.1:$port" > "$machine_key"
+gui_launch "$program"
+id=$(gui_wait_window '^Corvela$' 30) || fail "no window with an update server"
+gui_wait_window 'New version available' 30 >/dev/null || fail "no update notice"
+quit_program
+rm -rf "$site" "$server_log" "$machine_key"
 echo "startup checks passed"

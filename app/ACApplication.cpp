@@ -1,35 +1,15 @@
-#include "core/ACApplication.h"
+#include "ACApplication.h"
 
+#include "core/CameraConnectionPath.h"
+#include "core/CommandLine.h"
 #include "core/InstallPaths.h"
 #include "core/Settings.h"
+#include "core/UninterruptibleWork.h"
+#include "ui/MainContentComponent.h"
+#include "ui/MainWindow.h"
 
 #include <cstdlib>
-
-juce::File cameraConnectionPath;
-
-namespace
-{
-    class StartWindow final : public juce::DocumentWindow
-    {
-    public:
-        explicit StartWindow (const juce::String& name)
-            : DocumentWindow (name, juce::Colour (0xff1e1f22), DocumentWindow::allButtons)
-        {
-            setUsingNativeTitleBar (true);
-            setResizable (true, true);
-            centreWithSize (1280, 720);
-            setVisible (true);
-        }
-
-        void closeButtonPressed() override
-        {
-            juce::JUCEApplication::getInstance()->systemRequestedQuit();
-        }
-    };
-
-    const juce::String connectedSwitch ("-connected:");
-    const juce::String disconnectedSwitch ("-disconnected:");
-}
+#include <iostream>
 
 class ACApplication::AsyncQuitRetrier final : public juce::Timer
 {
@@ -44,6 +24,14 @@ public:
             app->systemRequestedQuit();
     }
 };
+
+ACApplication::ACApplication() = default;
+
+ACApplication::~ACApplication()
+{
+    settings = nullptr;
+    mainWindow = nullptr;
+}
 
 juce::String ACApplication::settleLanguage (juce::PropertiesFile& userSettings)
 {
@@ -66,10 +54,34 @@ void ACApplication::applyTranslations (const juce::String& language)
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
 
-bool ACApplication::isEarlyExitStart (const juce::String& commandLine, bool autoLaunch)
+bool ACApplication::initialiseApp()
 {
-    return (! autoLaunch && commandLine.contains (connectedSwitch))
-           || commandLine.contains (disconnectedSwitch);
+    // One instance per user and settings file: the channel is keyed by the
+    // settings file, which is where a user's library is chosen.
+    singleInstance = std::make_unique<SingleInstance> (getApplicationName().toStdString(),
+                                                       Settings::storageOptions().getDefaultFile().getFullPathName().toStdString());
+    const auto outcome = singleInstance->claim (getCommandLineParameters().toStdString());
+
+    if (outcome.role == SingleInstance::Role::handedOver)
+    {
+        setApplicationReturnValue (0);
+        return false;
+    }
+    if (outcome.role == SingleInstance::Role::failed)
+    {
+        std::cerr << outcome.error << std::endl;
+        setApplicationReturnValue (2);
+        return false;
+    }
+
+    if (! JUCEApplicationBase::initialiseApp())
+        return false;
+
+    singleInstance->serve ([this] (const std::string& commandLine)
+                           {
+                               anotherInstanceStarted (juce::String::fromUTF8 (commandLine.data(), (int) commandLine.size()));
+                           });
+    return true;
 }
 
 void ACApplication::initialise (const juce::String& commandLine)
@@ -97,7 +109,7 @@ void ACApplication::initialise (const juce::String& commandLine)
         userSettings.setValue (SettingsKeys::libraryPath, Settings::defaultLibraryPath());
     juce::File (Settings::getLibraryPath()).getChildFile ("Thumbnails").createDirectory();
 
-    if (isEarlyExitStart (commandLine, userSettings.getBoolValue (SettingsKeys::autoLaunch, true)))
+    if (CommandLine::isEarlyExitStart (commandLine, userSettings.getBoolValue (SettingsKeys::autoLaunch, true)))
     {
         // A launcher start that is not wanted: nothing is shown. The settings
         // chosen above are kept rather than lost with the process.
@@ -110,36 +122,43 @@ void ACApplication::initialise (const juce::String& commandLine)
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
                                                      openedSettings.message);
 
-    mainWindow = std::make_unique<StartWindow> (getApplicationName());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
     handleCommandLine (commandLine);
     cameraMonitor.addListener (this);
 }
 
 void ACApplication::handleCommandLine (const juce::String& commandLine)
 {
-    const int connectedAt = commandLine.indexOf (connectedSwitch);
-    if (connectedAt >= 0)
-    {
-        const int open = connectedAt + connectedSwitch.length();
-        const int close = commandLine[open] == '"' ? commandLine.indexOfChar (open + 1, '"') : -1;
-        if (close > open)
-            setCameraConnectionPath (juce::File (commandLine.substring (open + 1, close)));
-        return;
-    }
+    const auto request = CommandLine::parseCameraRequest (commandLine);
 
-    if (commandLine.contains (disconnectedSwitch))
+    switch (request.kind)
     {
-        setCameraConnectionPath (juce::File());
-        return;
-    }
+        case CommandLine::CameraRequest::Kind::ignore:
+            return;
 
-    const juce::String registryFolder (getRegistryConnPath());
-    setCameraConnectionPath (juce::File::isAbsolutePath (registryFolder) ? juce::File (registryFolder) : juce::File());
+        case CommandLine::CameraRequest::Kind::setFolder:
+            setCameraConnectionPath (request.folder.isEmpty() ? juce::File() : juce::File (request.folder));
+            return;
+
+        case CommandLine::CameraRequest::Kind::useRegistry:
+        {
+            const auto folder = CommandLine::absoluteFolderOrNone (juce::String (getRegistryConnPath()));
+            const juce::File path = folder.isEmpty() ? juce::File() : juce::File (folder);
+            if (mainWindow != nullptr)
+                mainWindow->setCameraConnectionPath (path);
+            else
+                cameraConnectionPath = path;
+            return;
+        }
+    }
 }
 
 void ACApplication::setCameraConnectionPath (const juce::File& folder)
 {
     cameraConnectionPath = folder;
+    if (mainWindow != nullptr)
+        if (auto* content = mainWindow->getMainContent())
+            content->cameraPathChanged();
 }
 
 void ACApplication::anotherInstanceStarted (const juce::String& commandLine)
@@ -155,6 +174,9 @@ void ACApplication::anotherInstanceStarted (const juce::String& commandLine)
             laterFirmwareChecker = std::make_unique<FirmwareVersionChecker>();
         startFirmwareCheck (*laterFirmwareChecker);
     }
+
+    if (mainWindow != nullptr)
+        mainWindow->toFront (true);
 }
 
 void ACApplication::startFirmwareCheck (FirmwareVersionChecker& checker)
@@ -164,8 +186,9 @@ void ACApplication::startFirmwareCheck (FirmwareVersionChecker& checker)
 
 void ACApplication::cameraConnected()
 {
-    setCameraConnectionPath (juce::File::isAbsolutePath (cameraMonitor.getDevicePath())
-                                 ? juce::File (cameraMonitor.getDevicePath()) : juce::File());
+    // The camera's storage folder is not known over USB: the folder is cleared.
+    const auto folder = CommandLine::absoluteFolderOrNone (juce::String (cameraMonitor.getDevicePath()));
+    setCameraConnectionPath (folder.isEmpty() ? juce::File() : juce::File (folder));
 }
 
 void ACApplication::cameraDisconnected()
@@ -175,6 +198,14 @@ void ACApplication::cameraDisconnected()
 
 void ACApplication::systemRequestedQuit()
 {
+    // A save or an import writing behind its progress window is never cut
+    // off: cancelling that window would end its worker mid-write.
+    if (ScopedUninterruptibleWork::isRunning())
+    {
+        new AsyncQuitRetrier();
+        return;
+    }
+
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
         new AsyncQuitRetrier();
@@ -194,10 +225,12 @@ void ACApplication::stopUpdateChecks()
 
 void ACApplication::shutdown()
 {
-    // The checks are told first and waited for last, so a check still
-    // connecting never holds up the windows and the settings going.
+    // The checks are told first (no notice can start after that) and waited
+    // for last, so a check still connecting never holds up the window and the
+    // settings going.
     stopUpdateChecks();
     cameraMonitor.removeListener (this);
+    singleInstance = nullptr;
     mainWindow = nullptr;
     settings = nullptr;   // writes any pending change
     appSettings = nullptr;

@@ -1,27 +1,10 @@
-#include "core/ACApplication.h"
+#include "ACApplication.h"
 #include "core/Settings.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 using namespace testing_support;
-
-TEST (ACApplication, earlyExitRules)
-{
-    struct Row { const char* commandLine; bool autoLaunch; bool exits; };
-    const Row rows[] {
-        { "",                                true,  false },
-        { "-connected:\"/media/cam\"",        true,  false },
-        { "-connected:\"/media/cam\"",        false, true  },
-        { "-connected:/media/cam",            false, true  },   // counts even unquoted
-        { "-disconnected:",                   true,  true  },
-        { "x -disconnected: y",               true,  true  },
-        { "-CONNECTED:\"/media/cam\"",        false, false },   // switches are case-sensitive
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ (ACApplication::isEarlyExitStart (row.commandLine, row.autoLaunch), row.exits)
-            << row.commandLine << " autoLaunch " << row.autoLaunch;
-}
 
 TEST (ACApplication, languageComesFromTheSettingsThenTheMachineKey)
 {

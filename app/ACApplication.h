@@ -4,27 +4,33 @@
 #include "core/CameraDeviceMonitor.h"
 #include "core/FirmwareVersionChecker.h"
 #include "core/VersionChecker.h"
+#include "platform/SingleInstance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The folder of the connected camera's storage as the camera launcher (or the
-    machine key's "ConnPath") reported it; empty when none is known. Message
-    thread only. */
-extern juce::File cameraConnectionPath;
+#include <memory>
 
-/*  The application object: owns the camera monitor, the update checks, the
-    main window and, from initialise() to shutdown(), the settings store.
-    Everything here runs on the message thread.
+class MainWindow;
+
+/*  The application object: owns the camera monitor, the single-instance
+    channel, the update checks, the main window and, from initialise() to
+    shutdown(), the settings store. Everything here runs on the message thread.
 */
 class ACApplication final : public juce::JUCEApplication,
                             public CameraDeviceListener
 {
 public:
-    ACApplication() = default;
+    ACApplication();
+    ~ACApplication() override;
 
     const juce::String getApplicationName() override       { return "Corvela"; }
     const juce::String getApplicationVersion() override    { return CORVELA_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override             { return false; }
+
+    /** The program runs once per user and settings folder, but through its
+        own channel (SingleInstance): the framework's Linux mechanism is a lock
+        file shared by every user of the machine that passes no command line
+        on, so it is kept out of the way here. */
+    bool moreThanOneInstanceAllowed() override             { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -38,10 +44,6 @@ public:
         the machine key's "ConnPath" on a plain start. */
     void handleCommandLine (const juce::String& commandLine);
 
-    /** True when a start with this command line ends at once (exit code 1):
-        a "-disconnected:" start, or a "-connected:" start while autoLaunch is off. */
-    static bool isEarlyExitStart (const juce::String& commandLine, bool autoLaunch);
-
     /** The language the settings or the machine key choose; stores it. */
     static juce::String settleLanguage (juce::PropertiesFile& userSettings);
 
@@ -49,6 +51,10 @@ public:
     static void applyTranslations (const juce::String& language);
 
 private:
+    /** Claims the single-instance channel before anything else starts; a later
+        start hands its command line over and ends here. */
+    bool initialiseApp() override;
+
     class AsyncQuitRetrier;
 
     void setCameraConnectionPath (const juce::File& folder);
@@ -56,11 +62,14 @@ private:
     void stopUpdateChecks();
 
     CameraDeviceMonitor cameraMonitor;
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> settings;
+    std::unique_ptr<SingleInstance> singleInstance;
 
     // One check of the program's version at start-up, one firmware check at
     // start-up and one for a later start that reports a camera.
     std::unique_ptr<VersionChecker> versionChecker;
     std::unique_ptr<FirmwareVersionChecker> startupFirmwareChecker, laterFirmwareChecker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ACApplication)
 };

@@ -1,0 +1,3 @@
+#include "core/CameraConnectionPath.h"
+
+juce::File cameraConnectionPath;

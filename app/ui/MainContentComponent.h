@@ -1,0 +1,151 @@
+#pragma once
+
+#include "engine/AudioPlayer.h"
+#include "engine/EffectHost.h"
+#include "engine/VideoPlayer.h"
+#include "ui/CVImageButton.h"
+#include "ui/NavBarComponent.h"
+#include "ui/SettingsListener.h"
+#include "ui/browser/AssetBrowserComponent.h"
+#include "ui/browser/AssetBrowserListener.h"
+#include "ui/editor/MediaEditorComponent.h"
+#include "ui/editor/ToolbarComponent.h"
+#include "ui/editor/Transport.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class Asset;
+
+/*  The main window's content and the hub of the program: the library screen
+    and the editor screen, the header strip with Back, Settings, Add and Edit,
+    both players, the effect chain and the title of the open file. It is the
+    audio source the device plays, the target of the application's commands
+    and the window's size constrainer.
+
+    Threads: the message thread for everything except the audio operations.
+    The device thread runs getNextAudioBlock. A worker that renders a save or
+    an import drives currentPlayer and effectHost itself between
+    takeOverAudio() and giveBackAudio().
+*/
+class MainContentComponent final : public juce::AudioAppComponent,
+                                   public juce::ApplicationCommandTarget,
+                                   public juce::Button::Listener,
+                                   public Transport::Listener,
+                                   public AssetBrowserListener,
+                                   public juce::ChangeListener,
+                                   public SettingsListener,
+                                   public juce::ComponentBoundsConstrainer
+{
+public:
+    /** Whether construction opens the default audio device (the program) or
+        leaves the content without one (tests that drive it directly). */
+    enum class AudioDevice { openDefault, none };
+
+    explicit MainContentComponent (AudioDevice device = AudioDevice::openDefault);
+    ~MainContentComponent() override;
+
+    //==============================================================================
+    // Screens and header buttons (message thread)
+    void setEditorVisible (bool show);
+    bool isEditorShown() const;
+    void goBack();
+    void buttonClicked (juce::Button*) override;
+
+    /** The camera folder (cameraConnectionPath) changed. Any thread: it takes
+        the message-manager lock. */
+    void cameraPathChanged();
+
+    void settingsChanged() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // What the user does in the tile grid (message thread)
+    void assetDoubleClicked (int assetId) override;
+    void assetClicked (int assetId) override;
+
+    /** Opens a media file in the editor screen with the player that takes
+        it; tells the user when neither does. */
+    void openInEditor (const juce::File& file);
+
+    /** The transport bar's state (TransportState): starting plays the current
+        player, stopping stops it; a repeated state does nothing. */
+    void transportStateChanged (int state) override;
+
+    //==============================================================================
+    // Component and window hooks
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resizeStart() override;
+    void resizeEnd() override;
+
+    //==============================================================================
+    // Commands
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    void showPreferences();
+    void toggleFullscreen();
+
+    //==============================================================================
+    // Audio
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+
+    /** Device thread: the current player through the effect chain, or silence
+        while there is none or a render has taken the output over. */
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    /** The current player's block through the effect chain. */
+    void fillAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill);
+
+    /** Silences the device output and returns once no device callback is
+        still inside the current player or the effect chain, so the caller
+        may drive them itself. Any thread but the device's. */
+    void takeOverAudio();
+
+    /** Lets the device play the current player again. */
+    void giveBackAudio();
+
+    //==============================================================================
+    std::unique_ptr<AssetBrowserComponent> browser;
+    NavBarComponent navBar;
+    ToolbarComponent toolbar;
+    MediaEditorComponent editor;
+    CVImageButton backButton, settingsButton, editButton, addButton;
+
+    AudioPlayer audioPlayer;
+    VideoPlayer videoPlayer;
+    EffectHost effectHost;
+
+    /** The player opened in the editor; null until the first file is opened. */
+    std::atomic<IMediaPlayer*> currentPlayer { nullptr };
+    /** The library item opened in the editor; not owned. */
+    Asset* currentAsset = nullptr;
+    juce::String importErrorText;
+    std::vector<int> importedAssetIds;
+    juce::StringArray draggedOutFiles;
+    juce::Label titleLabel;
+    int lastTransportState = 0;
+    std::atomic<bool> audioEnabled { true };
+
+private:
+    static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);
+    int currentMediaType();
+    void useAddPictures (bool cameraMode);
+    void reportFirstLibraryPaint();
+
+    std::mutex deviceCallbackLock;   // held by the device callback for each block
+    juce::MidiBuffer noMidi;
+    bool firstLibraryPaintReported = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};

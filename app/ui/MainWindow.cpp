@@ -1,0 +1,134 @@
+#include "ui/MainWindow.h"
+
+#include "core/CameraConnectionPath.h"
+#include "core/UninterruptibleWork.h"
+#include "ui/CVLookAndFeel.h"
+#include "ui/CommandIDs.h"
+#include "ui/CommandManager.h"
+#include "ui/MainContentComponent.h"
+
+using namespace juce;
+
+namespace
+{
+    // Quits once no save or import is writing: such work is never cut off.
+    struct DeferredQuit final : private Timer
+    {
+        DeferredQuit()   { startTimer (200); }
+
+        void timerCallback() override
+        {
+            if (ScopedUninterruptibleWork::isRunning())
+                return;
+            stopTimer();
+            delete this;
+            JUCEApplicationBase::quit();
+        }
+    };
+}
+
+MainWindow::MainWindow (const String& name)
+    : DocumentWindow (name, Colour (0xffd3d3d3), DocumentWindow::allButtons, true),
+      fileMenuName (TRANS ("File")),
+      editMenuName (TRANS ("Edit")),
+      helpMenuName (TRANS ("Help "))
+{
+    auto& lookAndFeel = getProgramLookAndFeel();
+    lookAndFeel.setUsingNativeAlertWindows (true);
+    Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+
+    setUsingNativeTitleBar (true);
+
+    auto* content = new MainContentComponent();
+    setContentOwned (content, true);
+    setResizable (true, true);
+
+    setConstrainer (content);
+    content->setSizeLimits (1040, 400, 32768, 32768);
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    setApplicationCommandManagerToWatch (getCommandManager());
+    setMenuBar (this, getLookAndFeel().getDefaultMenuBarHeight());
+
+    toFront (true);
+    addKeyListener (getCommandManager()->getKeyMappings());
+}
+
+MainWindow::~MainWindow()
+{
+    setMenuBar (nullptr);
+    clearContentComponent();
+    setApplicationCommandManagerToWatch (nullptr);
+    deleteCommandManager();
+}
+
+void MainWindow::setCameraConnectionPath (const File& path)
+{
+    cameraConnectionPath = path;
+    if (auto* content = getMainContent())
+        content->cameraPathChanged();
+}
+
+MainContentComponent* MainWindow::getMainContent() const
+{
+    return dynamic_cast<MainContentComponent*> (getContentComponent());
+}
+
+void MainWindow::moved()
+{
+    DocumentWindow::moved();
+    if (auto* content = getMainContent())
+        content->moved();
+}
+
+void MainWindow::closeButtonPressed()
+{
+    JUCEApplicationBase::getInstance()->systemRequestedQuit();
+}
+
+StringArray MainWindow::getMenuBarNames()
+{
+    return { fileMenuName, editMenuName, helpMenuName };
+}
+
+PopupMenu MainWindow::getMenuForIndex (int topLevelMenuIndex, const String&)
+{
+    auto* commands = getCommandManager();
+    PopupMenu menu;
+
+    switch (topLevelMenuIndex)
+    {
+        case 0:
+            menu.addCommandItem (commands, CommandIDs::exportSnapshot);
+            menu.addCommandItem (commands, CommandIDs::showProperties);
+            menu.addItem (exitItemId, "Exit", true, false);
+            break;
+        case 1:
+            menu.addCommandItem (commands, CommandIDs::setPosterFrame);
+            menu.addCommandItem (commands, CommandIDs::rename);
+            menu.addCommandItem (commands, CommandIDs::showPreferences);
+            break;
+        case 2:
+            menu.addCommandItem (commands, CommandIDs::showHelp);
+            menu.addCommandItem (commands, CommandIDs::showAbout);
+            break;
+        default:
+            break;
+    }
+    return menu;
+}
+
+void MainWindow::menuItemSelected (int menuItemID, int)
+{
+    if (menuItemID != exitItemId)
+        return;
+
+    // Exit does not ask open dialogs, but it never cuts off a save or an
+    // import that is writing files.
+    if (ScopedUninterruptibleWork::isRunning())
+        new DeferredQuit();
+    else
+        JUCEApplicationBase::quit();
+}
