@@ -28,7 +28,7 @@ namespace
 }
 
 MainWindow::MainWindow (const String& name)
-    : DocumentWindow (name, Colour (0xffd3d3d3), DocumentWindow::allButtons, true),
+    : DocumentWindow (name, Colour (0xffd3d3d3), DocumentWindow::allButtons, false),
       fileMenuName (TRANS ("File")),
       editMenuName (TRANS ("Edit")),
       helpMenuName (TRANS ("Help "))
@@ -43,14 +43,22 @@ MainWindow::MainWindow (const String& name)
     setContentOwned (content, true);
     setResizable (true, true);
 
-    setConstrainer (content);
-    content->setSizeLimits (1040, 400, 32768, 32768);
-
-    centreWithSize (getWidth(), getHeight());
-    setVisible (true);
-
+    const int menuBarHeight = getLookAndFeel().getDefaultMenuBarHeight();
     setApplicationCommandManagerToWatch (getCommandManager());
-    setMenuBar (this, getLookAndFeel().getDefaultMenuBarHeight());
+    setMenuBar (this, menuBarHeight);
+
+    // The menu bar lies inside the window: the limits and the first size are
+    // the content's own, with the bar added.
+    setConstrainer (content);
+    content->setSizeLimits (minimumContentWidth, minimumContentHeight + menuBarHeight, 32768, 32768);
+    setContentComponentSize (initialContentWidth, initialContentHeight);
+    centreWithSize (getWidth(), getHeight());
+
+    // Placed on the desktop only now that it is built: every title-bar and
+    // resizing change before this would have replaced the window on the way,
+    // which shows a blank one first and loses anything sent to the first.
+    addToDesktop();
+    setVisible (true);
 
     toFront (true);
     addKeyListener (getCommandManager()->getKeyMappings());

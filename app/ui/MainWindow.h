@@ -16,6 +16,9 @@ public:
     /** The menu item that quits at once. */
     static constexpr int exitItemId = 102;
 
+    static constexpr int initialContentWidth = 1040, initialContentHeight = 600;
+    static constexpr int minimumContentWidth = 1040, minimumContentHeight = 400;
+
     explicit MainWindow (const juce::String& name);
     ~MainWindow() override;
 
