@@ -132,13 +132,13 @@ namespace
                 || (juce::int64) info.image_width * info.image_height > ThumbnailFiles::maxPixels)
                 return false;
 
-            unsigned int denominator = 1;
+            unsigned int eighths = 1;
 
-            while (denominator < 8 && (info.image_width + denominator - 1) / denominator > (JDIMENSION) ThumbnailFiles::maxDecodedWidth)
-                denominator *= 2;
+            while (eighths < 8 && (info.image_width * eighths + 7) / 8 < (JDIMENSION) ThumbnailFiles::minDecodedWidth)
+                ++eighths;
 
-            info.scale_num = 1;
-            info.scale_denom = denominator;
+            info.scale_num = eighths;
+            info.scale_denom = 8;
             info.out_color_space = JCS_EXT_BGR;   // the byte order of the framework's RGB pixels here
 
             jpeg_start_decompress (&info);
@@ -174,6 +174,11 @@ namespace ThumbnailFiles
 
         if (name.isEmpty() || name == "." || name == "..")
             return false;
+
+        // The usual case, the very folder by name, needs no look at the disk:
+        // only the file itself could still be a link, which read() refuses.
+        if (file.getParentDirectory().getFullPathName() == folder.getFullPathName())
+            return true;
 
         const auto realFolder = resolvedFolder (folder);
         const auto realParent = resolvedFolder (file.getParentDirectory());

@@ -16,9 +16,10 @@ namespace ThumbnailFiles
     constexpr juce::int64 maxPixels = 64 * 1024 * 1024;
     constexpr int maxSide = 16384;
 
-    /** Wider pictures are decoded at a half, a quarter or an eighth of their
-        size, so a library of full-frame thumbnails stays within memory. */
-    constexpr int maxDecodedWidth = 1024;
+    /** Pictures are decoded at the smallest of 1/8, 2/8 ... 8/8 of their size
+        that keeps at least this width (the widest tile's), so a library of
+        full-frame thumbnails stays within memory and loads quickly. */
+    constexpr int minDecodedWidth = 400;
 
     /** True when file is a direct child of folder once links in the folders'
         paths are resolved. Neither needs to exist for a false answer. */
@@ -27,6 +28,7 @@ namespace ThumbnailFiles
     /** The picture of a JPEG file; a null image when the path is not a regular
         file (a link, a FIFO or a device is never opened for reading), is
         larger than maxFileBytes, is not a JPEG, is too large a picture, or
-        does not decode cleanly (a truncated or damaged file). */
+        does not decode cleanly (a truncated or damaged file). Wide pictures
+        come back scaled down (see minDecodedWidth). */
     juce::Image read (const juce::File& file);
 }

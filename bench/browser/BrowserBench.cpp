@@ -12,6 +12,7 @@
 #include "library/FileAsset.h"
 #include "library/LibraryDatabase.h"
 #include "library/LibraryIcons.h"
+#include "library/ThumbnailFiles.h"
 #include "ui/browser/AssetBrowserComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -193,11 +194,28 @@ int main (int argc, char** argv)
                                              "-f", "null", "-" });
     });
 
+    // The library's own reader on one thread, for comparison with the tool;
+    // the pictures are kept, as the library keeps them.
+    const double readerSeconds = bench_support::best (3, [&]
+    {
+        std::vector<Image> kept;
+        const auto start = Clock::now();
+        for (int id = 1; id <= items; ++id)
+        {
+            kept.push_back (ThumbnailFiles::read (thumbs.getChildFile ("img" + String (id) + ".jpg")));
+            if (! kept.back().isValid())
+                return -1.0;
+        }
+        return secondsSince (start);
+    });
+
     std::printf ("library of %d items, thumbnails %d x %d JPEG, screen %d x %d (%d tiles visible)\n",
                  items, width, height, screenWidth, screenHeight, best.visible);
     std::printf ("  grid built, first screen painted:            %8.1f ms\n", best.firstPaintMs);
     std::printf ("  first screen painted with its thumbnails:    %8.1f ms   (target < %.0f ms)\n", best.firstScreenMs, targetMs);
     std::printf ("  every thumbnail read from disk:              %8.1f ms\n", best.allMs);
+    std::printf ("  the library's reader on the same files:      %8.1f ms   (one thread, scaled to at least %d pixels wide)\n",
+                 readerSeconds * 1000.0, ThumbnailFiles::minDecodedWidth);
     std::printf ("  ffmpeg decoding the same %d JPEG files:    %8.1f ms\n", items, ffmpegSeconds * 1000.0);
 
     appSettings = nullptr;

@@ -95,8 +95,11 @@ TEST (ThumbnailFiles, OnlyWholeRegularJpegFilesWithinBoundsAreRead)
 
     const Case cases[] = {
         { "a whole JPEG", writeBytes (path ("good.jpg"), good), 320, 180 },
-        { "a wide JPEG is decoded at a fraction", writeBytes (path ("wide.jpg"), jpegBytes (2500, 200)), 625, 50 },
-        { "exactly the decoded width limit", writeBytes (path ("edge.jpg"), jpegBytes (1024, 64)), 1024, 64 },
+        { "a camera frame is decoded at 3/8", writeBytes (path ("hd.jpg"), jpegBytes (1280, 720)), 480, 270 },
+        { "a full HD frame at 2/8", writeBytes (path ("fullhd.jpg"), jpegBytes (1920, 1080)), 480, 270 },
+        { "a waveform at 4/8", writeBytes (path ("wave.jpg"), jpegBytes (1024, 570)), 512, 285 },
+        { "just wide enough for 1/8", writeBytes (path ("wide.jpg"), jpegBytes (3200, 160)), 400, 20 },
+        { "narrower than the widest tile: whole", writeBytes (path ("small.jpg"), jpegBytes (399, 64)), 399, 64 },
         { "cut off half way", writeBytes (path ("half.jpg"), good, good.getSize() / 2), 0, 0 },
         { "cut off before the end marker", writeBytes (path ("end.jpg"), good, good.getSize() - 2), 0, 0 },
         { "header only", writeBytes (path ("header.jpg"), good, 200), 0, 0 },

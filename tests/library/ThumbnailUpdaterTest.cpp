@@ -214,7 +214,7 @@ TEST (ThumbnailUpdater, PassMakesEachThumbnailOnceAndAnnouncesEachClipOnce)
         EXPECT_EQ (thumb.existsAsFile(), expected[name]);
         EXPECT_EQ (asset->getThumbnailFile() == thumb, expected[name]);
         if (expected[name])
-            EXPECT_EQ (asset->getThumbnailImage().getWidth(), name == "a.mov" ? 64 : 1024);
+            EXPECT_EQ (asset->getThumbnailImage().getWidth(), name == "a.mov" ? 64 : 512);   // waveforms read back at half size
     }
     EXPECT_EQ (thumbs.getNumberOfChildFiles (juce::File::findFiles, "*"), 3);   // no temporary files left
 
@@ -362,9 +362,10 @@ TEST (ThumbnailUpdater, RealPlayerMakesPicturesOfGeneratedClips)
         }
         else
         {
-            EXPECT_EQ (image.getWidth(), 1024);
-            EXPECT_EQ (image.getHeight(), 570);
-            EXPECT_GT (image.getPixelAt (512, 285).getBrightness(), 0.2f);   // the tone draws bars
+            // The 1024 x 570 waveform file, read back at half size.
+            EXPECT_EQ (image.getWidth(), 512);
+            EXPECT_EQ (image.getHeight(), 285);
+            EXPECT_GT (image.getPixelAt (256, 142).getBrightness(), 0.2f);   // the tone draws bars
         }
     }
 
@@ -643,9 +644,9 @@ TEST (ThumbnailUpdater, AnHourOfM4aSoundIsDrawnWithoutATemporarySoundFile)
 
     EXPECT_LT (largestNewFile.load(), 1024 * 1024);
     EXPECT_GE (control.blocks.load(), (int) (3600.0 * 8000 / 4096));
-    const auto picture = camera.getAsset (0)->getThumbnailImage();
-    EXPECT_EQ (picture.getWidth(), 1024);
-    EXPECT_EQ (picture.getHeight(), 570);
-    EXPECT_GT (picture.getPixelAt (700, 285).getBrightness(), 0.2f);   // the fake's +-0.5 square wave
-    EXPECT_LT (picture.getPixelAt (700, 100).getBrightness(), 0.05f);  // half scale: no bar that high
+    const auto picture = camera.getAsset (0)->getThumbnailImage();   // read back at half size
+    EXPECT_EQ (picture.getWidth(), 512);
+    EXPECT_EQ (picture.getHeight(), 285);
+    EXPECT_GT (picture.getPixelAt (350, 142).getBrightness(), 0.2f);   // the fake's +-0.5 square wave
+    EXPECT_LT (picture.getPixelAt (350, 50).getBrightness(), 0.05f);   // half scale: no bar that high
 }

@@ -3,7 +3,13 @@
 
 #include "library/LibraryDatabase.h"
 
+#include <atomic>
 #include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace juce;
 using namespace browser_testing;
@@ -502,5 +508,63 @@ TEST (AssetBrowser, LibraryProblemsAreToldAndAnUnreadableLibraryIsNeverSavedOver
         EXPECT_EQ (tileIds (browser), (std::vector<int> { 1 }));
         browser.saveLibrary();
         EXPECT_EQ (env.messages.size(), 1);
+    }
+}
+
+TEST (AssetBrowser, StoredThumbnailPathsAreReadOnlyWhenSafe)
+{
+    BrowserEnvironment env;
+    const auto thumbs = env.library.getChildFile ("Thumbnails");
+    thumbs.createDirectory();
+    TempFolder elsewhere;
+
+    juce::Image red (juce::Image::RGB, 64, 36, true);
+    red.clear (red.getBounds(), Colours::red);
+    auto writeJpeg = [&red] (const File& f, size_t cut = 0)
+    {
+        MemoryOutputStream out;
+        JPEGImageFormat().writeImageToStream (red, out);
+        f.replaceWithData (out.getData(), out.getDataSize() - cut);
+    };
+
+    const auto fifo = thumbs.getChildFile ("img1.jpg");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    writeJpeg (elsewhere.child ("img2.jpg"));
+    writeJpeg (thumbs.getChildFile ("img3.jpg"));
+
+    AssetCollection items, albums;
+    items.add (makeItem (1, "/m/a.mov", 0, fifo.getFullPathName()));
+    items.add (makeItem (2, "/m/b.mov", 0, elsewhere.child ("img2.jpg").getFullPathName()));
+    items.add (makeItem (3, "/m/c.mov", 0, thumbs.getChildFile ("img3.jpg").getFullPathName()));
+    env.writeLibrary (items, albums);
+
+    // Should anything open the FIFO for reading on the message thread, this
+    // lets it go after a while so the test fails instead of hanging.
+    std::atomic<bool> done { false }, hadToRelease { false };
+    std::thread guard ([&]
+    {
+        for (int i = 0; i < 2000 && ! done; ++i)
+            Thread::sleep (10);
+        if (! done)
+        {
+            hadToRelease = true;
+            const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close (fd);
+        }
+    });
+
+    {
+        AssetBrowserComponent browser;
+        done = true;
+        guard.join();
+        EXPECT_FALSE (hadToRelease.load());
+
+        auto& grid = browser.getGrid();
+        ASSERT_EQ (grid.getNumTiles(), 3);
+        ASSERT_TRUE (pumpUntil ([&] { return grid.getTile (2)->getImage().getWidth() == 64; }));
+        EXPECT_GT (grid.getTile (2)->getImage().getPixelAt (32, 18).getRed(), 200);
+        EXPECT_EQ (grid.getTile (1)->getImage().getWidth(), 1024);   // outside the folder: the built-in picture
+        EXPECT_EQ (grid.getTile (0)->getImage().getWidth(), 1024);   // no media file to make one from
     }
 }
