@@ -413,80 +413,32 @@ ApplicationCommandTarget* MainContentComponent::getNextCommandTarget()
 
 void MainContentComponent::getAllCommands (Array<CommandID>& commands)
 {
-    commands.addArray ({ CommandIDs::toggleFullscreen, CommandIDs::showAbout, CommandIDs::showPreferences,
-                         CommandIDs::showHelp, CommandIDs::showProperties, CommandIDs::setPosterFrame,
-                         CommandIDs::rename, CommandIDs::exportSnapshot, CommandIDs::save });
+    AppCommands::getAll (commands);
 }
 
 void MainContentComponent::getCommandInfo (CommandID commandID, ApplicationCommandInfo& result)
 {
-    const String category ("General");
-    const bool editorShown = isEditorShown();
-
-    switch (commandID)
-    {
-        case CommandIDs::toggleFullscreen:
-            result.setInfo (TRANS ("Fullscreen"), "Full screen toggle", category, 0);
-            result.setTicked (Desktop::getInstance().getKioskModeComponent() != nullptr);
-            result.addDefaultKeypress (KeyPress::F11Key, ModifierKeys::noModifiers);
-            break;
-        case CommandIDs::showAbout:
-            result.setInfo (TRANS ("About"), "Shows about box", category, 0);
-            break;
-        case CommandIDs::showPreferences:
-            result.setInfo (TRANS ("Preferences..."), "Shows the settings window", category, 0);
-            result.addDefaultKeypress ('/', ModifierKeys::commandModifier);
-            break;
-        case CommandIDs::showHelp:
-            result.setInfo (JUCEApplicationBase::getInstance() != nullptr
-                                ? JUCEApplicationBase::getInstance()->getApplicationName() + " " + TRANS ("Help")
-                                : "Corvela " + TRANS ("Help"),
-                            "Shows help docs", category, 0);
-            result.addDefaultKeypress ('?', ModifierKeys::shiftModifier);
-            break;
-        case CommandIDs::showProperties:
-            result.setInfo (TRANS ("Properties"), "Shows the file properties", category, 0);
-            result.setActive (editorShown);
-            result.addDefaultKeypress ('i', ModifierKeys::commandModifier);
-            break;
-        case CommandIDs::setPosterFrame:
-            result.setInfo (TRANS ("Set Posterframe"), "Assigns the current frame as the file display icon", category, 0);
-            result.setActive (editorShown && currentMediaType() == 2 && browser->getMode() != BrowserMode::camera);
-            break;
-        case CommandIDs::rename:
-        {
-            std::vector<int> selected;
-            browser->getSelectedAssetIds (selected);
-            result.setInfo (TRANS ("Rename"), "Allows renaming files or albums", category, 0);
-            result.setActive (! editorShown && ! selected.empty());
-            break;
-        }
-        case CommandIDs::exportSnapshot:
-            result.setInfo (TRANS ("Export Snapshot"), "Exports the current frame as an image", category, 0);
-            result.setActive (editorShown && currentMediaType() == 2);
-            break;
-        case CommandIDs::save:
-            result.setInfo (TRANS ("Save"), "Saves the current file trimming and printing any fx present", category, 0);
-            result.setActive (editorShown);
-            break;
-        default:
-            break;
-    }
+    auto* application = JUCEApplicationBase::getInstance();
+    AppCommands::describe (commandID, result, commandState(),
+                           application != nullptr ? application->getApplicationName() : String ("Corvela"));
 }
 
 bool MainContentComponent::perform (const InvocationInfo& info)
 {
     switch (info.commandID)
     {
-        case CommandIDs::toggleFullscreen:  toggleFullscreen(); return true;
-        case CommandIDs::showPreferences:   showPreferences();  return true;
-        case CommandIDs::showAbout:
-        case CommandIDs::showHelp:
-        case CommandIDs::showProperties:
+        case CommandIDs::toggleFullscreen:  toggleFullscreen();  return true;
+        case CommandIDs::showAbout:         showAboutBox();      return true;
+        case CommandIDs::showPreferences:   showPreferences();   return true;
+        case CommandIDs::showHelp:          AppCommands::openManual(); return true;
+        case CommandIDs::showProperties:    showInfoDialog();    return true;
+        case CommandIDs::rename:            renameSelected();    return true;
+        case CommandIDs::save:              saveCurrentFile();   return true;
+        case CommandIDs::exportSnapshot:    exportSnapshot();    return true;
         case CommandIDs::setPosterFrame:
-        case CommandIDs::rename:
-        case CommandIDs::exportSnapshot:
-        case CommandIDs::save:
+            setPosterFrame();
+            browser->refresh();
+            browser->saveLibrary();
             return true;
         default:
             return false;

@@ -3,6 +3,8 @@
 #include "engine/AudioPlayer.h"
 #include "engine/EffectHost.h"
 #include "engine/VideoPlayer.h"
+#include "engine/save/SaveJob.h"
+#include "ui/AppCommands.h"
 #include "ui/CVImageButton.h"
 #include "ui/NavBarComponent.h"
 #include "ui/SettingsListener.h"
@@ -15,10 +17,13 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class Asset;
+class Importer;
 
 /*  The main window's content and the hub of the program: the library screen
     and the editor screen, the header strip with Back, Settings, Add and Edit,
@@ -94,6 +99,28 @@ public:
 
     void showPreferences();
     void toggleFullscreen();
+    void showInfoDialog();
+    void showAboutBox();
+
+    /** The editor's picture, at the clip's own size, becomes the open item's
+        thumbnail. */
+    void setPosterFrame();
+    /** Asks for a file and writes the editor's picture to it as a JPEG. */
+    void exportSnapshot();
+
+    //==============================================================================
+    // Import (message thread; importFile also on the import worker)
+
+    /** Imports the files under the busy window after the import warning, then
+        reports the failures in one box and saves the library. */
+    void importFiles (const juce::StringArray& paths);
+
+    /** Imports one file without a window (a saved file added to the library);
+        true when an item was made. */
+    bool importFile (const juce::File& file);
+
+    /** Imports the media files of the tiles selected in camera mode. */
+    void importSelectedCameraFiles();
 
     //==============================================================================
     // Audio
@@ -138,6 +165,12 @@ public:
     std::atomic<bool> audioEnabled { true };
 
 private:
+    CommandState commandState();
+    void renameSelected();
+    void saveCurrentFile();
+    SaveRig makeSaveRig();
+    std::unique_ptr<Importer> makeImporter();
+    bool renderImportSound (const juce::File& wavFile, std::function<bool()> cancelled);
     static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);
     int currentMediaType();
     void useAddPictures (bool cameraMode);

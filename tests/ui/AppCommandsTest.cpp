@@ -4,7 +4,8 @@
 #include "platform/FakeOpener.h"
 #include "ui/AppCommands.h"
 #include "ui/CommandIDs.h"
-#include "ui/UiTestSupport.h"
+#include "HostileInstall.h"
+#include "UiTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -151,30 +152,6 @@ TEST (Rename, anAlbumChangesOnlyItsName)
 }
 
 //==============================================================================
-namespace
-{
-    /** An install folder whose path a shell would act on, named in a machine
-        key file of the test's own. */
-    struct HostileInstall
-    {
-        HostileInstall()
-        {
-            install = root.child ("$(touch pwned)");
-            english = install.getChildFile ("documentation/en/Corvela Operation Manual English.pdf");
-            japanese = install.getChildFile ("documentation/jp/Corvela Operation Manual Japanese.pdf");
-            english.create();
-            japanese.create();
-            keyFile.replaceWithText ("InstallPath=" + install.getFullPathName() + "\n", false, false, "\n");
-            ::chmod (keyFile.getFullPathName().toRawUTF8(), 0644);
-        }
-
-        TempFolder root;
-        juce::File install, english, japanese;
-        juce::File keyFile { root.child ("corvela.conf") };
-        ScopedEnvironment registry { "CORVELA_REGISTRY_FILE", keyFile.getFullPathName().toStdString() };
-    };
-}
-
 TEST (HelpCommand, opensTheManualOfTheLanguageAndNoShellReadsItsPath)
 {
     struct Row { const char* language; bool english; };

@@ -1,0 +1,103 @@
+#include "HostileInstall.h"
+#include "UiTestSupport.h"
+
+#include "engine/save/JpegFile.h"
+#include "library/FileAsset.h"
+#include "platform/FakeOpener.h"
+#include "ui/CommandIDs.h"
+#include "ui/CommandManager.h"
+#include "ui/MainContentComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    struct ContentWithLibrary : ::testing::Test
+    {
+        ContentWithLibrary()
+        {
+            settings.values().setValue (SettingsKeys::libraryPath, library.get().getFullPathName() + "/");
+        }
+        ~ContentWithLibrary() override
+        {
+            // The content's buttons leave the command manager as they go.
+            contentOwner.reset();
+            deleteCommandManager();
+        }
+
+        bool isEnabled (juce::CommandID id)
+        {
+            juce::ApplicationCommandInfo info (id);
+            content.getCommandInfo (id, info);
+            return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+        }
+
+        ui_testing::ScopedSettings settings;
+        TempFolder library;
+        std::unique_ptr<MainContentComponent> contentOwner { std::make_unique<MainContentComponent> (MainContentComponent::AudioDevice::none) };
+        MainContentComponent& content = *contentOwner;
+    };
+}
+
+TEST_F (ContentWithLibrary, aFileImportedDirectlyJoinsAllMediaWithItsThumbnail)
+{
+    struct Row { const char* fixture; bool video; };
+    for (const auto& row : { Row { "video_h264_aac.mov", true }, Row { "audio_aac.m4a", false }, Row { "audio_16bit.wav", false } })
+    {
+        SCOPED_TRACE (row.fixture);
+        const int before = content.browser->getAllMedia().size();
+        ASSERT_TRUE (content.importFile (mediaFile (row.fixture)));
+
+        auto& allMedia = content.browser->getAllMedia();
+        ASSERT_EQ (allMedia.size(), before + 1);
+        auto* item = dynamic_cast<FileAsset*> (allMedia.getAsset (before));
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->getFile(), mediaFile (row.fixture));
+        EXPECT_EQ (content.importedAssetIds.back(), item->getAssetId());
+        EXPECT_EQ (item->getThumbnailFile(), JpegFile::posterFrameFile (library.get(), item->getAssetId()));
+        EXPECT_EQ (juce::ImageFileFormat::loadFrom (item->getThumbnailFile()).getWidth(), row.video ? 320 : 1024);
+        EXPECT_TRUE (content.audioEnabled.load());
+    }
+    // The ".m4a" was rendered by the video player, which stays current.
+    EXPECT_EQ (content.currentPlayer.load(), &content.videoPlayer);
+    EXPECT_EQ (content.importErrorText, "");
+}
+
+TEST_F (ContentWithLibrary, aDamagedFileImportedDirectlyLeavesItsErrorText)
+{
+    const auto damaged = library.child ("damaged.mov");
+    ASSERT_TRUE (damaged.replaceWithText ("not a film"));
+    EXPECT_FALSE (content.importFile (damaged));
+    EXPECT_TRUE (content.importErrorText.startsWith ("damaged.mov: ")) << content.importErrorText;
+    EXPECT_EQ (content.browser->getAllMedia().size(), 0);
+}
+
+TEST_F (ContentWithLibrary, commandStatesFollowTheScreen)
+{
+    EXPECT_FALSE (isEnabled (CommandIDs::showProperties));
+    EXPECT_FALSE (isEnabled (CommandIDs::save));
+    EXPECT_TRUE (isEnabled (CommandIDs::showAbout));
+
+    content.setEditorVisible (true);
+    EXPECT_TRUE (isEnabled (CommandIDs::showProperties));
+    EXPECT_TRUE (isEnabled (CommandIDs::save));
+    EXPECT_FALSE (isEnabled (CommandIDs::rename));
+}
+
+TEST_F (ContentWithLibrary, helpOpensTheManualWithoutAShell)
+{
+    HostileInstall install;
+    FakeOpener opener;
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    install.root.get().setAsCurrentWorkingDirectory();
+
+    EXPECT_TRUE (content.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::showHelp)));
+    const auto arguments = opener.waitForArguments();
+    previousDirectory.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (arguments, juce::StringArray (install.english.getFullPathName()));
+    EXPECT_FALSE (install.root.child ("pwned").exists());
+    EXPECT_FALSE (content.perform (juce::ApplicationCommandTarget::InvocationInfo (0x7777)));
+}
