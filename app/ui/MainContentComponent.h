@@ -24,6 +24,7 @@
 
 class Asset;
 class Importer;
+class FileAsset;
 
 /*  The main window's content and the hub of the program: the library screen
     and the editor screen, the header strip with Back, Settings, Add and Edit,
@@ -75,6 +76,26 @@ public:
     /** Opens a media file in the editor screen with the player that takes
         it; tells the user when neither does. */
     void openInEditor (const juce::File& file);
+
+    /** The Delete key or the grid's menu: the item, or with 0 the selection.
+        Camera files are deleted from the camera after a question, album
+        members and albums leave their list, library items leave the library
+        (and, when the user asks, their files go to the trash). */
+    void deleteRequested (int assetId) override;
+
+    /** Removes a file item from the library and from every album; with
+        moveToRecycleBin its media file goes to the trash first. */
+    void removeAsset (int assetId, bool moveToRecycleBin);
+
+    /** The library items' removal after the delete question was answered. */
+    void removeFromLibrary (const std::vector<int>& ids, bool moveToRecycleBin);
+
+    /** Starts dragging the item's media file out of the program. */
+    void assetDragStarted (int assetId) override;
+
+    /** Accepts a drop holding a ".mov", ".m4a" or ".wav" name, unless the
+        drop is the file being dragged out of the grid. */
+    void isInterestedInFiles (const juce::StringArray& names, bool* result) override;
 
     /** The transport bar's state (TransportState): starting plays the current
         player, stopping stops it; a repeated state does nothing. */
@@ -171,6 +192,12 @@ private:
     SaveRig makeSaveRig();
     std::unique_ptr<Importer> makeImporter();
     bool renderImportSound (const juce::File& wavFile, std::function<bool()> cancelled);
+    bool isAlbumListShown() const;
+    FileAsset* findFileToOpenOrDrag (int assetId);
+    void deleteCameraFiles (const std::vector<int>& ids, bool several);
+    void removeFromAlbums (const std::vector<int>& ids);
+    void askAndRemoveFromLibrary (const std::vector<int>& ids, bool several);
+
     static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);
     int currentMediaType();
     void useAddPictures (bool cameraMode);

@@ -1,0 +1,191 @@
+// What the user does to library items in the grid, beyond opening them:
+// deleting (per browser mode), dragging a file out and dropping files in.
+
+#include "ui/MainContentComponent.h"
+
+#include "library/AlbumAsset.h"
+#include "library/FileAsset.h"
+#include "platform/Trash.h"
+#include "ui/dialogs/DeleteDialogComponent.h"
+#include "ui/dialogs/ModalPanel.h"
+
+using namespace juce;
+
+namespace
+{
+    bool isMediaName (const File& file)
+    {
+        const auto extension = file.getFileExtension();
+        return extension.equalsIgnoreCase (".mov") || extension.equalsIgnoreCase (".m4a")
+               || extension.equalsIgnoreCase (".wav");
+    }
+
+    bool albumLists (const AlbumAsset& album, int id)
+    {
+        for (int i = 0; i < album.getNumIds(); ++i)
+            if (album.getId (i) == id)
+                return true;
+        return false;
+    }
+
+    /** Yes (true) or No: Return answers Yes, Escape and closing answer No. */
+    bool askYesNo (const String& title, const String& message)
+    {
+        AlertWindow question (title, message, MessageBoxIconType::NoIcon);
+        question.addButton (TRANS ("Yes"), 1, KeyPress (KeyPress::returnKey));
+        question.addButton (TRANS ("No"), 0, KeyPress (KeyPress::escapeKey));
+        return question.runModalLoop() == 1;
+    }
+}
+
+bool MainContentComponent::isAlbumListShown() const
+{
+    return browser->getMode() == BrowserMode::albums && browser->getCurrentAlbumId() == 0;
+}
+
+FileAsset* MainContentComponent::findFileToOpenOrDrag (int assetId)
+{
+    auto& collection = browser->getMode() == BrowserMode::camera ? browser->getCameraAssets() : browser->getAllMedia();
+    return dynamic_cast<FileAsset*> (collection.findById (assetId));
+}
+
+void MainContentComponent::deleteRequested (int assetId)
+{
+    std::vector<int> ids;
+    if (assetId != 0)
+        ids.push_back (assetId);
+    else
+        browser->getSelectedAssetIds (ids);
+
+    if (ids.empty())
+        return;
+
+    const bool several = assetId == 0 && ids.size() > 1;
+
+    if (browser->getMode() == BrowserMode::camera)
+        deleteCameraFiles (ids, several);
+    else if (browser->getMode() == BrowserMode::albums)
+        removeFromAlbums (ids);
+    else
+        askAndRemoveFromLibrary (ids, several);
+}
+
+void MainContentComponent::deleteCameraFiles (const std::vector<int>& ids, bool several)
+{
+    const bool confirmed = askYesNo (several ? TRANS ("Delete Files") : TRANS ("Delete File"),
+                                     several ? TRANS ("Are you sure you want to permanently delete these files?")
+                                             : TRANS ("Are you sure you want to permanently delete this file?"));
+    if (! confirmed)
+        return;
+
+    // The camera folder may have been rescanned while the question was open:
+    // ids that are gone are skipped.
+    for (int id : ids)
+        if (auto* item = dynamic_cast<FileAsset*> (browser->getCameraAssets().findById (id)))
+            item->getFile().deleteFile();
+
+    browser->refresh();
+}
+
+void MainContentComponent::removeFromAlbums (const std::vector<int>& ids)
+{
+    if (const int openAlbum = browser->getCurrentAlbumId(); openAlbum != 0)
+    {
+        if (auto* album = dynamic_cast<AlbumAsset*> (browser->getAlbums().findById (openAlbum)))
+            for (int id : ids)
+                album->removeId (id);
+    }
+    else
+    {
+        for (int id : ids)
+            if (dynamic_cast<AlbumAsset*> (browser->getAlbums().findById (id)) != nullptr)
+                browser->getAlbums().remove (id);
+    }
+
+    browser->saveLibrary();
+}
+
+void MainContentComponent::askAndRemoveFromLibrary (const std::vector<int>& ids, bool several)
+{
+    auto* panel = new DeleteDialogComponent (several);
+    DialogWindow::LaunchOptions options;
+    ModalPanel::setUp (options, several ? TRANS ("Delete files") : TRANS ("Delete file"), panel, 400, 120);
+    std::unique_ptr<DialogWindow> window (options.create());
+
+    if (window->runModalLoop() != 0)
+    {
+        window->setVisible (false);
+        removeFromLibrary (ids, panel->shouldMoveToRecycleBin());
+    }
+
+    window.reset();
+    browser->saveLibrary();
+}
+
+void MainContentComponent::removeFromLibrary (const std::vector<int>& ids, bool moveToRecycleBin)
+{
+    for (int id : ids)
+        removeAsset (id, moveToRecycleBin);
+}
+
+void MainContentComponent::removeAsset (int assetId, bool moveToRecycleBin)
+{
+    auto* item = dynamic_cast<FileAsset*> (browser->getAllMedia().findById (assetId));
+    if (item == nullptr)
+        return;
+
+    if (moveToRecycleBin)
+    {
+        String error;
+        if (Trash::moveToTrash (item->getFile(), error) == Trash::Result::failed)
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS ("Error deleting file"),
+                                              TRANS ("Unable to delete file, please delete manually."));
+    }
+
+    // The collection deletes the item: nothing may keep pointing at it.
+    if (currentAsset == item)
+        currentAsset = nullptr;
+
+    browser->getAllMedia().remove (assetId);
+
+    // Every occurrence goes: an album may list an item twice, and an id left
+    // behind would point at nothing, or later at an unrelated new item.
+    auto& albums = browser->getAlbums();
+    for (int i = 0; i < albums.size(); ++i)
+        if (auto* album = dynamic_cast<AlbumAsset*> (albums.getAsset (i)))
+            while (albumLists (*album, assetId))
+                album->removeId (assetId);
+}
+
+void MainContentComponent::assetDragStarted (int assetId)
+{
+    if (isAlbumListShown())
+        return;
+
+    auto* item = findFileToOpenOrDrag (assetId);
+    if (item == nullptr)
+        return;
+
+    draggedOutFiles = StringArray (item->getFile().getFullPathName());
+    DragAndDropContainer::performExternalDragDropOfFiles (draggedOutFiles, false, nullptr, nullptr);
+}
+
+void MainContentComponent::isInterestedInFiles (const StringArray& names, bool* result)
+{
+    if (result == nullptr)
+        return;
+
+    *result = false;
+    for (const auto& name : names)
+    {
+        // A file on its way out of our own grid is not taken back in.
+        if (draggedOutFiles.contains (name, true))
+            return;
+
+        if (isMediaName (File (name)))
+        {
+            *result = true;
+            return;
+        }
+    }
+}

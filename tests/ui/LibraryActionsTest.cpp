@@ -1,0 +1,152 @@
+#include "UiTestSupport.h"
+
+#include "library/AlbumAsset.h"
+#include "library/FileAsset.h"
+#include "ui/CommandManager.h"
+#include "ui/MainContentComponent.h"
+#include "ui/browser/BrowserMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace ui_testing;
+
+namespace
+{
+    struct LibraryActions : ::testing::Test
+    {
+        ScopedSettings settings;
+        testing_support::TempFolder media, dataHome;
+        MainContentComponent content { MainContentComponent::AudioDevice::none };
+        juce::String previousDataHome;
+
+        LibraryActions()
+        {
+            if (const char* old = std::getenv ("XDG_DATA_HOME"))
+                previousDataHome = old;
+            ::setenv ("XDG_DATA_HOME", dataHome.get().getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~LibraryActions() override
+        {
+            if (previousDataHome.isEmpty())
+                ::unsetenv ("XDG_DATA_HOME");
+            else
+                ::setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
+            deleteCommandManager();
+        }
+
+        FileAsset* addFile (const juce::String& name)
+        {
+            const auto file = media.child (name);
+            EXPECT_TRUE (file.replaceWithText (name));
+            auto* item = new FileAsset (file);
+            content.browser->getAllMedia().add (item);
+            return item;
+        }
+
+        AlbumAsset* addAlbum (const juce::String& name, std::initializer_list<int> ids)
+        {
+            auto* album = new AlbumAsset (name);
+            for (int id : ids)
+                album->addId (id);
+            content.browser->getAlbums().add (album);
+            return album;
+        }
+
+        std::vector<int> albumIds (const AlbumAsset& album) const
+        {
+            std::vector<int> ids;
+            for (int i = 0; i < album.getNumIds(); ++i)
+                ids.push_back (album.getId (i));
+            return ids;
+        }
+    };
+}
+
+TEST_F (LibraryActions, removingItemsTakesThemOutOfTheLibraryAndEveryAlbumAndOptionallyToTheTrash)
+{
+    auto* kept = addFile ("kept.mov");
+    auto* binned = addFile ("binned.wav");
+    auto* leftOnDisk = addFile ("left.m4a");
+    const int keptId = kept->getAssetId(), binnedId = binned->getAssetId(), leftId = leftOnDisk->getAssetId();
+    const auto binnedFile = binned->getFile(), leftFile = leftOnDisk->getFile();
+    auto* first = addAlbum ("first", { binnedId, keptId, leftId, binnedId });
+    auto* second = addAlbum ("second", { leftId });
+    content.currentAsset = binned;
+
+    content.removeFromLibrary ({ binnedId }, true);
+    content.removeFromLibrary ({ leftId }, false);
+
+    EXPECT_EQ (content.browser->getAllMedia().findById (binnedId), nullptr);
+    EXPECT_EQ (content.browser->getAllMedia().findById (leftId), nullptr);
+    EXPECT_NE (content.browser->getAllMedia().findById (keptId), nullptr);
+    EXPECT_EQ (content.currentAsset, nullptr) << "the open item was deleted with its library entry";
+    EXPECT_EQ (albumIds (*first), std::vector<int> { keptId });
+    EXPECT_EQ (albumIds (*second), std::vector<int> {});
+
+    EXPECT_FALSE (binnedFile.exists());
+    EXPECT_EQ (dataHome.child ("Trash/files/binned.wav").loadFileAsString(), "binned.wav");
+    EXPECT_TRUE (dataHome.child ("Trash/info/binned.wav.trashinfo").existsAsFile());
+    EXPECT_TRUE (leftFile.existsAsFile()) << "without the trash option the file stays";
+}
+
+TEST_F (LibraryActions, aFileAlreadyGoneCountsAsMovedToTheTrash)
+{
+    auto* item = addFile ("gone.mov");
+    const int id = item->getAssetId();
+    ASSERT_TRUE (item->getFile().deleteFile());
+
+    content.removeAsset (id, true);   // no error box: it would block the test
+    EXPECT_EQ (content.browser->getAllMedia().findById (id), nullptr);
+}
+
+TEST_F (LibraryActions, inAlbumsModeDeletingAsksNothingAndLeavesMediaAlone)
+{
+    auto* clip = addFile ("clip.mov");
+    auto* other = addFile ("other.wav");
+    const int clipId = clip->getAssetId(), otherId = other->getAssetId();
+    auto* holiday = addAlbum ("holiday", { clipId, otherId });
+    auto* spare = addAlbum ("spare", { clipId });
+    const int holidayId = holiday->getAssetId(), spareId = spare->getAssetId();
+
+    content.browser->setMode (BrowserMode::albums);
+    content.browser->setCurrentAlbum (holidayId);
+    content.deleteRequested (clipId);
+    EXPECT_EQ (albumIds (*holiday), std::vector<int> { otherId });
+    EXPECT_EQ (albumIds (*spare), std::vector<int> { clipId });
+
+    content.browser->setCurrentAlbum (0);
+    content.deleteRequested (spareId);
+    EXPECT_EQ (content.browser->getAlbums().findById (spareId), nullptr);
+    EXPECT_NE (content.browser->getAlbums().findById (holidayId), nullptr);
+    // An id that is a file, not an album, is ignored in the album list.
+    content.deleteRequested (otherId);
+    EXPECT_NE (content.browser->getAllMedia().findById (otherId), nullptr);
+
+    EXPECT_TRUE (media.child ("clip.mov").existsAsFile());
+    EXPECT_TRUE (media.child ("other.wav").existsAsFile());
+}
+
+TEST_F (LibraryActions, dropsAreTakenForMediaNamesButNotForWhatIsBeingDraggedOut)
+{
+    struct Row { juce::StringArray names; bool accepted; };
+    const Row rows[] {
+        { { "/a/clip.MOV" }, true },
+        { { "/a/notes.txt", "/a/song.m4a" }, true },
+        { { "/a/notes.txt", "/a/readme" }, false },
+        { { "/a/take.wav" }, true },
+        { { "/lib/out.mov", "/a/take.wav" }, false },   // the file dragged out comes first
+        { { "/LIB/OUT.MOV" }, false },                  // compared ignoring case
+    };
+
+    content.draggedOutFiles = juce::StringArray ("/lib/out.mov");
+    for (const auto& row : rows)
+    {
+        bool result = ! row.accepted;
+        content.isInterestedInFiles (row.names, &result);
+        EXPECT_EQ (result, row.accepted) << row.names.joinIntoString (", ");
+    }
+    content.isInterestedInFiles ({ "/a/clip.mov" }, nullptr);   // nothing to answer into
+}
