@@ -2,7 +2,7 @@
 // decoding with pictures scaled to a view size and sound resampled to stereo
 // float, seeking, stepping backwards, and the sustained picture rate that fast
 // play needs. Runs alternate, medians are compared.
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 // The decode pump: rounds run when woken and while they get somewhere, and
 // stop returns once the round in progress returns, also when that round is
 // stalled inside an FFmpeg read that only the interrupt callback can end.
-#include "engine/DecodePump.h"
+#include "engine/video/DecodePump.h"
 #include "engine/FfmpegHandles.h"
 #include "support/TestEnvironment.h"
 

@@ -1,5 +1,5 @@
-#include "engine/AudioFrame.h"
-#include "engine/VideoFrame.h"
+#include "engine/video/AudioFrame.h"
+#include "engine/video/VideoFrame.h"
 
 #include <gtest/gtest.h>
 

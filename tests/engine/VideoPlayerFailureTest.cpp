@@ -1,7 +1,7 @@
 // Failures met after opening: reads that say "try again", and decoding
 // failures on the player's own threads.
 #include "VideoPlayerTestSupport.h"
-#include "engine/VideoPlayerInternals.h"
+#include "engine/video/VideoPlayerInternals.h"
 
 #include <gtest/gtest.h>
 

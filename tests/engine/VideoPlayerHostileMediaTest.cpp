@@ -2,7 +2,7 @@
 // is refused with a clear error or plays what is there, without a crash, a
 // hang or pictures beyond the budget.
 #include "VideoPlayerTestSupport.h"
-#include "engine/MediaLimits.h"
+#include "engine/video/MediaLimits.h"
 
 #include <gtest/gtest.h>
 

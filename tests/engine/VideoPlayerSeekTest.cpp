@@ -1,7 +1,7 @@
 // Landing on pictures of the frame-index clip (picture n has brightness
 // 16 + 3n, 29.97 fps, a key picture every 12).
 #include "VideoPlayerTestSupport.h"
-#include "engine/ResizeTurn.h"
+#include "engine/video/ResizeTurn.h"
 
 #include <gtest/gtest.h>
 

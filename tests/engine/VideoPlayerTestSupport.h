@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

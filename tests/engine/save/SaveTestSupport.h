@@ -2,7 +2,7 @@
 
 #include "engine/AudioPlayer.h"
 #include "engine/EffectHost.h"
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 #include "engine/save/SaveJob.h"
 #include "support/TestEnvironment.h"
 

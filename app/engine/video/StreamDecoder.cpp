@@ -1,6 +1,6 @@
-#include "engine/StreamDecoder.h"
+#include "engine/video/StreamDecoder.h"
 
-#include "engine/MediaLimits.h"
+#include "engine/video/MediaLimits.h"
 
 StreamDecoder::StreamDecoder (const AVStream& stream, int threadCount, const char* formatErrorText)
 {

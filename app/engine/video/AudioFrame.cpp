@@ -1,6 +1,6 @@
-#include "engine/AudioFrame.h"
+#include "engine/video/AudioFrame.h"
 
-#include "engine/VideoFrame.h"
+#include "engine/video/VideoFrame.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/SoundConverter.h"
+#include "engine/video/SoundConverter.h"
 
 extern "C"
 {

@@ -1,9 +1,9 @@
 // Seeking, landing on a picture, trims, frame steps and the output size of
 // VideoPlayer.
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
-#include "engine/ResizeTurn.h"
-#include "engine/VideoPlayerInternals.h"
+#include "engine/video/ResizeTurn.h"
+#include "engine/video/VideoPlayerInternals.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/ResizeTurn.h"
+#include "engine/video/ResizeTurn.h"
 
 #include <chrono>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "engine/PictureScaler.h"
+#include "engine/video/PictureScaler.h"
 
 bool PictureScaler::configure (int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat,
                                int width, int height)

@@ -1,4 +1,4 @@
-#include "engine/DecodePump.h"
+#include "engine/video/DecodePump.h"
 
 #include <juce_events/juce_events.h>
 

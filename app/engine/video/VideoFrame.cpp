@@ -1,4 +1,4 @@
-#include "engine/VideoFrame.h"
+#include "engine/video/VideoFrame.h"
 
 #include "core/StopWatch.h"
 

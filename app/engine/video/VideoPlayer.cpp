@@ -1,8 +1,8 @@
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
 #include "core/DebugLog.h"
-#include "engine/MediaLimits.h"
-#include "engine/VideoPlayerInternals.h"
+#include "engine/video/MediaLimits.h"
+#include "engine/video/VideoPlayerInternals.h"
 
 extern "C"
 {

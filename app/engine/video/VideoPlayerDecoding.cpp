@@ -1,9 +1,9 @@
 // Demultiplexing and decoding for VideoPlayer: one picture at a time, with
 // the sound met on the way converted into the sound queue. The caller holds
 // the decoder lock.
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
-#include "engine/VideoPlayerInternals.h"
+#include "engine/video/VideoPlayerInternals.h"
 
 using namespace VideoPlayerInternals;
 

@@ -1,4 +1,4 @@
-#include "engine/MediaLimits.h"
+#include "engine/video/MediaLimits.h"
 
 #include <algorithm>
 #include <cmath>

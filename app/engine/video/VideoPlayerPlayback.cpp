@@ -1,8 +1,8 @@
 // The queues, the fill thread, the sound path with its clock, the display's
 // choice of picture and the playing state of VideoPlayer.
-#include "engine/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
-#include "engine/VideoPlayerInternals.h"
+#include "engine/video/VideoPlayerInternals.h"
 
 #include <cmath>
 

@@ -1,0 +1,304 @@
+#pragma once
+
+#include "engine/video/AudioFrame.h"
+#include "engine/video/DecodePump.h"
+#include "engine/FfmpegHandles.h"
+#include "engine/video/FrameQueue.h"
+#include "engine/IMediaPlayer.h"
+#include "engine/video/PictureScaler.h"
+#include "engine/video/SoundConverter.h"
+#include "engine/video/StreamDecoder.h"
+#include "engine/video/VideoFrame.h"
+#include "engine/video/VideoStreamInfo.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+/*  Plays ".mov" clips (picture and sound) and ".m4a" recordings (sound only)
+    with FFmpeg: decodes ahead into a picture queue and a sound queue, from
+    which the view and the thread pulling sound take at their own pace.
+
+    Threads and locks:
+    - decoderMutex: one producer at a time. Whoever demultiplexes, decodes,
+      seeks or pushes onto a queue holds it; queue flushes hold it too.
+    - displayMutex / soundReadMutex: the picture and sound consumers. A flush
+      holds them while emptying a queue, so a consumer never reads a frame that
+      was recycled under it. The sound path only ever try-locks, and outputs
+      silence when it cannot get in.
+    - reconfigureMutex: setPosition, stepBackward, setOutputSize, close and the
+      sound converter's changes run one at a time per player.
+    Lock order: reconfigureMutex, decoderMutex, then displayMutex or
+    soundReadMutex. Consumers never wait for the decoder lock.
+
+    Every thread the player starts (the decode pump of the open file, step
+    workers) is owned and joined by close and the destructor; a read that
+    stalls is ended by FFmpeg's interrupt callback, so close returns in
+    bounded time. The player has no timer: it can be destroyed on any thread.
+    Exceptions never leave a public entry: a decoding failure closes the
+    player and says so with a change message.
+*/
+class VideoPlayer final : public IMediaPlayer,
+                          public juce::ChangeBroadcaster
+{
+public:
+    using StepCallback = std::function<void (VideoFrameRef, std::exception_ptr)>;
+
+    VideoPlayer();
+    ~VideoPlayer() override;
+
+    //==============================================================================
+    // The thread pulling sound (device, exporter or thumbnail worker).
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    // Message thread, or the worker that owns the player.
+    bool open (const juce::File& file, std::string* errorText) override;
+    void close() override;
+    bool canPlay (const juce::File& file) override;
+    MediaInfo getInfo() override;
+    int getMediaType() override;
+
+    void play() override;
+    void stop() override;
+    bool isPlaying() override;
+    void playWithStep (int framesPerStep) override;
+
+    void setTrimStart (double seconds) override;
+    double getTrimStart() override;
+    void setTrimEnd (double seconds) override;
+    double getTrimEnd() override;
+
+    double getPosition() override;
+    void setPosition (double seconds) override;
+    double getLength() override;
+
+    void stepForward() override;
+    void stepBackward() override;
+
+    void setGain (float newGain) override;
+    float getGain() override;
+
+    /** Wakes the decode pump to top up the queues now. Any thread. */
+    void timerCallback();
+
+    //==============================================================================
+    /** The picture on screen (or the next one) as an image; a null image when
+        there is none or decoding failed. Any thread but the view's. */
+    juce::Image getCurrentFrameImage();
+
+    /** The picture on screen (or the next one) at the clip's own size, whatever
+        size the view asked for; a null image when there is none. Decodes it
+        afresh from the file, so the queues and the view are left alone. Any
+        thread but the view's. */
+    juce::Image getCurrentFrameImageAtNativeSize();
+
+    /** Sound only: no pictures are decoded or shown. Returns the previous value. */
+    bool setAudioOnly (bool shouldBeAudioOnly);
+    /** The sound path waits for decoded sound instead of leaving gaps, and
+        decodes itself when the queue is empty. Returns the previous value. */
+    bool setOfflineRender (bool shouldRenderOffline);
+
+    /** The picture to draw now, or an empty ref. The caller holds its own count
+        while it draws. The view's render thread. */
+    VideoFrameRef getFrameForDisplay();
+
+    /** Size of the pictures handed out from now on; false when nothing changed
+        or a newer request overtook this one. Message thread or the view's
+        resize thread. */
+    bool setOutputSize (int width, int height, double scale);
+
+    /** Decodes the next display step on a worker, queues it and calls back
+        (with the last picture, or with the failure). Message thread. */
+    void Step (StepCallback callback);
+
+    /** Decodes ahead until the fill limit (the fill thread's work); returns
+        whether anything was added. A decoding failure closes the player and
+        sends a change message. Any thread but the player's own. */
+    bool fillQueues();
+
+    //==============================================================================
+    bool isOpen() const                     { return opened.load(); }
+    VideoStreamInfo getStreamInfo() const;
+    int getOutputWidth() const              { return outputWidth.load(); }
+    int getOutputHeight() const             { return outputHeight.load(); }
+    double getOutputScale() const           { return outputScale.load(); }
+    /** The opened file's full path in UTF-8. */
+    std::string getSourcePath() const;
+    /** Decoder time of the first picture in seconds; 0 while unknown. The
+        player's times count from that picture, a container's from its start. */
+    double getStartOffsetSeconds() const;
+
+    int getQueuedPictureCount() const       { return videoQueue.size(); }
+    int getQueuedSoundCount() const         { return audioQueue.size(); }
+    /** The picture pool of the open file (it outlives the player's use of it). */
+    std::shared_ptr<FrameFactory> getPicturePool() const;
+
+    /** The frame rate that a decoder's ticks per frame and time base give
+        (numerator, denominator); 30/1 when they say nothing. */
+    static std::pair<int, int> frameRateFromTimeBase (int ticksPerFrame, AVRational timeBase);
+
+private:
+    struct Worker
+    {
+        std::thread thread;
+        std::atomic<bool> finished { false };
+    };
+
+    /** Keeps the decoding threads, the display and the sound path out while a
+        reconfiguration runs; nests, and ends even when the work throws. */
+    class ScopedSuspension
+    {
+    public:
+        explicit ScopedSuspension (VideoPlayer& p) : player (p)   { ++player.suspendCount; }
+        ~ScopedSuspension()                                      { --player.suspendCount; }
+    private:
+        VideoPlayer& player;
+    };
+
+    /** Lets a close posted from a worker find out whether the player still exists. */
+    struct AliveToken
+    {
+        explicit AliveToken (VideoPlayer* p) : player (p) {}
+        std::mutex lock;
+        VideoPlayer* player;
+    };
+
+    // Opening and decoding (decoder lock held unless said otherwise).
+    void openMedia();
+    void openStreams();
+    void deriveFrameRate();
+    void initStream();
+    void closeMedia();            // reconfigure lock held
+    VideoFrameRef decodeNextFrame (bool scale, bool giveUpWhenSuspended);
+    VideoFrameRef makePicture (bool scale);
+    bool readPacket (AVPacket& packet);
+    void decodeAudioPacket (const AVPacket* packet);
+    void convertSound (const AVFrame* decoded);
+    void finishSound();
+    bool createScaler();
+    void makeResampler();
+    int64_t toDecoderTime (int64_t timestamp, AVRational timeBase) const;
+    int64_t startTimeOrZero() const;
+
+    // Queues and playback.
+    bool isSuspended() const;
+    /** The file is read to its end and the decoders gave out what they held. */
+    bool isFinishedDecoding() const;
+    bool isQueueFull() const;
+    bool isQueueFullForStep() const;
+    int pictureFillLimit() const;
+    int pictureStepLimit() const;
+    bool fillUntilFull();         // throws on decoding failures
+    bool addToQueue();            // takes the decoder lock
+    bool addToQueueLocked();
+    void pushPicture (VideoFrameRef frame);
+    void flushQueues();
+    /** From the audio thread the change message is left to the pump, since
+        posting a message takes a lock and may allocate. */
+    void setPlaying (bool shouldPlay, bool onAudioThread = false);
+    bool pumpRound();
+    void mixSound (const juce::AudioSourceChannelInfo& info, std::unique_lock<std::mutex>& readLock);
+    void discardSound (double spb);
+    double soundSecondsPerSample() const;
+    bool renderAheadOnThisThread();
+
+    // Seeking and stepping (decoder lock held).
+    bool seekTo (int64_t decoderTime);
+    VideoFrameRef seekBefore (int64_t target);
+    VideoFrameRef seekToLast();
+    VideoFrameRef stepBack (int64_t queueTime);
+    void landOn (double queueSeconds);
+    VideoFrameRef decodePictureForSeek();
+    void flushSound();
+    double snapToFrame (double seconds) const;
+    void runStep (const StepCallback& callback);
+
+    // Failures and owned threads.
+    void failAndClose (const char* where, const std::exception& e);
+    void failFromWorker (const char* where, const std::exception& e);
+    void joinThreads();
+    void reapFinishedWorkers();
+
+    //==============================================================================
+    std::atomic<bool> stepRequested { false };
+
+    ffmpeg::FormatContextPtr formatContext;
+    int videoStreamIndex = -1, audioStreamIndex = -1;
+    std::unique_ptr<StreamDecoder> videoDecoder, audioDecoder;
+    ffmpeg::FramePtr decodedPicture, decodedSound;
+    ffmpeg::PacketPtr readBuffer, pendingPicturePacket;
+    bool picturePacketPending = false;
+    PictureScaler scaler;
+
+    std::atomic<int> outputWidth { 0 }, outputHeight { 0 };
+    std::atomic<double> outputScale { 0.0 };
+    int videoWidth = 0, videoHeight = 0;
+    int64_t durationUs = 0;
+    int64_t frameDurationUs = 0;
+    int frameRateSet = 0, frameRateNum = 0, frameRateDen = 0;
+    std::string title, videoCodecName, audioCodecName, formatName, path;
+    std::atomic<bool> endOfFile { false };
+    std::atomic<bool> decoderDrained { false };
+    bool soundDrained = false;
+    std::atomic<bool> hasPictures { false };
+    std::atomic<int> pictureCapacity { FrameFactory::minimumFrames };
+    std::atomic<int64_t> startTime { AV_NOPTS_VALUE };
+    int64_t lastFrameTime = AV_NOPTS_VALUE;
+    AVRational microsecondBase { 1, 1000000 }, streamTimeBase { 1, 1 }, soundTimeBase { 1, 1 };
+    double soundNextSeconds = 0.0;       // decoder time of the next converted sample
+    int64_t soundTimestamp = AV_NOPTS_VALUE;
+    VideoStreamInfo streamInfo;
+    mutable std::mutex infoMutex;        // streamInfo, info and path for other threads
+
+    std::shared_ptr<FrameFactory> frameFactory;
+    std::unique_ptr<AudioFrameFactory> audioFrameFactory;
+
+    std::atomic<int> suspendCount { 0 };
+    std::atomic<bool> released { false };
+    std::atomic<bool> closed { false };
+    std::atomic<bool> playing { false };
+    std::atomic<double> position { 0.0 };
+    std::atomic<double> trimStart { 0.0 }, trimEnd { 0.0 };
+    std::atomic<double> outputSampleRate { 44100.0 };
+    std::atomic<int> blockSize { 1024 };
+    std::atomic<float> gain { 1.0f };
+    std::unique_ptr<SoundConverter> resampler;
+    std::atomic<int> soundDecoderRate { 0 };
+    std::atomic<uint64_t> latestResizeRequest { 0 };
+
+    VideoFrameRef currentFrame;
+    MediaInfo info;
+
+    FrameQueue<VideoFrameRef, 256> videoQueue;
+    FrameQueue<AudioFrame*, 512> audioQueue;
+
+    std::atomic<bool> opened { false };
+    std::atomic<int> framesPerStep { 1 };
+    std::atomic<double> audioClock { 0.0 };
+    std::atomic<bool> syncStarted { false };
+    std::atomic<bool> audioOnly { false };
+    bool noAudio = false;
+    std::atomic<bool> offlineRender { false };
+    std::atomic<bool> fillRunning { false };
+
+    std::mutex decoderMutex, displayMutex, soundReadMutex, reconfigureMutex;
+    DecodePump pump;
+    std::atomic<bool> changePending { false };       // a change message the audio thread could not send
+    std::atomic<bool> interruptRequested { false };  // ends FFmpeg's blocking reads at close
+    std::mutex workersMutex;
+    std::list<std::unique_ptr<Worker>> stepWorkers;
+    std::shared_ptr<AliveToken> aliveToken;
+    std::atomic<uint64_t> openCount { 0 };   // a close posted for one file must not close the next
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayer)
+};
