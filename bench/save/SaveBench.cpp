@@ -12,6 +12,7 @@
 #include "engine/AudioPlayer.h"
 #include "engine/EffectHost.h"
 #include "engine/VideoPlayer.h"
+#include "engine/save/FfmpegCut.h"
 #include "engine/save/SaveJob.h"
 
 #include <juce_events/juce_events.h>
@@ -63,6 +64,26 @@ struct Rig
         return rig;
     }
 };
+
+double timeRender (Rig& rig, const std::string& destination, NormalizeMode mode)
+{
+    const auto start = Clock::now();
+    const auto result = SaveJob (rig.saveRig()).renderToWav (juce::File (destination), mode);
+    return result.saved ? secondsSince (start) : -1.0;
+}
+
+double timeCut (const std::string& clip, const std::string& sound, const std::string& destination)
+{
+    CutRequest cut;
+    cut.ffmpegPath = "/usr/bin/ffmpeg";
+    cut.source = clip;
+    cut.soundFile = sound;
+    cut.destination = destination;
+    cut.start = trimStart;
+    cut.duration = trimEnd - trimStart;
+    const auto start = Clock::now();
+    return runCut (cut).isEmpty() ? secondsSince (start) : -1.0;
+}
 
 double timeSave (Rig& rig, const std::string& destination, NormalizeMode mode)
 {
@@ -124,6 +145,8 @@ int main()
         return timeCommand ({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-ss", ss, "-i", clip, "-t", t,
                               "-c", "copy", folder + "/ffmpeg-plain.mov" }); });
     const double plainOurs = best (3, [&] { return timeSave (rig, folder + "/ours-plain.mov", NormalizeMode::off); });
+    const double plainRender = best (3, [&] { return timeRender (rig, folder + "/render-plain.wav", NormalizeMode::off); });
+    const double plainCut = best (3, [&] { return timeCut (clip, folder + "/render-plain.wav", folder + "/cut-plain.mov"); });
 
     const double filteredFfmpeg = best (3, [&] {
         return timeCommand ({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-ss", ss, "-i", clip, "-t", t,
@@ -132,6 +155,7 @@ int main()
                               folder + "/ffmpeg-filtered.mov" }); });
     rig.effects.selectPreset (EffectPresetId::room);
     const double filteredOurs = best (3, [&] { return timeSave (rig, folder + "/ours-filtered.mov", NormalizeMode::fullScale); });
+    const double filteredRender = best (3, [&] { return timeRender (rig, folder + "/render-filtered.wav", NormalizeMode::fullScale); });
 
     rig.video.close();
     runTool ({ "rm", "-rf", folder });
@@ -141,5 +165,7 @@ int main()
 
     print ("trimmed, no effects", plainOurs, plainFfmpeg, cp, 1.1);
     print ("trimmed, Room + Full Scale", filteredOurs, filteredFfmpeg, cp, 1.3);
+    std::printf ("where our time goes: sound render %.3f s (with Room and Full Scale %.3f s), ffmpeg mux of picture and sound %.3f s\n",
+                 plainRender, filteredRender, plainCut);
     return plainOurs <= 1.1 * plainFfmpeg && filteredOurs <= 1.3 * filteredFfmpeg ? 0 : 1;
 }
