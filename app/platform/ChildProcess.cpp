@@ -46,7 +46,9 @@ namespace
         }
 
         /** The child's descriptors 0 and 1 on /dev/null, 2 on the pipe, nothing
-            else open; an empty signal mask and every signal at its default. */
+            else open; an empty signal mask, every signal at its default, and a
+            process group of its own, so that cancelling reaches anything it
+            started too. */
         int prepare (int errorPipe)
         {
             int r = 0;
@@ -60,7 +62,9 @@ namespace
             sigfillset (&all);
             if (r == 0) r = posix_spawnattr_setsigmask (&attributes, &none);
             if (r == 0) r = posix_spawnattr_setsigdefault (&attributes, &all);
-            if (r == 0) r = posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            if (r == 0) r = posix_spawnattr_setpgroup (&attributes, 0);
+            if (r == 0) r = posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF
+                                                                   | POSIX_SPAWN_SETPGROUP);
             return r;
         }
     };
@@ -174,10 +178,12 @@ namespace ChildProcess
 
         for (;;)
         {
-            if (! cancelled && options.shouldCancel && options.shouldCancel())
+            if (options.shouldCancel && options.shouldCancel())
             {
+                // What the program left running may hold the pipe open: stop reading.
                 cancelled = true;
-                ::kill (pid, SIGKILL);
+                ::kill (-pid, SIGKILL);
+                break;
             }
 
             pollfd p { readEnd.fd, POLLIN, 0 };
@@ -213,7 +219,7 @@ namespace ChildProcess
                 if (options.shouldCancel && options.shouldCancel())
                 {
                     cancelled = true;
-                    ::kill (pid, SIGKILL);
+                    ::kill (-pid, SIGKILL);
                     status = waitForExit (pid);
                     break;
                 }

@@ -81,8 +81,17 @@ TEST (ChildProcess, ArgumentsReachTheProgramAsTheyAreWithoutAShell)
 
 TEST (ChildProcess, InputIsEmptyAndOutputDiscarded)
 {
-    // cat with our standard input would wait for the test's terminal or pipe.
+    // Our standard input becomes a pipe nobody writes to: a child reading it
+    // would wait until the guard ends it.
+    int quiet[2];
+    ASSERT_EQ (::pipe (quiet), 0);
+    const int savedInput = ::dup (0);
+    ::dup2 (quiet[0], 0);
     const auto result = shell ("cat; n=$(cat | wc -c); echo \"read $n\" >&2; echo out");
+    ::dup2 (savedInput, 0);
+    for (const int fd : { savedInput, quiet[0], quiet[1] })
+        ::close (fd);
+
     EXPECT_TRUE (result.succeeded());
     EXPECT_EQ (result.errorOutput, "read 0\n");
 }
@@ -109,13 +118,23 @@ TEST (ChildProcess, OurDescriptorsAreNotInherited)
     EXPECT_EQ (result.errorOutput, "");
 }
 
-TEST (ChildProcess, CancellingEndsTheProgram)
+TEST (ChildProcess, CancellingEndsTheProgramAndWhatItStarted)
 {
+    testing_support::TempFolder folder;
+    const auto started = folder.child ("started");
     ChildProcess::Options options;
-    int asked = 0;
-    options.shouldCancel = [&asked] { return ++asked > 2; };
-    const auto result = ChildProcess::run ({ "/bin/sleep", "600" }, options);
+    options.shouldCancel = [&started] { return started.exists(); };
+
+    // The shell's own child keeps the error pipe open after the shell is gone.
+    const auto result = shell ("sleep 600 & echo $! > '" + started.getFullPathName().toStdString() + "'; wait", options);
     EXPECT_EQ (result.outcome, Outcome::cancelled);
+
+    const int sleeper = started.loadFileAsString().getIntValue();
+    ASSERT_GT (sleeper, 0);
+    // Gone, or a zombie waiting for its parent, never still sleeping.
+    const bool alive = ::kill (sleeper, 0) == 0
+                    && juce::File ("/proc/" + juce::String (sleeper) + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim()[0] != 'Z';
+    EXPECT_FALSE (alive);
 }
 
 TEST (ChildProcess, AnIgnoredSignalIsDefaultAgainInTheChild)
