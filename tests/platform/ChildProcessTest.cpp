@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,10 +132,18 @@ TEST (ChildProcess, CancellingEndsTheProgramAndWhatItStarted)
 
     const int sleeper = started.loadFileAsString().getIntValue();
     ASSERT_GT (sleeper, 0);
-    // Gone, or a zombie waiting for its parent, never still sleeping.
-    const bool alive = ::kill (sleeper, 0) == 0
-                    && juce::File ("/proc/" + juce::String (sleeper) + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim()[0] != 'Z';
-    EXPECT_FALSE (alive);
+    // SIGKILL lands when the sleeper is next scheduled: wait for that (the
+    // deadline only guards against a hang). Gone, or a zombie waiting for its
+    // new parent, counts as ended.
+    auto alive = [sleeper]
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (sleeper) + "/stat").loadFileAsString();
+        return stat.isNotEmpty() && stat.fromLastOccurrenceOf (")", false, false).trim()[0] != 'Z';
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_FALSE (alive());
 }
 
 TEST (ChildProcess, AnIgnoredSignalIsDefaultAgainInTheChild)
