@@ -127,7 +127,9 @@ TEST (FfmpegCut, FailuresAreReported)
         SCOPED_TRACE (row.what);
         auto cut = base;
         row.change (cut);
-        juce::File (cut.destination).create();   // as the staged name the save hands to the tool
+        const juce::File output (cut.destination);
+        if (output.getParentDirectory().isDirectory())
+            output.create();   // as the staged name the save hands to the tool
         const auto error = runCut (cut);
         EXPECT_TRUE (error.contains (row.textPart)) << error;
     }
