@@ -7,6 +7,8 @@
 #include "ui/CommandIDs.h"
 #include "ui/CommandManager.h"
 #include "ui/MainContentComponent.h"
+#include "ui/dialogs/AboutComponent.h"
+#include "ui/dialogs/MediaInfoComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +102,32 @@ TEST_F (ContentWithLibrary, helpOpensTheManualWithoutAShell)
     EXPECT_EQ (arguments, juce::StringArray (install.english.getFullPathName()));
     EXPECT_FALSE (install.root.child ("pwned").exists());
     EXPECT_FALSE (content.perform (juce::ApplicationCommandTarget::InvocationInfo (0x7777)));
+}
+
+TEST_F (ContentWithLibrary, aboutAndPropertiesOpenTheirDialogsWithoutHoldingUpTheCommand)
+{
+    auto findWindow = [] (const juce::String& title) -> juce::DialogWindow*
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (window->getName() == title)
+                    return window;
+        return nullptr;
+    };
+
+    struct Row { int command; const char* title; std::function<bool (juce::Component*)> isPanel; };
+    const Row rows[] = {
+        { CommandIDs::showAbout, "About", [] (juce::Component* c) { return dynamic_cast<AboutComponent*> (c) != nullptr; } },
+        { CommandIDs::showProperties, "Info", [] (juce::Component* c) { return dynamic_cast<MediaInfoComponent*> (c) != nullptr; } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.title);
+        EXPECT_TRUE (content.perform (juce::ApplicationCommandTarget::InvocationInfo (row.command)));
+        auto* window = findWindow (row.title);
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (row.isPanel (window->getContentComponent()));
+        window->exitModalState (0);
+        delete window;
+    }
 }
