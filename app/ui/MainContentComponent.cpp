@@ -173,6 +173,10 @@ void MainContentComponent::buttonClicked (Button* button)
     {
         showPreferences();
     }
+    else if (button == &addButton)
+    {
+        showAddMenu();
+    }
     else if (button == &editButton)
     {
         editor.setEditing (! editor.isEditing(), true);

@@ -24,6 +24,7 @@
 
 class Asset;
 class Importer;
+class AlbumAsset;
 class FileAsset;
 
 /*  The main window's content and the hub of the program: the library screen
@@ -96,6 +97,20 @@ public:
     /** Accepts a drop holding a ".mov", ".m4a" or ".wav" name, unless the
         drop is the file being dragged out of the grid. */
     void isInterestedInFiles (const juce::StringArray& names, bool* result) override;
+
+    /** Imports what was dropped on the grid. */
+    void filesDropped (const juce::StringArray& names) override;
+
+    /** The Add button's menu: add or import media, a new album, or one of the
+        albums for the selected items. */
+    void showAddMenu();
+
+    /** What a choice of the Add menu does (its item ids below; 0 nothing). */
+    void addMenuChosen (int itemId);
+    enum AddMenuItem { addMediaItem = 1, newAlbumItem = 2, firstAlbumItem = 3 };
+
+    /** A new album of that name at the end of the Albums collection. */
+    AlbumAsset* addAlbum (const juce::String& name);
 
     /** The transport bar's state (TransportState): starting plays the current
         player, stopping stops it; a repeated state does nothing. */
@@ -197,6 +212,7 @@ private:
     void deleteCameraFiles (const std::vector<int>& ids, bool several);
     void removeFromAlbums (const std::vector<int>& ids);
     void askAndRemoveFromLibrary (const std::vector<int>& ids, bool several);
+    AlbumAsset* askForNewAlbum();
 
     static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);
     int currentMediaType();

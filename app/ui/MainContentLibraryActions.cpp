@@ -1,8 +1,10 @@
 // What the user does to library items in the grid, beyond opening them:
-// deleting (per browser mode), dragging a file out and dropping files in.
+// deleting (per browser mode), dragging a file out, dropping files in, and
+// the Add button's menu.
 
 #include "ui/MainContentComponent.h"
 
+#include "core/Settings.h"
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "platform/Trash.h"
@@ -188,4 +190,110 @@ void MainContentComponent::isInterestedInFiles (const StringArray& names, bool* 
             return;
         }
     }
+}
+
+void MainContentComponent::filesDropped (const StringArray& names)
+{
+    importFiles (names);
+}
+
+void MainContentComponent::showAddMenu()
+{
+    const int mode = browser->getMode();
+    const bool cameraMode = mode == BrowserMode::camera;
+    const bool albumsMode = mode == BrowserMode::albums;
+
+    PopupMenu menu;
+    menu.addItem (addMediaItem, cameraMode ? TRANS ("Import Media...") : TRANS ("Add Media..."), ! albumsMode);
+
+    std::vector<int> selected;
+    browser->getSelectedAssetIds (selected);
+    if (! selected.empty())
+    {
+        PopupMenu albumMenu;
+        albumMenu.addItem (newAlbumItem, TRANS ("New Album..."));
+        if (! albumsMode)
+        {
+            albumMenu.addSeparator();
+            auto& albums = browser->getAlbums();
+            for (int i = 0; i < albums.size(); ++i)
+                albumMenu.addItem (firstAlbumItem + i, albums.getAsset (i)->getName());
+        }
+        menu.addSubMenu (cameraMode ? TRANS ("Import to Album") : TRANS ("Add to Album"), albumMenu);
+    }
+
+    addMenuChosen (menu.showMenu (PopupMenu::Options().withTargetComponent (&addButton).withParentComponent (this)));
+}
+
+void MainContentComponent::addMenuChosen (int itemId)
+{
+    const bool cameraMode = browser->getMode() == BrowserMode::camera;
+
+    if (itemId == addMediaItem)
+    {
+        if (cameraMode)
+        {
+            importSelectedCameraFiles();
+            return;
+        }
+
+        FileChooser chooser (TRANS ("Select a file"), File(), "*.wav;*.m4a;*.mov");
+        if (chooser.browseForMultipleFilesToOpen())
+        {
+            StringArray paths;
+            for (const auto& file : chooser.getResults())
+                paths.add (file.getFullPathName());
+            importFiles (paths);
+        }
+        return;
+    }
+
+    AlbumAsset* target = nullptr;
+    if (itemId == newAlbumItem)
+        target = askForNewAlbum();
+    else if (itemId >= firstAlbumItem)
+        target = dynamic_cast<AlbumAsset*> (browser->getAlbums().getAsset (itemId - firstAlbumItem));
+
+    if (target == nullptr)
+        return;
+
+    std::vector<int> ids;
+    if (cameraMode)
+    {
+        importSelectedCameraFiles();
+        ids = importedAssetIds;
+    }
+    else
+    {
+        browser->getSelectedAssetIds (ids);
+    }
+
+    for (int id : ids)
+        target->addId (id);
+    browser->saveLibrary();
+}
+
+AlbumAsset* MainContentComponent::askForNewAlbum()
+{
+    AlertWindow question (TRANS ("New Album Name"), {}, MessageBoxIconType::NoIcon);
+    question.addTextEditor ("AlbumName", TRANS ("Album Name"), {});
+
+    // Return confirms an input method's conversion in Japanese, so it must
+    // not also press OK there.
+    const bool japanese = appSettings != nullptr
+                          && appSettings->getUserSettings()->getValue (SettingsKeys::language, "<nonexist>") == "ja";
+    question.addButton (TRANS ("OK"), 1, japanese ? KeyPress() : KeyPress (KeyPress::returnKey));
+    question.addButton (TRANS ("Cancel"), 0, KeyPress (KeyPress::escapeKey));
+
+    if (question.runModalLoop() != 1)
+        return nullptr;
+
+    return addAlbum (question.getTextEditorContents ("AlbumName"));
+}
+
+AlbumAsset* MainContentComponent::addAlbum (const String& name)
+{
+    auto* album = new AlbumAsset (name);
+    browser->getAlbums().add (album);
+    return album;
 }

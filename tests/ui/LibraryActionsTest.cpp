@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "browser/BrowserTestSupport.h"
 
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
@@ -149,4 +150,33 @@ TEST_F (LibraryActions, dropsAreTakenForMediaNamesButNotForWhatIsBeingDraggedOut
         EXPECT_EQ (result, row.accepted) << row.names.joinIntoString (", ");
     }
     content.isInterestedInFiles ({ "/a/clip.mov" }, nullptr);   // nothing to answer into
+}
+
+TEST_F (LibraryActions, anAlbumChosenInTheAddMenuGetsTheSelectedItemsInOrder)
+{
+    auto* first = addFile ("first.mov");
+    auto* second = addFile ("second.wav");
+    addFile ("third.m4a");
+    auto* existing = addAlbum ("existing", {});
+    auto* target = addAlbum ("target", { 7 });
+    content.setSize (1040, 600);
+    content.browser->setMode (BrowserMode::allMedia);
+
+    auto& grid = content.browser->getGrid();
+    ASSERT_EQ (grid.getNumTiles(), 3);
+    const auto tileOf = [&] (Asset* item) -> AssetComponent& {
+        for (int i = 0; i < grid.getNumTiles(); ++i)
+            if (grid.getTile (i)->getAssetId() == item->getAssetId())
+                return *grid.getTile (i);
+        throw std::runtime_error ("no tile");
+    };
+    grid.tileMouseDown (&tileOf (second), browser_testing::mouseEventOn (tileOf (second), {}));
+    grid.tileMouseDown (&tileOf (first), browser_testing::mouseEventOn (tileOf (first), juce::ModifierKeys::commandModifier));
+
+    content.addMenuChosen (MainContentComponent::firstAlbumItem + 1);
+    EXPECT_EQ (albumIds (*target), (std::vector<int> { 7, second->getAssetId(), first->getAssetId() }));
+    EXPECT_EQ (albumIds (*existing), std::vector<int> {});
+
+    content.addMenuChosen (0);   // dismissed
+    EXPECT_EQ (target->getNumIds(), 3);
 }
