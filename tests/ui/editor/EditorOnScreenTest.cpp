@@ -49,6 +49,7 @@ namespace
         }
 
         const testing_support::TempFolder& folder = *clips;
+        ScreenTurn screenTurn;   // first: held until the window is gone
         VideoPlayer player;
         std::unique_ptr<SoundOutput> sound;
         EditorWindow window;

@@ -10,6 +10,10 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 
@@ -24,6 +28,33 @@ namespace editor_testing
     {
         return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
     }
+
+    /** The screen to one test program at a time: the tests read pixels off
+        the screen, which another program's window on the same display would
+        cover (test runners start one program per test, several at once). A
+        lock file per display, held for the scope. */
+    class ScreenTurn
+    {
+    public:
+        ScreenTurn()
+        {
+            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none").retainCharacters ("0123456789");
+            const auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("corvela-editor-screen-" + display + ".lock");
+            fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::flock (fd, LOCK_EX);
+        }
+        ~ScreenTurn()
+        {
+            if (fd >= 0)
+                ::close (fd);   // ends the lock
+        }
+
+    private:
+        int fd = -1;
+        JUCE_DECLARE_NON_COPYABLE (ScreenTurn)
+    };
 
     /** Runs a program with arguments (no shell); true when it exits with 0. */
     inline bool run (const juce::StringArray& args, juce::String* output = nullptr)
