@@ -3,6 +3,7 @@
 #include "ui/MainContentComponent.h"
 
 #include "core/Settings.h"
+#include "core/UninterruptibleWork.h"
 #include "engine/MediaInfo.h"
 #include "engine/save/JpegFile.h"
 #include "engine/save/NativeFrame.h"
@@ -125,7 +126,10 @@ void MainContentComponent::saveCurrentFile()
 
     takeOverAudio();
     FileExporter exporter (makeSaveRig(), destination, mode);
-    exporter.runThread();
+    {
+        const ScopedUninterruptibleWork writing;   // a quit waits for the save
+        exporter.runThread();
+    }
     giveBackAudio();
     const auto result = exporter.getResult();
 

@@ -2,6 +2,7 @@
 // from the camera become library items.
 #include "ui/MainContentComponent.h"
 
+#include "core/UninterruptibleWork.h"
 #include "engine/save/SaveJob.h"
 #include "library/FileAsset.h"
 #include "library/Importer.h"
@@ -39,7 +40,11 @@ void MainContentComponent::importFiles (const StringArray& paths)
     importErrorText.clear();
 
     auto importer = makeImporter();
-    const bool finished = ImportPrompts::runWithProgress (*importer, paths);
+    bool finished = false;
+    {
+        const ScopedUninterruptibleWork writing;   // a quit waits for the import
+        finished = ImportPrompts::runWithProgress (*importer, paths);
+    }
 
     importedAssetIds = importer->getImportedIds();
     importErrorText = importer->getErrorText();
