@@ -7,6 +7,7 @@
 #include "engine/save/CheckedFileStream.h"
 #include "engine/save/FfmpegCut.h"
 #include "engine/save/StagedFile.h"
+#include "platform/SafeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -104,10 +105,10 @@ juce::String SaveJob::ffmpeg() const
 juce::String SaveJob::refuseSource (const juce::File& destination) const
 {
     const juce::File source (rig.player->getInfo().path);
-    if (SaveTargets::isSameFile (destination, source))
+    if (SafeFiles::isSameFile (destination, source))
         return inUseText;
     if (rig.videoPlayer != nullptr && rig.videoPlayer == rig.player
-        && SaveTargets::isSameFile (destination, juce::File (juce::String::fromUTF8 (rig.videoPlayer->getSourcePath().c_str()))))
+        && SafeFiles::isSameFile (destination, juce::File (juce::String::fromUTF8 (rig.videoPlayer->getSourcePath().c_str()))))
         return inUseText;
     return SaveTargets::whyNotWritable (destination);
 }

@@ -83,16 +83,6 @@ bool StagedFile::commitTo (const juce::File& target, juce::String& errorText)
 
 namespace SaveTargets
 {
-    bool isSameFile (const juce::File& a, const juce::File& b)
-    {
-        struct stat sa {}, sb {};
-        if (a.getFullPathName().isEmpty() || b.getFullPathName().isEmpty())
-            return false;
-        if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
-            return false;
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    }
-
     juce::String whyNotWritable (const juce::File& target)
     {
         const auto path = target.getFullPathName();

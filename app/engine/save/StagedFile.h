@@ -40,10 +40,6 @@ private:
 
 namespace SaveTargets
 {
-    /** True when both paths exist and name one file (same device and inode),
-        whatever way each is spelt. */
-    bool isSameFile (const juce::File& a, const juce::File& b);
-
     /** Why target cannot be written by a save (a folder, a missing folder, a
         file without write permission), or empty when it can. */
     juce::String whyNotWritable (const juce::File& target);
