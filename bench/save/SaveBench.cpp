@@ -17,6 +17,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +87,20 @@ double timeCut (const std::string& clip, const std::string& sound, const std::st
     return runCut (cut).isEmpty() ? secondsSince (start) : -1.0;
 }
 
+/** Writing the plain ffmpeg cut again, then syncing it to the disk as a save
+    does before renaming: the sync alone is timed. */
+double timeSync (const std::vector<std::string>& command, const std::string& output)
+{
+    if (timeCommand (command) < 0)
+        return -1.0;
+    const auto start = Clock::now();
+    const int fd = ::open (output.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync (fd) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return synced ? secondsSince (start) : -1.0;
+}
+
 double timeSave (Rig& rig, const std::string& destination, NormalizeMode mode)
 {
     const auto start = Clock::now();
@@ -141,9 +157,10 @@ int main()
     const auto ss = std::to_string (trimStart), t = std::to_string (trimEnd - trimStart);
     const double cp = best (3, [&] { return timeCommand ({ "cp", clip, folder + "/copy.mov" }); });
 
-    const double plainFfmpeg = best (3, [&] {
-        return timeCommand ({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-ss", ss, "-i", clip, "-t", t,
-                              "-c", "copy", folder + "/ffmpeg-plain.mov" }); });
+    const std::vector<std::string> plainCommand { "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-ss", ss, "-i", clip,
+                                                  "-t", t, "-c", "copy", folder + "/ffmpeg-plain.mov" };
+    const double plainFfmpeg = best (3, [&] { return timeCommand (plainCommand); });
+    const double sync = best (3, [&] { return timeSync (plainCommand, folder + "/ffmpeg-plain.mov"); });
     const double plainOurs = best (3, [&] { return timeSave (rig, folder + "/ours-plain.mov", NormalizeMode::off); });
     const double plainRender = best (3, [&] { return timeRender (rig, folder + "/render-plain.wav", NormalizeMode::off); });
     const double plainCut = best (3, [&] { return timeCut (clip, folder + "/render-plain.wav", folder + "/cut-plain.mov"); });
@@ -165,7 +182,8 @@ int main()
 
     print ("trimmed, no effects", plainOurs, plainFfmpeg, cp, 1.1);
     print ("trimmed, Room + Full Scale", filteredOurs, filteredFfmpeg, cp, 1.3);
-    std::printf ("where our time goes: sound render %.3f s (with Room and Full Scale %.3f s), ffmpeg mux of picture and sound %.3f s\n",
-                 plainRender, filteredRender, plainCut);
+    std::printf ("where our time goes: sound render %.3f s (with Room and Full Scale %.3f s), ffmpeg mux of picture and sound %.3f s,\n"
+                 "                     syncing the new file to the disk before it replaces anything %.3f s\n",
+                 plainRender, filteredRender, plainCut, sync);
     return plainOurs <= 1.1 * plainFfmpeg && filteredOurs <= 1.3 * filteredFfmpeg ? 0 : 1;
 }
