@@ -134,7 +134,7 @@ namespace NativeFrame
 
     juce::Image currentPicture (VideoPlayer& player, juce::String* errorText)
     {
-        if (! player.isOpen() || player.getInfo().type != 2)
+        if (! player.isOpen() || player.getInfo().type != MediaType::video)
         {
             if (errorText != nullptr)
                 *errorText = "No video is open.";
