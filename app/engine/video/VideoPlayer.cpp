@@ -9,6 +9,10 @@ extern "C"
 #include <libavutil/display.h>
 }
 
+#if defined (__SANITIZE_THREAD__)
+ #include <sanitizer/tsan_interface.h>
+#endif
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -28,8 +32,16 @@ VideoPlayer::~VideoPlayer()
         const std::lock_guard<std::mutex> tl (aliveToken->lock);
         aliveToken->player = nullptr;
     }
-    const std::lock_guard<std::mutex> rl (reconfigureMutex);
-    closeMedia();
+    {
+        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        closeMedia();
+    }
+   #if defined (__SANITIZE_THREAD__)
+    // std::mutex never tells ThreadSanitizer that it is gone; a player made
+    // later at the same address would otherwise inherit this one's lock order.
+    for (auto* m : { &decoderMutex, &displayMutex, &soundReadMutex, &reconfigureMutex, &workersMutex, &infoMutex })
+        __tsan_mutex_destroy (m, 0);
+   #endif
 }
 
 bool VideoPlayer::canPlay (const juce::File& file)
@@ -69,7 +81,7 @@ std::string VideoPlayer::getSourcePath() const
 double VideoPlayer::getStartOffsetSeconds() const
 {
     const auto t = startTime.load();
-    return t == AV_NOPTS_VALUE ? 0.0 : (double) t / 1000000.0;
+    return t == AV_NOPTS_VALUE ? 0.0 : MediaClock::toSeconds (t);
 }
 
 std::shared_ptr<FrameFactory> VideoPlayer::getPicturePool() const
@@ -327,7 +339,7 @@ void VideoPlayer::initStream()
 {
     debugLog ("initStream: %s\n", path.c_str());
     position = 0.0;
-    audioClock = 0.0;
+    audioClock.set (0.0);
 
     int rotation = 0;
     if (videoStreamIndex >= 0)
@@ -382,7 +394,7 @@ void VideoPlayer::initStream()
     flushQueues();
     seekTo (startTime.load() == AV_NOPTS_VALUE ? 0 : startTime.load());
     addToQueueLocked();
-    audioClock = (double) startTimeOrZero() / 1000000.0;
+    audioClock.set (startTimeOrZero());
 }
 
 void VideoPlayer::closeMedia()
@@ -487,9 +499,9 @@ juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
     {
         const std::lock_guard<std::mutex> vl (displayMutex);
         if (currentFrame)
-            seconds = (double) currentFrame->timestamp / 1000000.0;
+            seconds = MediaClock::toSeconds (currentFrame->timestamp);
         else if (auto* head = videoQueue.peek())
-            seconds = (double) (*head)->timestamp / 1000000.0;
+            seconds = MediaClock::toSeconds ((*head)->timestamp);
     }
 
     // A player of its own opens at the clip's size and lands on the same picture.

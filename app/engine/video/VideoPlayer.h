@@ -4,6 +4,7 @@
 #include "engine/video/DecodePump.h"
 #include "engine/FfmpegHandles.h"
 #include "engine/video/FrameQueue.h"
+#include "engine/video/MediaClock.h"
 #include "engine/IMediaPlayer.h"
 #include "engine/video/PictureScaler.h"
 #include "engine/video/SoundConverter.h"
@@ -254,7 +255,7 @@ private:
     std::atomic<int> pictureCapacity { FrameFactory::minimumFrames };
     std::atomic<int64_t> startTime { AV_NOPTS_VALUE };
     int64_t lastFrameTime = AV_NOPTS_VALUE;
-    AVRational microsecondBase { 1, 1000000 }, streamTimeBase { 1, 1 }, soundTimeBase { 1, 1 };
+    AVRational streamTimeBase { 1, 1 }, soundTimeBase { 1, 1 };
     double soundNextSeconds = 0.0;       // decoder time of the next converted sample
     int64_t soundTimestamp = AV_NOPTS_VALUE;
     VideoStreamInfo streamInfo;
@@ -284,7 +285,7 @@ private:
 
     std::atomic<bool> opened { false };
     std::atomic<int> framesPerStep { 1 };
-    std::atomic<double> audioClock { 0.0 };
+    MediaClock audioClock;   // the sound clock, decoder time
     std::atomic<bool> syncStarted { false };
     std::atomic<bool> audioOnly { false };
     bool noAudio = false;

@@ -9,7 +9,7 @@ using namespace VideoPlayerInternals;
 
 int64_t VideoPlayer::toDecoderTime (int64_t timestamp, AVRational timeBase) const
 {
-    return av_rescale_q (timestamp, timeBase, microsecondBase);
+    return MediaClock::fromTicks (timestamp, timeBase);
 }
 
 bool VideoPlayer::readPacket (AVPacket& packet)
@@ -208,7 +208,7 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
             if (audioOnly && startTime.load() == AV_NOPTS_VALUE)
                 startTime = t;
             // The converter's buffer still holds samples from before this frame.
-            soundNextSeconds = (double) t / 1000000.0 - (double) (resampler->getBufferedSamples()) / rate;
+            soundNextSeconds = MediaClock::toSeconds (t) - (double) (resampler->getBufferedSamples()) / rate;
         }
         soundTimestamp = best;
     }

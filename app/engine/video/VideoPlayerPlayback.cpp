@@ -2,6 +2,7 @@
 // choice of picture and the playing state of VideoPlayer.
 #include "engine/video/VideoPlayer.h"
 
+#include "engine/video/DisplayPicker.h"
 #include "engine/video/VideoPlayerInternals.h"
 
 #include <cmath>
@@ -223,7 +224,7 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     if (soundOnly)
     {
-        position = audioClock.load() - (double) startTimeOrZero() / 1000000.0;
+        position = audioClock.now() - MediaClock::toSeconds (startTimeOrZero());
         if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || position >= trimEnd))
             setPlaying (false, true);
     }
@@ -231,7 +232,7 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 void VideoPlayer::discardSound (double spb)
 {
-    const double now = position.load() + (double) startTimeOrZero() / 1000000.0;
+    const double now = position.load() + MediaClock::toSeconds (startTimeOrZero());
     const double slack = blockSize.load() * spb;
     while (auto* head = audioQueue.peek())
     {
@@ -273,7 +274,7 @@ void VideoPlayer::mixSound (const juce::AudioSourceChannelInfo& info, std::uniqu
         AudioFrame* a = *head;
         const int k = juce::jmin (a->remaining, need);
         if (first)
-            audioClock = a->startSeconds + (a->count - a->remaining) * spb;
+            audioClock.set (a->startSeconds + (a->count - a->remaining) * spb);
 
         const int offset = info.startSample + (info.numSamples - need);
         buffer.copyFrom (0, offset, a->readLeft, k, g);
@@ -291,7 +292,7 @@ void VideoPlayer::mixSound (const juce::AudioSourceChannelInfo& info, std::uniqu
     }
 
     if (first && ! videoQueue.isEmpty())
-        audioClock = audioClock.load() + info.numSamples * spb;
+        audioClock.advance (info.numSamples, spb);
 }
 
 bool VideoPlayer::renderAheadOnThisThread()
@@ -337,27 +338,27 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
         while (auto* head = videoQueue.peek())
         {
             VideoFrame& f = **head;
-            if (n == 1 && playing)
+            if (DisplayPicker::followsTheClock (playing, n))
             {
                 syncStarted = true;
-                const double half = 0.5 * blockSize.load() * soundSecondsPerSample();
-                const double t = (double) (f.timestamp + startTimeOrZero()) / 1000000.0;
-                const double d = (double) frameDurationUs / 1000000.0;
-                const double clock = audioClock;
-                if (t > clock + half)
+                const auto choice = DisplayPicker::choose (MediaClock::toSeconds (f.timestamp + startTimeOrZero()),
+                                                           audioClock.now(),
+                                                           0.5 * blockSize.load() * soundSecondsPerSample(),
+                                                           MediaClock::toSeconds (frameDurationUs));
+                if (choice == DisplayPicker::Choice::wait)
                     return currentFrame;
                 VideoFrameRef popped;
                 videoQueue.pop (popped);
-                if (clock > t + d)
+                if (choice == DisplayPicker::Choice::drop)
                 {
-                    position = (double) popped->timestamp / 1000000.0;
+                    position = MediaClock::toSeconds (popped->timestamp);
                     continue;
                 }
                 taken = std::move (popped);
             }
             else
             {
-                if (stepRequested.exchange (false) || n != 1)
+                if (DisplayPicker::takesTheHead (stepRequested.exchange (false), n))
                     videoQueue.pop (taken);
                 else
                     taken = *head;
@@ -367,7 +368,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
 
         if (! taken)
             break;
-        position = (double) taken->timestamp / 1000000.0;
+        position = MediaClock::toSeconds (taken->timestamp);
         currentFrame = std::move (taken);
     }
 

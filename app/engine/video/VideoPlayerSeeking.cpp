@@ -3,6 +3,7 @@
 #include "engine/video/VideoPlayer.h"
 
 #include "engine/video/ResizeTurn.h"
+#include "engine/video/Seeker.h"
 #include "engine/video/VideoPlayerInternals.h"
 
 #include <cmath>
@@ -28,13 +29,13 @@ bool VideoPlayer::seekTo (int64_t t)
     {
         if (audioDecoder != nullptr)
             av_seek_frame (formatContext.get(), audioStreamIndex,
-                           av_rescale_q (t, microsecondBase, soundTimeBase), AVSEEK_FLAG_BACKWARD);
+                           MediaClock::toTicks (t, soundTimeBase), AVSEEK_FLAG_BACKWARD);
         return true;
     }
 
     // Decoder time is the stream's own time, so it converts straight back.
     t = juce::jmin (t, startTimeOrZero() + durationUs);
-    const int64_t ts = av_rescale_q (t, microsecondBase, streamTimeBase);
+    const int64_t ts = MediaClock::toTicks (t, streamTimeBase);
     return av_seek_frame (formatContext.get(), videoStreamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
@@ -53,13 +54,10 @@ VideoFrameRef VideoPlayer::decodePictureForSeek()
 VideoFrameRef VideoPlayer::seekBefore (int64_t target)
 {
     const int64_t first = startTimeOrZero();
-    int64_t back = 10000;
-    for (int attempt = 0; attempt < 16; ++attempt, back *= 2)
+    for (int attempt = 0; attempt < Seeker::backOffTries; ++attempt)
     {
-        int64_t s = target - back;
-        const bool last = s <= first;
-        if (last)
-            s = first;
+        const int64_t s = Seeker::backOffStart (target, attempt, first);
+        const bool last = s == first;
 
         VideoFrameRef f;
         if (seekTo (s))
@@ -97,7 +95,7 @@ VideoFrameRef VideoPlayer::stepBack (int64_t t)
     VideoFrameRef f = seekBefore (t);
     while (f)
     {
-        if (f->timestamp + (3 * frameDurationUs) / 2 >= t)
+        if (Seeker::isThePictureBefore (f->timestamp, t, frameDurationUs))
         {
             f->timestamp -= first;
             return f;
@@ -111,9 +109,9 @@ VideoFrameRef VideoPlayer::stepBack (int64_t t)
 void VideoPlayer::landOn (double seconds)
 {
     const int64_t first = startTimeOrZero();
-    const int64_t target = (int64_t) (seconds * 1000000.0);
+    const int64_t target = MediaClock::fromSeconds (seconds);
     const bool pictures = ! audioOnly && videoDecoder != nullptr;
-    const double d = (double) frameDurationUs / 1000000.0;
+    const double d = MediaClock::toSeconds (frameDurationUs);
 
     // The last-picture branch needs pictures: a short sound file would
     // otherwise always seek to its end and render silence.
@@ -135,7 +133,7 @@ void VideoPlayer::landOn (double seconds)
         decodeNextFrame (false, false);
         // Start the sound exactly at the asked time, not at the packet before it.
         const std::lock_guard<std::mutex> sl (soundReadMutex);
-        const double wanted = (double) (first + target) / 1000000.0;
+        const double wanted = MediaClock::toSeconds (first + target);
         const double spb = soundSecondsPerSample();
         while (auto* head = audioQueue.peek())
         {
@@ -159,7 +157,7 @@ void VideoPlayer::landOn (double seconds)
     while (VideoFrameRef f = decodePictureForSeek())
     {
         f->timestamp -= first;
-        const bool reached = f->timestamp >= target - frameDurationUs / 2;
+        const bool reached = Seeker::reaches (f->timestamp, target, frameDurationUs);
         landed = std::move (f);
         if (reached)
             break;
@@ -174,7 +172,7 @@ void VideoPlayer::setPosition (double t)
     if (! opened)
         return;
 
-    const double d = (double) frameDurationUs / 1000000.0;
+    const double d = MediaClock::toSeconds (frameDurationUs);
     const double now = position;
     if (! audioOnly && now > t - d / 2 && now < t + d / 2)
         return;
@@ -189,7 +187,7 @@ void VideoPlayer::setPosition (double t)
         syncStarted = false;
         flushQueues();
         position = t;
-        audioClock = t + (double) startTimeOrZero() / 1000000.0;
+        audioClock.set (t + MediaClock::toSeconds (startTimeOrZero()));
         landOn (t);
     }
     catch (const std::exception& e)
@@ -200,11 +198,7 @@ void VideoPlayer::setPosition (double t)
 
 double VideoPlayer::snapToFrame (double x) const
 {
-    const double d = (double) getStreamInfo().frameDurationUs / 1000000.0;
-    if (d <= 0.0)
-        return x;
-    const double r = std::fmod (x, d);
-    return r < d / 2 ? x - r : x + (d - r);
+    return Seeker::snapToFrame (x, MediaClock::toSeconds (getStreamInfo().frameDurationUs));
 }
 
 void VideoPlayer::setTrimStart (double x)
@@ -258,7 +252,7 @@ void VideoPlayer::stepBackward()
         syncStarted = false;
         if (VideoFrameRef f = stepBack (t))
         {
-            audioClock = (double) (f->timestamp + startTimeOrZero()) / 1000000.0;
+            audioClock.set (f->timestamp + startTimeOrZero());
             pushPicture (std::move (f));
         }
         return;
@@ -377,7 +371,7 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
 
         // The paused picture stays the same picture at the new size.
         if (hadPicture && opened)
-            landOn ((double) t / 1000000.0);
+            landOn (MediaClock::toSeconds (t));
         return true;
     }
     catch (const std::exception& e)
