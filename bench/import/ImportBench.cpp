@@ -40,9 +40,10 @@ namespace
     juce::File makeClip (const juce::File& folder, int megabytes)
     {
         const auto clip = folder.getChildFile ("master.mov");
-        // A high bit rate makes the size; 720p keeps the first picture cheap
-        // to decode, as a camera's preview-sized clips are.
-        const auto seconds = juce::String (juce::jmax (1, megabytes / 5));
+        // A high bit rate makes the size (the encoder gives about 2.2 MB a
+        // second of this picture); 720p keeps the first picture cheap to
+        // decode. The size reached is printed.
+        const auto seconds = juce::String (juce::jmax (1, juce::roundToInt (megabytes / 2.2)));
         if (! runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                          "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=" + seconds.toStdString(),
                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + seconds.toStdString(),
