@@ -58,11 +58,12 @@ void ThumbnailUpdater::start (AssetCollection& newCollection, const juce::File& 
     startClips (newCollection, folder, std::move (clips));
 }
 
-void ThumbnailUpdater::startStored (AssetCollection& newCollection, const juce::File& folder)
+void ThumbnailUpdater::startStored (AssetCollection& newCollection, const juce::File& folder, int part, int parts)
 {
     std::deque<Clip> clips;
+    parts = juce::jmax (1, parts);
 
-    for (int i = 0; i < newCollection.size(); ++i)
+    for (int i = juce::jlimit (0, parts - 1, part); i < newCollection.size(); i += parts)
     {
         auto* fileAsset = dynamic_cast<FileAsset*> (newCollection.getAsset (i));
 

@@ -48,8 +48,10 @@ public:
 
     /** Message thread. As start, for library items and their stored
         thumbnails in folder (the library's "Thumbnails"). Only items whose
-        picture changes are announced. */
-    void startStored (AssetCollection& collection, const juce::File& folder);
+        picture changes are announced. With several updaters, each takes the
+        items at the positions part, part + parts, part + 2 * parts ... so
+        that they read side by side. */
+    void startStored (AssetCollection& collection, const juce::File& folder, int part = 0, int parts = 1);
 
     /** Message thread. Drops the clips not yet done and results not yet
         applied, asks the clip in progress to give up and waits at most

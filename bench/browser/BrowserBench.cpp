@@ -212,7 +212,7 @@ int main (int argc, char** argv)
     std::printf ("library of %d items, thumbnails %d x %d JPEG, screen %d x %d (%d tiles visible)\n",
                  items, width, height, screenWidth, screenHeight, best.visible);
     std::printf ("  grid built, first screen painted:            %8.1f ms   (target < %.0f ms)\n", best.firstPaintMs, targetMs);
-    std::printf ("  first screen painted with its thumbnails:    %8.1f ms   (read on the updater's one thread)\n", best.firstScreenMs);
+    std::printf ("  first screen painted with its thumbnails:    %8.1f ms   (read by the browser's readers side by side)\n", best.firstScreenMs);
     std::printf ("  every thumbnail read from disk:              %8.1f ms\n", best.allMs);
     std::printf ("  the library's reader on the same files:      %8.1f ms   (one thread, scaled to at least %d pixels wide)\n",
                  readerSeconds * 1000.0, ThumbnailFiles::minDecodedWidth);

@@ -650,3 +650,39 @@ TEST (ThumbnailUpdater, AnHourOfM4aSoundIsDrawnWithoutATemporarySoundFile)
     EXPECT_GT (picture.getPixelAt (350, 142).getBrightness(), 0.2f);   // the fake's +-0.5 square wave
     EXPECT_LT (picture.getPixelAt (350, 50).getBrightness(), 0.05f);   // half scale: no bar that high
 }
+
+TEST (ThumbnailUpdater, UpdatersSideBySideShareTheItemsWithoutOverlap)
+{
+    TempFolder folder;
+    FakeControl control;
+    const auto thumbs = folder.child ("Thumbnails");
+    thumbs.createDirectory();
+    const auto jpeg = smallJpeg (juce::Colours::green);
+
+    AssetCollection library;
+    UpdateCounter counter;
+    library.addListener (&counter);
+    for (int id = 1; id <= 7; ++id)
+    {
+        const auto thumb = thumbs.getChildFile ("img" + juce::String (id) + ".jpg");
+        thumb.replaceWithData (jpeg.getData(), jpeg.getSize());
+        library.add (storedItem (id, folder.child ("m" + juce::String (id) + ".mov"), thumb));
+    }
+
+    const int parts = 3;
+    std::vector<std::unique_ptr<ThumbnailUpdater>> updaters;
+    for (int part = 0; part < parts; ++part)
+    {
+        updaters.push_back (std::make_unique<ThumbnailUpdater> (fakeFactory (control)));
+        updaters.back()->startStored (library, thumbs, part, parts);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return counter.total == library.size(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (counter.total, library.size());
+    for (int i = 0; i < library.size(); ++i)
+    {
+        EXPECT_EQ (counter.calls[library.getAsset (i)->getAssetId()], 1);
+        EXPECT_EQ (library.getAsset (i)->getThumbnailImage().getWidth(), 40);
+    }
+}

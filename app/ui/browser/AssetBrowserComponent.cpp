@@ -84,9 +84,13 @@ void AssetBrowserComponent::tellUser (const String& message)
 //==============================================================================
 AssetBrowserComponent::AssetBrowserComponent()
     : cameraThumbnails (std::make_unique<ThumbnailUpdater>()),
-      libraryThumbnails (std::make_unique<ThumbnailUpdater>()),
+
       cameraWatcher (std::make_unique<CameraFolderWatcher> ([this] { refresh(); }))
 {
+    const int readers = jlimit (1, 4, SystemStats::getNumCpus() / 2);
+    for (int i = 0; i < readers; ++i)
+        libraryThumbnails.push_back (std::make_unique<ThumbnailUpdater>());
+
     loadLibrary();
 
     grid = std::make_unique<GridComponent> (&listeners, this);
@@ -159,7 +163,7 @@ AssetBrowserComponent::~AssetBrowserComponent()
 
     // Joined before its folder goes, so no clip in progress writes into it.
     cameraThumbnails.reset();
-    libraryThumbnails.reset();
+    libraryThumbnails.clear();
     deleteTemporaryThumbnails();
 }
 
@@ -168,7 +172,8 @@ void AssetBrowserComponent::loadLibrary()
 {
     // Loading deletes every album, the open one among them.
     closeAlbumQuietly();
-    libraryThumbnails->stop (200);
+    for (auto& updater : libraryThumbnails)
+        updater->stop (200);
 
     const auto libraryPath = Settings::getLibraryPath();
     // A file that could not be read is never saved over: the library code
@@ -177,7 +182,9 @@ void AssetBrowserComponent::loadLibrary()
 
     // The items' pictures are read on the updater's thread, checked.
     if (File::isAbsolutePath (libraryPath))
-        libraryThumbnails->startStored (allMedia, File (libraryPath).getChildFile ("Thumbnails"));
+        for (size_t i = 0; i < libraryThumbnails.size(); ++i)
+            libraryThumbnails[i]->startStored (allMedia, File (libraryPath).getChildFile ("Thumbnails"),
+                                               (int) i, (int) libraryThumbnails.size());
 
     if (result.shouldTellUser || ! result.ok)
         tellUser (result.message);

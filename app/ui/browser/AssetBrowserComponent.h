@@ -130,7 +130,8 @@ private:
     bool gridFollowsCamera = false;
 
     std::unique_ptr<ThumbnailUpdater> cameraThumbnails;
-    std::unique_ptr<ThumbnailUpdater> libraryThumbnails;
+    // The library's pictures are read by a few updaters side by side.
+    std::vector<std::unique_ptr<ThumbnailUpdater>> libraryThumbnails;
     juce::Array<juce::File> temporaryThumbnailFolders;
     std::unique_ptr<CameraFolderWatcher> cameraWatcher;
 
