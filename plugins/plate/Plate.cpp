@@ -160,16 +160,7 @@ void Plate::processDoubleReplacing (double** inputs, double** outputs, VstInt32 
 
     forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
         const auto fadeBlock = fade.process (onOff, length);
-        ReverbBlock block;
-        block.in0 = in[0];
-        block.in1 = in[1];
-        block.out0 = out[0];
-        block.out1 = out[1];
-        block.numSamples = length;
-        block.direct = direct;
-        block.faderGains = fadeBlock.gains;
-        block.effectiveOn = fadeBlock.effectiveOn;
-        network.process (block, preDelay);
+        network.process (ReverbBlock::of (in, out, length, direct, fadeBlock.gains, fadeBlock.effectiveOn), preDelay);
     });
 }
 

@@ -19,6 +19,13 @@ struct ReverbBlock
     // Per sample: the fade gain, and 1 where the "on" state is in force.
     const double* faderGains = nullptr;
     const float* effectiveOn = nullptr;
+
+    // A block of `length` stereo frames from the effect's channel arrays.
+    static ReverbBlock of (double* const* inputs, double* const* outputs, int length, double direct,
+                           const double* faderGains, const float* effectiveOn)
+    {
+        return { inputs[0], inputs[1], outputs[0], outputs[1], length, direct, faderGains, effectiveOn };
+    }
 };
 
 } // namespace corvela::reverb

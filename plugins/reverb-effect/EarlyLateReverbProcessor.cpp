@@ -91,16 +91,8 @@ void EarlyLateReverbProcessor::process (double** inputs, double** outputs, int n
 
     forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
         const auto fadeBlock = fade.process (live.onOff, length);
-        ReverbBlock block;
-        block.in0 = in[0];
-        block.in1 = in[1];
-        block.out0 = out[0];
-        block.out1 = out[1];
-        block.numSamples = length;
-        block.direct = live.direct;
-        block.faderGains = fadeBlock.gains;
-        block.effectiveOn = fadeBlock.effectiveOn;
-        network.process (block, { live.preDelay, live.dim, live.height, live.diffusion }, mapped);
+        network.process (ReverbBlock::of (in, out, length, live.direct, fadeBlock.gains, fadeBlock.effectiveOn),
+                         { live.preDelay, live.dim, live.height, live.diffusion }, mapped);
     });
 
     previousDecay = live.decay;
