@@ -164,3 +164,24 @@ TEST_F (FrameIndexClip, OverlappingResizesLetTheNewestWin)
     EXPECT_EQ (player.getOutputWidth(), 96);
     EXPECT_EQ (player.getOutputHeight(), 72);
 }
+
+TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
+{
+    ASSERT_TRUE (player.setOutputSize (64, 48, 1.0));
+    showPicture (17);
+    const int queued = player.getQueuedPictureCount();
+
+    const auto image = player.getCurrentFrameImageAtNativeSize();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 160);
+    EXPECT_EQ (image.getHeight(), 120);
+    // Picture n has the grey level 16 + 3n in video range.
+    const int level = (int) std::lround (image.getPixelAt (80, 60).getGreen() * 219.0 / 255.0 / 3.0);
+    EXPECT_EQ (level, 17);
+    EXPECT_EQ (shownIndex(), 17) << "the view's picture stays";
+    EXPECT_EQ (player.getQueuedPictureCount(), queued);
+    EXPECT_EQ (player.getOutputWidth(), 64);
+
+    VideoPlayer closed;
+    EXPECT_TRUE (closed.getCurrentFrameImageAtNativeSize().isNull());
+}
