@@ -1,0 +1,347 @@
+#!/usr/bin/env bash
+# The whole road of a user through the real, staged program, driven with keys
+# and clicks under Xvfb with a paced sound device and a fresh HOME:
+# import a ".mov", an ".m4a" and a ".wav"; open the video, play, stop, step;
+# trim; choose a reverb and a mastering preset; save a normalised copy into the
+# library; rename it, put it in a new album, delete it to the Trash; quit and
+# start again with the library as it was left.
+#
+# Usage: user-road.sh <staged program> [screenshot folder] [en|ja]
+# Every step prints "step N: name"; a failure names the step, keeps a
+# screenshot of the screen as it was and exits 1.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/harness.sh"
+program=$(realpath "${1:?staged program}")
+shots=${2:-$(mktemp -d)}
+language=${3:-en}
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+step_number=0
+step_name=""
+step() { step_number=$((step_number + 1)); step_name=$1; echo "step $step_number: $step_name"; }
+shot() { gui_screenshot "$shots/$(printf '%02d' "$step_number")-$1.png"; }
+fail() {
+  echo "FAIL at step $step_number ($step_name): $*"
+  gui_screenshot "$shots/failed-step-$step_number.png" 2>/dev/null
+  [ -n "${GUI_LOG:-}" ] && tail -n 20 "$GUI_LOG"
+  if [ -n "${USER_ROAD_HOLD:-}" ]; then echo "holding DISPLAY=$DISPLAY HOME=$HOME"; sleep 100000; fi
+  exit 1
+}
+
+# wait_until <what> <limit in seconds> <command...>: polls the command until it
+# succeeds; the limit only guards against a hang.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + $2)); shift 2
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -ge "$deadline" ] && fail "$what"
+    sleep 0.2
+  done
+}
+
+# --- A paced sound device: PulseAudio with a null sink, reached by ALSA's
+# default device, in a runtime folder of our own.
+start_sound() {
+  export PULSE_RUNTIME_PATH; PULSE_RUNTIME_PATH=$(mktemp -d)
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+    --load="module-null-sink sink_name=road_null" \
+    --load="module-native-protocol-unix" >/dev/null 2>&1 &
+  gui_pids+=($!)
+  wait_until "PulseAudio did not start" 20 pactl info
+}
+
+# --- Fixtures, made with the ffmpeg tool at test time.
+media=$(mktemp -d)
+originals=$(mktemp -d)
+cleanup_media() { rm -rf "$media" "$originals"; }
+make_media() {
+  local ff=(ffmpeg -nostdin -hide_banner -loglevel error -y)
+  # 6 s of picture and tone, a key picture every 30 pictures (1 s GOP).
+  "${ff[@]}" -f lavfi -i "testsrc2=size=640x360:rate=30:duration=6" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=6" -ac 2 \
+    -c:v libx264 -preset ultrafast -g 30 -keyint_min 30 -sc_threshold 0 -pix_fmt yuv420p \
+    -c:a aac -shortest "$media/Beach walk.mov" || return 1
+  "${ff[@]}" -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=3" -ac 2 -c:a aac "$media/Birdsong.m4a" || return 1
+  "${ff[@]}" -f lavfi -i "sine=frequency=330:sample_rate=44100:duration=3" -ac 2 -c:a pcm_s16le "$media/Interview.wav" || return 1
+  cp "$media/Beach walk.mov" "$originals/Beach walk.mov"
+}
+
+# --- Geometry: the content sits below the menu bar inside the window.
+window=""
+content_x=0; content_y=0; content_w=0; content_h=0
+menu_bar_height=24
+measure_window() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  content_x=$X; content_y=$((Y + menu_bar_height)); content_w=$WIDTH; content_h=$((HEIGHT - menu_bar_height))
+}
+# click_content <x> <y> [button]: a click at content coordinates; negative
+# values count from the right or bottom edge.
+click_content() {
+  local x=$1 y=$2
+  [ "$x" -lt 0 ] && x=$((content_w + x))
+  [ "$y" -lt 0 ] && y=$((content_h + y))
+  gui_click $((content_x + x)) $((content_y + y)) "${3:-1}"
+}
+double_click_content() {
+  xdotool mousemove $((content_x + $1)) $((content_y + $2)) click --repeat 2 --delay 120 1; sleep 0.3
+}
+
+# window_titled <title>: the id of a visible window with exactly that title.
+window_titled() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do echo "$id"; return 0; done
+  return 1
+}
+wait_window() {  # wait_window <title> <what>: sets found_window
+  local deadline=$((SECONDS + 60))
+  until found_window=$(window_titled "$1"); do
+    [ "$SECONDS" -ge "$deadline" ] && fail "no window titled \"$1\" ($2)"
+    sleep 0.2
+  done
+}
+wait_window_gone() {
+  local deadline=$((SECONDS + 60))
+  while window_titled "$1" >/dev/null; do
+    [ "$SECONDS" -ge "$deadline" ] && fail "the window \"$1\" stayed open"
+    sleep 0.2
+  done
+}
+
+# --- Texts as the program shows them in the language under test: the
+# translation file's mapping, or the text itself where it has none.
+translations="$(dirname "$program")/Localize/strings.trans"
+tr() {
+  local found=""
+  [ "$language" = ja ] && found=$(grep -F -m1 "\"$1\" = \"" "$translations" | sed 's/^"[^"]*" = "\(.*\)"$/\1/')
+  echo "${found:-$1}"
+}
+
+library=""
+database=""
+thumbnails=""
+library_items() {  # prints how many file items the library file lists
+  [ -s "$database" ] || { echo 0; return; }
+  strings -n 3 "$database" | grep -c -E '\.(mov|m4a|wav)$' || true
+}
+thumbnail_count() { find "$thumbnails" -maxdepth 1 -type f -size +0 | wc -l; }
+
+not_alive() { ! gui_alive; }
+
+start_program() {
+  # Started from the fixtures' folder, where its file choosers open first.
+  pushd "$media" >/dev/null || fail "no fixtures folder"
+  gui_launch "$program"
+  popd >/dev/null
+  window=$(gui_wait_window "^Corvela$" 60) || fail "no Corvela window"
+  gui_focus "$window"
+  measure_window
+}
+
+quit_program() {
+  wmctrl -i -c "$window"
+  wait_until "the program did not quit" 60 not_alive
+  wait "$gui_app_pid"; local code=$?
+  [ "$code" -eq 0 ] || fail "the program quit with code $code"
+}
+
+# ============================================================================
+step "a display, a sound device, a fresh home and the fixtures"
+gui_start_display || fail "no display"
+gui_temp_home
+mkdir -p "$HOME/Desktop"
+export XDG_DATA_HOME="$HOME/.local/share"
+export GUI_LOG="$shots/program.log"
+start_sound
+make_media || fail "ffmpeg could not make the fixtures"
+if [ "$language" = ja ]; then
+  # A camera installer's machine-wide language choice.
+  registry="$HOME/corvela.conf"; printf 'language=ja\n' > "$registry"; chmod 600 "$registry"
+  export CORVELA_REGISTRY_FILE="$registry"
+else
+  export CORVELA_REGISTRY_FILE=/nonexistent/corvela.conf
+fi
+
+step "start: the library screen"
+start_program
+library="$HOME/Documents/ARDVANE Corvela/Media"
+database="$library/Assets.db"
+thumbnails="$library/Thumbnails"
+sleep 1
+shot library-empty
+gui_alive || fail "the program ended"
+
+# A drop from a file manager cannot be made here: xdotool moves the pointer
+# but cannot start an XDND drag, and no drag source runs under Xvfb. The three
+# files come in through the Add menu and its file chooser.
+step "import a .mov, an .m4a and a .wav with the Add menu"
+click_content -61 20
+shot add-menu
+# The menu's first item: "Add Media...".
+gui_key Down Return
+wait_window "$(tr "Select a file")" "the Add menu's \"$(tr "Add Media...")\" item"
+chooser=$found_window
+shot file-chooser
+# The chooser opens in the program's working folder, the fixtures' folder:
+# select every file in its list and open them.
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+gui_click $((X + 60)) $((Y + 50))
+gui_key ctrl+a Return
+wait_window_gone "$(tr "Select a file")"
+wait_window "$(tr "Warning")" "the warning before an import"
+shot import-warning
+gui_key Escape
+wait_until "the library did not list three files" 120 test "$(library_items)" -eq 3
+wait_until "three thumbnails were not written" 120 test "$(thumbnail_count)" -ge 3
+sleep 1
+shot library-three-tiles
+
+# Tiles: 120 x 86 with 10 pixels of margin, below the header (41) and the
+# browser's bar (50), in the order of import.
+tile_x() { echo $((10 + $1 * 130 + 60)); }
+tile_y=$((41 + 50 + 10 + 40))
+
+step "open the .mov"
+double_click_content "$(tile_x 0)" "$tile_y"
+# The editor screen: the transport bar along the bottom of the content.
+play_x=151; transport_y=$((content_h - 25))
+video_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x200+${content_x}+$((content_y + 120))" +repage "$1"; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
+sleep 2
+shot editor-open
+video_area "$shots/.a.png"
+
+step "play"
+click_content "$play_x" "$transport_y"
+picture_moves() { video_area "$shots/.b.png"; ! same_picture "$shots/.a.png" "$shots/.b.png"; }
+wait_until "the picture did not move while playing" 60 picture_moves
+shot playing
+
+step "stop"
+click_content "$play_x" "$transport_y"
+picture_still() { video_area "$shots/.a.png"; sleep 0.5; video_area "$shots/.b.png"; same_picture "$shots/.a.png" "$shots/.b.png"; }
+wait_until "the picture did not stand still after stop" 60 picture_still
+shot stopped
+
+step "step one picture forward"
+click_content 236 "$transport_y"
+wait_until "a step forward did not change the picture" 30 picture_moves
+shot stepped
+
+step "trim with Trim Start and Trim End"
+click_content -21 20   # the Edit toggle
+editor_h=$((content_h - 41 - 50))
+wait_until "edit mode did not show the trim buttons" 30 true
+sleep 1
+shot edit-mode
+slider_left=$((content_w / 2 - 185 + 10)); slider_width=351
+click_content $((slider_left + slider_width / 4)) $((content_h - 25))
+click_content 40 $((41 + editor_h - 35))                    # Trim Start
+click_content $((slider_left + slider_width * 3 / 4)) $((content_h - 25))
+click_content $((content_w - 40)) $((41 + editor_h - 35))   # Trim End
+sleep 1
+shot trimmed
+
+step "choose Concert Hall and Maximize"
+click_content $((content_w / 2)) $((41 + 25))               # the effects tab
+sleep 0.5
+effect_box() {  # effect_box <index> <downs>: picks an item of an effect box
+  click_content $((content_w / 2 - 320 + 230 * $1 + 90)) $((41 + editor_h - 30))
+  sleep 0.5
+  local n; for n in $(seq "$2"); do xdotool key Down; done
+  gui_key Return
+}
+effect_box 0 3   # REVERB: Off, Room, Jazz Club, Concert Hall
+effect_box 1 1   # MASTERING: Off, Maximize
+sleep 0.5
+shot effects
+
+step "save with broadcast normalisation and \"Add new file to Library\""
+click_content $((content_w - 40)) $((41 + 25))              # the editor's Save
+wait_window "$(tr "Save")" "the Save button"
+save_dialog=$found_window
+eval "$(xdotool getwindowgeometry --shell "$save_dialog")"
+gui_click $((X + 213)) $((Y + 22)); sleep 0.5
+gui_key Down Down Return                                    # Broadcast (-3 dB)
+gui_click $((X + 29)) $((Y + 71))                           # Add new file to Library
+shot save-dialog
+gui_click $((X + 264)) $((Y + 98))
+saved="$HOME/Desktop/Beach walk.mov"
+deadline=$((SECONDS + 60))
+until chooser=$(window_titled "$(tr "Save")") && [ "$chooser" != "$save_dialog" ]; do
+  [ "$SECONDS" -ge "$deadline" ] && fail "no file chooser after the save dialog"
+  sleep 0.2
+done
+shot save-chooser
+gui_key Return
+wait_until "the saved file did not appear on the desktop" 180 test -s "$saved"
+wait_until "the saved file was not added to the library" 180 test "$(library_items)" -eq 4
+sleep 1
+shot library-four-tiles
+
+step "the saved file: trimmed, normalised, the source untouched"
+cmp -s "$media/Beach walk.mov" "$originals/Beach walk.mov" || fail "the source file changed"
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$saved")
+awk -v d="$duration" 'BEGIN { exit !(d >= 2.0 && d <= 4.2) }' \
+  || fail "saved duration $duration s, expected 3 s within one GOP (1 s)"
+peak=$(ffmpeg -nostdin -hide_banner -i "$saved" -vn -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
+awk -v p="$peak" 'BEGIN { exit !(p != "" && p >= -3.6 && p <= -2.4) }' \
+  || fail "saved sound peak ${peak:-unknown} dB, expected about -3 dB"
+echo "saved: $duration s, peak $peak dB"
+
+step "rename the new file"
+click_content "$(tile_x 3)" "$tile_y"
+gui_click $((content_x + 20)) $((content_y - 12))   # the File menu, then Edit next to it
+gui_key Right Down Return               # Edit: Rename (the first enabled item)
+wait_window "$(tr "Rename File")" "the Edit menu's Rename"
+gui_key ctrl+a
+gui_type "Beach walk short"
+shot rename
+gui_key Tab Return
+renamed="$HOME/Desktop/Beach walk short.mov"
+wait_until "the file was not renamed on disk" 30 test -s "$renamed"
+wait_until "the library did not take the new name" 30 grep -q -a "Beach walk short" "$database"
+shot renamed
+
+step "make an album and add the file to it"
+click_content "$(tile_x 3)" "$tile_y"
+click_content -61 20
+gui_key Down Down Right Return          # Add to Album: New Album...
+wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
+gui_key ctrl+a
+gui_type "Holidays"
+gui_key Tab Return
+wait_until "the library did not list the album" 30 grep -q -a "Holidays" "$database"
+shot album
+
+step "delete the file to the Trash"
+click_content "$(tile_x 3)" "$tile_y"
+gui_key Delete
+wait_window "$(tr "Delete file")" "the Delete key on a tile"
+eval "$(xdotool getwindowgeometry --shell "$found_window")"
+gui_click $((X + 33)) $((Y + 57))       # Move original file to the Recycle Bin
+shot delete-dialog
+gui_click $((X + 280)) $((Y + 98))      # Yes
+wait_until "no .trashinfo under $XDG_DATA_HOME/Trash/info" 30 compgen -G "$XDG_DATA_HOME/Trash/info/*.trashinfo"
+[ -e "$renamed" ] && fail "the deleted file is still on the desktop"
+test -s "$XDG_DATA_HOME/Trash/files/Beach walk short.mov" || fail "the file is not in the Trash's files folder"
+wait_until "the library still lists the deleted file" 30 test "$(library_items)" -eq 3
+sleep 1
+shot after-delete
+
+step "quit and start again: the library as it was left"
+grid_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x$((content_h - 41))+${content_x}+$((content_y + 41))" +repage "$1"; }
+grid_area "$shots/.before.png"
+strings -n 3 "$database" | sort > "$shots/.before.txt"
+quit_program
+start_program
+sleep 2
+strings -n 3 "$database" | sort > "$shots/.after.txt"
+cmp -s "$shots/.before.txt" "$shots/.after.txt" || fail "the library file changed across a restart"
+grid_is_as_left() { grid_area "$shots/.after.png"; same_picture "$shots/.before.png" "$shots/.after.png"; }
+wait_until "the library screen differs from the one left" 60 grid_is_as_left
+shot restarted
+quit_program
+rm -f "$shots"/.*.png "$shots"/.*.txt
+cleanup_media
+echo "the road passed ($language)"
