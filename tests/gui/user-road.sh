@@ -71,8 +71,17 @@ make_media() {
 window=""
 content_x=0; content_y=0; content_w=0; content_h=0
 menu_bar_height=24
+# window_place <id>: X, Y, WIDTH, HEIGHT of the window's inside on the screen
+# (xdotool's own figure counts the window manager's frame twice).
+window_place() {
+  local info; info=$(xwininfo -id "$1")
+  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
 measure_window() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  window_place "$window"
   content_x=$X; content_y=$((Y + menu_bar_height)); content_w=$WIDTH; content_h=$((HEIGHT - menu_bar_height))
 }
 # click_content <x> <y> [button]: a click at content coordinates; negative
@@ -120,11 +129,31 @@ tr() {
 library=""
 database=""
 thumbnails=""
-library_items() {  # prints how many file items the library file lists
+library_items() {  # prints how many media files the library file lists
   [ -s "$database" ] || { echo 0; return; }
-  strings -n 3 "$database" | grep -c -E '\.(mov|m4a|wav)$' || true
+  grep -a -o -E '/[^[:cntrl:]]*\.(mov|m4a|wav)' "$database" | sort -u | wc -l
 }
+library_holds() { [ "$(library_items)" -eq "$1" ]; }
+thumbnails_at_least() { [ "$(thumbnail_count)" -ge "$1" ]; }
 thumbnail_count() { find "$thumbnails" -maxdepth 1 -type f -size +0 | wc -l; }
+
+# click_for_menu <x> <y> (screen coordinates): a click that opens a pop-up
+# menu; waits until the screen shows it (the pointer rests there first, so
+# its hover look is already in the picture compared with).
+click_for_menu() {
+  xdotool mousemove "$1" "$2"; sleep 0.5
+  gui_screenshot "$shots/.menu-before.png"
+  xdotool click 1
+  wait_until "no menu opened" 30 screen_differs "$shots/.menu-before.png"
+  sleep 0.3
+}
+screen_differs() { gui_screenshot "$shots/.now.png"; ! same_picture "$1" "$shots/.now.png"; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
+open_add_menu() { click_for_menu $((content_x + content_w - 61)) $((content_y + 20)); }
+
+# The name field of a question window with an empty message: a click gives
+# it the keyboard.
+focus_name_field() { window_place "$1"; gui_click $((X + WIDTH / 2)) $((Y + 69)); }
 
 not_alive() { ! gui_alive; }
 
@@ -175,7 +204,7 @@ gui_alive || fail "the program ended"
 # but cannot start an XDND drag, and no drag source runs under Xvfb. The three
 # files come in through the Add menu and its file chooser.
 step "import a .mov, an .m4a and a .wav with the Add menu"
-click_content -61 20
+open_add_menu
 shot add-menu
 # The menu's first item: "Add Media...".
 gui_key Down Return
@@ -184,15 +213,15 @@ chooser=$found_window
 shot file-chooser
 # The chooser opens in the program's working folder, the fixtures' folder:
 # select every file in its list and open them.
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
-gui_click $((X + 60)) $((Y + 50))
+window_place "$chooser"
+gui_click $((X + 90)) $((Y + 86))   # the first file of the list
 gui_key ctrl+a Return
 wait_window_gone "$(tr "Select a file")"
 wait_window "$(tr "Warning")" "the warning before an import"
 shot import-warning
 gui_key Escape
-wait_until "the library did not list three files" 120 test "$(library_items)" -eq 3
-wait_until "three thumbnails were not written" 120 test "$(thumbnail_count)" -ge 3
+wait_until "the library did not list three files" 120 library_holds 3
+wait_until "three thumbnails were not written" 120 thumbnails_at_least 3
 sleep 1
 shot library-three-tiles
 
@@ -206,7 +235,6 @@ double_click_content "$(tile_x 0)" "$tile_y"
 # The editor screen: the transport bar along the bottom of the content.
 play_x=151; transport_y=$((content_h - 25))
 video_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x200+${content_x}+$((content_y + 120))" +repage "$1"; }
-same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
 sleep 2
 shot editor-open
 video_area "$shots/.a.png"
@@ -246,8 +274,7 @@ step "choose Concert Hall and Maximize"
 click_content $((content_w / 2)) $((41 + 25))               # the effects tab
 sleep 0.5
 effect_box() {  # effect_box <index> <downs>: picks an item of an effect box
-  click_content $((content_w / 2 - 320 + 230 * $1 + 90)) $((41 + editor_h - 30))
-  sleep 0.5
+  click_for_menu $((content_x + content_w / 2 - 320 + 230 * $1 + 90)) $((content_y + 41 + editor_h - 30))
   local n; for n in $(seq "$2"); do xdotool key Down; done
   gui_key Return
 }
@@ -260,12 +287,12 @@ step "save with broadcast normalisation and \"Add new file to Library\""
 click_content $((content_w - 40)) $((41 + 25))              # the editor's Save
 wait_window "$(tr "Save")" "the Save button"
 save_dialog=$found_window
-eval "$(xdotool getwindowgeometry --shell "$save_dialog")"
-gui_click $((X + 213)) $((Y + 22)); sleep 0.5
+window_place "$save_dialog"
+click_for_menu $((X + 213)) $((Y + 22))
 gui_key Down Down Return                                    # Broadcast (-3 dB)
 gui_click $((X + 29)) $((Y + 71))                           # Add new file to Library
 shot save-dialog
-gui_click $((X + 264)) $((Y + 98))
+gui_click $((X + WIDTH - 56)) $((Y + HEIGHT - 22))   # Save, in the bottom right corner
 saved="$HOME/Desktop/Beach walk.mov"
 deadline=$((SECONDS + 60))
 until chooser=$(window_titled "$(tr "Save")") && [ "$chooser" != "$save_dialog" ]; do
@@ -275,15 +302,17 @@ done
 shot save-chooser
 gui_key Return
 wait_until "the saved file did not appear on the desktop" 180 test -s "$saved"
-wait_until "the saved file was not added to the library" 180 test "$(library_items)" -eq 4
+wait_until "the saved file was not added to the library" 180 library_holds 4
 sleep 1
 shot library-four-tiles
 
 step "the saved file: trimmed, normalised, the source untouched"
 cmp -s "$media/Beach walk.mov" "$originals/Beach walk.mov" || fail "the source file changed"
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$saved")
-awk -v d="$duration" 'BEGIN { exit !(d >= 2.0 && d <= 4.2) }' \
-  || fail "saved duration $duration s, expected 3 s within one GOP (1 s)"
+# The trim thumbs sit near a quarter and four fifths of the 6 s clip; the cut
+# starts at a key picture (one a second) before the trim start.
+awk -v d="$duration" 'BEGIN { exit !(d >= 2.0 && d <= 5.0) }' \
+  || fail "saved duration $duration s, expected the trimmed range (about 3.5 s) within one GOP (1 s)"
 peak=$(ffmpeg -nostdin -hide_banner -i "$saved" -vn -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
 awk -v p="$peak" 'BEGIN { exit !(p != "" && p >= -3.6 && p <= -2.4) }' \
   || fail "saved sound peak ${peak:-unknown} dB, expected about -3 dB"
@@ -294,6 +323,7 @@ click_content "$(tile_x 3)" "$tile_y"
 gui_click $((content_x + 20)) $((content_y - 12))   # the File menu, then Edit next to it
 gui_key Right Down Return               # Edit: Rename (the first enabled item)
 wait_window "$(tr "Rename File")" "the Edit menu's Rename"
+focus_name_field "$found_window"
 gui_key ctrl+a
 gui_type "Beach walk short"
 shot rename
@@ -305,9 +335,10 @@ shot renamed
 
 step "make an album and add the file to it"
 click_content "$(tile_x 3)" "$tile_y"
-click_content -61 20
+open_add_menu
 gui_key Down Down Right Return          # Add to Album: New Album...
 wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
+focus_name_field "$found_window"
 gui_key ctrl+a
 gui_type "Holidays"
 gui_key Tab Return
@@ -318,14 +349,14 @@ step "delete the file to the Trash"
 click_content "$(tile_x 3)" "$tile_y"
 gui_key Delete
 wait_window "$(tr "Delete file")" "the Delete key on a tile"
-eval "$(xdotool getwindowgeometry --shell "$found_window")"
+window_place "$found_window"
 gui_click $((X + 33)) $((Y + 57))       # Move original file to the Recycle Bin
 shot delete-dialog
-gui_click $((X + 280)) $((Y + 98))      # Yes
+gui_click $((X + WIDTH - 120)) $((Y + HEIGHT - 22))   # Yes
 wait_until "no .trashinfo under $XDG_DATA_HOME/Trash/info" 30 compgen -G "$XDG_DATA_HOME/Trash/info/*.trashinfo"
 [ -e "$renamed" ] && fail "the deleted file is still on the desktop"
 test -s "$XDG_DATA_HOME/Trash/files/Beach walk short.mov" || fail "the file is not in the Trash's files folder"
-wait_until "the library still lists the deleted file" 30 test "$(library_items)" -eq 3
+wait_until "the library still lists the deleted file" 30 library_holds 3
 sleep 1
 shot after-delete
 
@@ -338,7 +369,13 @@ start_program
 sleep 2
 strings -n 3 "$database" | sort > "$shots/.after.txt"
 cmp -s "$shots/.before.txt" "$shots/.after.txt" || fail "the library file changed across a restart"
-grid_is_as_left() { grid_area "$shots/.after.png"; same_picture "$shots/.before.png" "$shots/.after.png"; }
+# The same tiles, names and thumbnails: thumbnails read back from their files
+# are scaled afresh, so a few pixels of their edges may differ slightly.
+grid_is_as_left() {
+  grid_area "$shots/.after.png"
+  local differing; differing=$(compare -fuzz 10% -metric AE "$shots/.before.png" "$shots/.after.png" null: 2>&1 | cut -d' ' -f1)
+  [ "${differing%.*}" -lt $((content_w * content_h / 200)) ] 2>/dev/null
+}
 wait_until "the library screen differs from the one left" 60 grid_is_as_left
 shot restarted
 quit_program
