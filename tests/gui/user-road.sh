@@ -43,7 +43,7 @@ wait_until() {
 # --- A paced sound device: PulseAudio with a null sink, reached by ALSA's
 # default device, in a runtime folder of our own.
 start_sound() {
-  export PULSE_RUNTIME_PATH; PULSE_RUNTIME_PATH=$(mktemp -d)
+  export PULSE_RUNTIME_PATH="$HOME/.pulse-runtime"; mkdir -p "$PULSE_RUNTIME_PATH"
   pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
     --load="module-null-sink sink_name=road_null" \
     --load="module-native-protocol-unix" >/dev/null 2>&1 &
@@ -52,10 +52,11 @@ start_sound() {
 }
 
 # --- Fixtures, made with the ffmpeg tool at test time.
-media=$(mktemp -d)
-originals=$(mktemp -d)
-cleanup_media() { rm -rf "$media" "$originals"; }
+# Inside the temporary HOME, which the harness removes at exit.
+media=""; originals=""
 make_media() {
+  media="$HOME/fixtures"; originals="$HOME/.originals"
+  mkdir -p "$media" "$originals"
   local ff=(ffmpeg -nostdin -hide_banner -loglevel error -y)
   # 6 s of picture and tone, a key picture every 30 pictures (1 s GOP).
   "${ff[@]}" -f lavfi -i "testsrc2=size=640x360:rate=30:duration=6" \
@@ -187,6 +188,8 @@ if [ "$language" = ja ]; then
   # A camera installer's machine-wide language choice.
   registry="$HOME/corvela.conf"; printf 'language=ja\n' > "$registry"; chmod 600 "$registry"
   export CORVELA_REGISTRY_FILE="$registry"
+  # The windows below are found by their Japanese titles.
+  [ "$(tr Warning)" != Warning ] && [ "$(tr Save)" != Save ] || fail "no Japanese texts in $translations"
 else
   export CORVELA_REGISTRY_FILE=/nonexistent/corvela.conf
 fi
@@ -380,5 +383,4 @@ wait_until "the library screen differs from the one left" 60 grid_is_as_left
 shot restarted
 quit_program
 rm -f "$shots"/.*.png "$shots"/.*.txt
-cleanup_media
 echo "the road passed ($language)"
