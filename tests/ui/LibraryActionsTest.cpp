@@ -15,10 +15,18 @@ using namespace ui_testing;
 
 namespace
 {
+    // The command manager goes after the content, as in the main window:
+    // buttons bound to commands leave it in their destructors.
+    struct CommandManagerAfterContent
+    {
+        ~CommandManagerAfterContent()   { deleteCommandManager(); }
+    };
+
     struct LibraryActions : ::testing::Test
     {
         ScopedSettings settings;
         testing_support::TempFolder media, dataHome;
+        CommandManagerAfterContent commands;
         MainContentComponent content { MainContentComponent::AudioDevice::none };
         juce::String previousDataHome;
 
@@ -35,7 +43,6 @@ namespace
                 ::unsetenv ("XDG_DATA_HOME");
             else
                 ::setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
-            deleteCommandManager();
         }
 
         FileAsset* addFile (const juce::String& name)
