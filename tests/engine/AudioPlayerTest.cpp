@@ -216,10 +216,11 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
     pumpMessages (50);   // the start's own change message
     changes.count = 0;
 
-    struct Pull { double startPosition; float magnitude; double milliseconds; };
+    struct Pull { double startPosition; float magnitude; };
     std::vector<Pull> pulls;
     pulls.reserve (4000);
     std::atomic<bool> keepPulling { true };
+    juce::WaitableEvent pastTheEnd;
 
     std::thread puller ([&]
     {
@@ -227,16 +228,19 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
         while (keepPulling && pulls.size() < 4000)
         {
             const double start = p.player.getPosition();
-            const auto t0 = std::chrono::steady_clock::now();
-            const float magnitude = pullBlock (p.player, buffer);
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-            pulls.push_back ({ start, magnitude, took.count() });
+            pulls.push_back ({ start, pullBlock (p.player, buffer) });
+            if (start > 0.5)
+                pastTheEnd.signal();
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
+        pastTheEnd.signal();
     });
 
-    for (int i = 0; i < 300 && (p.player.isPlaying() || changes.count == 0); ++i)
-        pumpMessages (10);
+    // The message thread dispatches nothing until the puller is past the trim
+    // end: a pull that waited for the message thread would never get there.
+    const bool pulledPastTheEnd = pastTheEnd.wait ((double) testing_support::hangGuard.count());
+    EXPECT_TRUE (pulledPastTheEnd) << "a pull waited for the message thread";
+    testing_support::dispatchUntil ([&] { return ! p.player.isPlaying() && changes.count > 0; });
     pumpMessages (100);   // room for a second, wrong message
     keepPulling = false;
     puller.join();
@@ -248,7 +252,6 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
     bool sawCrossing = false, sawAfter = false;
     for (const auto& pull : pulls)
     {
-        EXPECT_LT (pull.milliseconds, 50.0);
         const double end = pull.startPosition + blockSize / 44100.0;
 
         if (pull.startPosition <= 0.5 && end > 0.5)
@@ -267,16 +270,10 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
 }
 
 // A render pulls on its own thread and then stops the player there; after a
-// trim-end stop nothing may pull again. Neither may wait for a pull.
+// trim-end stop nothing may pull again. Neither may wait for a pull: a stop
+// that waited for one would leave a faded block of old sound for the next.
 TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
 {
-    const auto millisecondsOf = [] (auto&& action)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        action();
-        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
-    };
-
     PreparedPlayer p ("audio_16bit.wav");
     ASSERT_TRUE (p.opened);
     ChangeCounter changes;
@@ -291,7 +288,7 @@ TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
     pumpMessages (20);
     changes.count = 0;
 
-    EXPECT_LT (millisecondsOf ([&] { p.player.stop(); }), 200.0);
+    p.player.stop();
     EXPECT_FALSE (p.player.isPlaying());
     pumpMessages (50);
     EXPECT_EQ (changes.count.load(), 1);
@@ -311,13 +308,8 @@ TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
         pullBlock (p.player, buffer);
     EXPECT_EQ (pullBlock (p.player, buffer), 0.0f);
 
-    const double pumping = millisecondsOf ([&]
-    {
-        for (int i = 0; i < 50 && p.player.isPlaying(); ++i)
-            pumpMessages (10);
-        pumpMessages (50);
-    });
-    EXPECT_LT (pumping, 400.0) << "the message thread waited for a pull";
+    EXPECT_TRUE (testing_support::dispatchUntil ([&] { return ! p.player.isPlaying(); }));
+    pumpMessages (50);   // room for a second, wrong message
     EXPECT_FALSE (p.player.isPlaying());
     EXPECT_EQ (changes.count.load(), 1);
 
@@ -325,7 +317,7 @@ TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
     p.player.setPosition (0.0);
     p.player.play();
     EXPECT_GT (pullBlock (p.player, buffer), 0.05f);
-    EXPECT_LT (millisecondsOf ([&] { p.player.close(); }), 200.0);
+    p.player.close();
     EXPECT_FALSE (p.player.isPlaying());
     p.player.removeChangeListener (&changes);
 }

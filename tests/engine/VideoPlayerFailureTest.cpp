@@ -58,9 +58,7 @@ namespace
 
     bool waitUntilClosed (VideoPlayer& player)
     {
-        for (int i = 0; i < 1000 && player.isOpen(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        return ! player.isOpen();
+        return testing_support::waitUntil ([&] { return ! player.isOpen(); });
     }
 
     /** Opens the clip at 4K pictures (the pool then lends 16) and borrows every
@@ -129,11 +127,12 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
     std::vector<VideoFrameRef> held;
     while (auto f = pool->getFrame())
         held.push_back (std::move (f));
-    for (int i = 0; i < 1000 && player.isOpen(); ++i)
+    testing_support::waitUntil ([&]
     {
-        player.timerCallback();   // the fill thread's next decode finds the pool empty
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
+        if (player.isOpen())
+            player.timerCallback();   // the fill thread's next decode finds the pool empty
+        return ! player.isOpen();
+    });
     ASSERT_FALSE (player.isOpen());
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (player.getQueuedPictureCount(), 8) << "the worker leaves the close to the message thread";

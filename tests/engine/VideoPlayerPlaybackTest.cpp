@@ -282,7 +282,6 @@ TEST (VideoPlayerDisplay, TheTimerTopsUpTheQueuesOnItsOwnThread)
     VideoPlayer player;
     ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
     EXPECT_EQ (player.getQueuedPictureCount(), 1) << "opening queues the first picture";
-    for (int i = 0; i < 100 && player.getQueuedPictureCount() < 40; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    testing_support::dispatchUntil ([&] { return player.getQueuedPictureCount() >= 40; });
     EXPECT_GE (player.getQueuedPictureCount(), 40) << "the clip has 60 pictures, all under the fill limit";
 }

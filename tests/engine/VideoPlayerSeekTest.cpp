@@ -97,8 +97,7 @@ TEST_F (FrameIndexClip, StepForwardWithAnEmptyQueueDecodesOnAWorker)
     player.getFrameForDisplay();
     ASSERT_EQ (player.getQueuedPictureCount(), 0);
     player.stepForward();   // nothing queued: a worker decodes 41
-    for (int i = 0; i < 200 && player.getQueuedPictureCount() == 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    testing_support::waitUntil ([&] { return player.getQueuedPictureCount() != 0; });
     EXPECT_EQ (shownIndex(), 41);
 
     std::promise<std::pair<bool, bool>> result;

@@ -1,12 +1,50 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace testing_support
 {
+    /** How long a test waits for an event before it calls the wait a hang.
+        Generous on purpose: it bounds a wait that would never end, never how
+        fast the program is, so a loaded machine or a sanitizer cannot fail it. */
+    constexpr std::chrono::milliseconds hangGuard { 60000 };
+
+    /** Runs the message loop in short slices until the condition holds; false
+        only when it still does not after the hang guard. Message thread. */
+    template <typename Condition>
+    bool dispatchUntil (Condition&& condition, std::chrono::milliseconds guard = hangGuard)
+    {
+        const auto end = std::chrono::steady_clock::now() + guard;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return condition();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return true;
+    }
+
+    /** Polls the condition until it holds, without the message loop; false only
+        when it still does not after the hang guard. Any thread. */
+    template <typename Condition>
+    bool waitUntil (Condition&& condition, std::chrono::milliseconds guard = hangGuard)
+    {
+        const auto end = std::chrono::steady_clock::now() + guard;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return condition();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return true;
+    }
+
     /** A generated media fixture (see tools/make-test-media.sh). */
     inline juce::File mediaFile (const juce::String& name)
     {
