@@ -4,7 +4,7 @@
 #include <vector>
 
 /** Lap timings in milliseconds on the steady clock. Belongs to the thread that uses it. */
-struct StopWatch
+struct StopWatch final
 {
     int64_t start = 0;          // microseconds; 0 means not started
     std::vector<double> laps;   // milliseconds

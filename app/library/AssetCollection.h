@@ -12,7 +12,7 @@
     A pointer from getAsset or findById stays valid until that asset is
     removed or the collection is cleared or destroyed.
 */
-class AssetCollection
+class AssetCollection final
 {
 public:
     AssetCollection() = default;

@@ -7,7 +7,7 @@
 /*  A combo box that shows a picture of its selected item at its left, a square
     of the box's height, with the text beside it. Message thread.
 */
-class CVComboBox : public juce::ComboBox
+class CVComboBox final : public juce::ComboBox
 {
 public:
     CVComboBox();

@@ -6,7 +6,7 @@
     disabled), each fitted into the bounds with its proportions kept. Clicks,
     toggling and commands are the framework's Button behaviour. Message thread.
 */
-class CVImageButton : public juce::ImageButton
+class CVImageButton final : public juce::ImageButton
 {
 public:
     explicit CVImageButton (const juce::String& name = {});

@@ -8,7 +8,7 @@
     size, with the played part filled in the track colour when it is opaque.
     Message thread; `dragging` is an atomic flag read by the transport bar.
 */
-class CVImageSlider : public juce::Slider
+class CVImageSlider final : public juce::Slider
 {
 public:
     CVImageSlider();

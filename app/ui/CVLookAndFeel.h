@@ -7,7 +7,7 @@
     to installed families with a Japanese-capable fallback. One instance serves
     the whole program (getProgramLookAndFeel). Message thread.
 */
-class CVLookAndFeel : public juce::LookAndFeel_V3
+class CVLookAndFeel final : public juce::LookAndFeel_V3
 {
 public:
     CVLookAndFeel();

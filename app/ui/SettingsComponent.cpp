@@ -179,19 +179,33 @@ void SettingsComponent::paint (Graphics& g)
 
 void SettingsComponent::resized()
 {
-    folderTitle.setBounds (54, 35, 320, 20);
-    folderEditor.setBounds (67, 68, 395, 21);
-    changeButton.setBounds (477, 68, 92, 21);
-    optionsTitle.setBounds (54, 130, 200, 20);
+    auto area = getLocalBounds().withTrimmedLeft (54).withTrimmedTop (35);
 
+    folderTitle.setBounds (area.removeFromTop (20).withWidth (320));
+    area.removeFromTop (13);
+    auto folderRow = area.removeFromTop (21).withTrimmedLeft (13);
+    folderEditor.setBounds (folderRow.removeFromLeft (395));
+    folderRow.removeFromLeft (15);
+    changeButton.setBounds (folderRow.removeFromLeft (92));
+
+    area.removeFromTop (41);
+    optionsTitle.setBounds (area.removeFromTop (20).withWidth (200));
+    area.removeFromTop (15);
+
+    // Each option row: its box, and its text a pixel higher and taller than
+    // the box so that the two read as centred on one line.
+    auto options = area.withTrimmedLeft (14);
     CVImageButton* boxes[] = { &autoLaunchBox, &notifyAppBox, &notifyFirmwareBox };
     Label* labels[] = { &autoLaunchLabel, &notifyAppLabel, &notifyFirmwareLabel };
     for (int i = 0; i < 3; ++i)
     {
-        boxes[i]->setBounds (68, 165 + 34 * i, 18, 18);
-        labels[i]->setBounds (88, 164 + 34 * i, 320, 20);
+        const auto row = options.removeFromTop (34);
+        boxes[i]->setBounds (row.withSize (18, 18));
+        labels[i]->setBounds (row.withTrimmedLeft (20).translated (0, -1).withSize (320, 20));
     }
 
-    englishButton.setBounds (68, 266, 100, 18);
-    japaneseButton.setBounds (178, 266, 100, 18);
+    auto languageRow = options.translated (0, -1).withHeight (18);
+    englishButton.setBounds (languageRow.removeFromLeft (100));
+    languageRow.removeFromLeft (10);
+    japaneseButton.setBounds (languageRow.removeFromLeft (100));
 }

@@ -11,7 +11,7 @@
     library folder is stored when the page is destroyed (its dialog closed),
     and the listener is told then. Message thread.
 */
-class SettingsComponent : public juce::Component,
+class SettingsComponent final : public juce::Component,
                           public juce::Button::Listener,
                           public juce::TextEditor::Listener
 {
