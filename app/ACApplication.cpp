@@ -232,6 +232,11 @@ void ACApplication::shutdown()
     cameraMonitor.removeListener (this);
     singleInstance = nullptr;
     mainWindow = nullptr;
+
+    // A start that handed its command line over never took the store.
+    if (settings == nullptr)
+        settings.reset (appSettings);
+
     settings = nullptr;   // writes any pending change
     appSettings = nullptr;
 
