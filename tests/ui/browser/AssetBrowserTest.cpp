@@ -395,8 +395,14 @@ TEST (AssetBrowser, DestroyedWhileItsWatcherSleeps)
         auto browser = std::make_unique<AssetBrowserComponent>();
         browser->setCameraFolder (camera.get().getFullPathName());
         browser->setMode (BrowserMode::camera);
+        const auto firstWatch = browser->getCameraWatcher().getGeneration();
+        EXPECT_TRUE (browser->getCameraWatcher().isWatching());
         browser->setMode (BrowserMode::allMedia);
+        EXPECT_FALSE (browser->getCameraWatcher().isWatching());
         browser->setMode (BrowserMode::camera);   // a second watch replaces the first
+        EXPECT_TRUE (browser->getCameraWatcher().isWatching());
+        EXPECT_GT (browser->getCameraWatcher().getGeneration(), firstWatch);
+        EXPECT_EQ (browser->getCameraAssets().size(), 1);
         if (round % 2 == 1)
             camera.child ("a.mov").moveFileTo (camera.child ("b.mov"));
         browser.reset();
