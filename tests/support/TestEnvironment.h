@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -117,5 +118,22 @@ namespace testing_support
     private:
         std::string variableName, previous;
         bool hadValue = false;
+    };
+
+    /** The build's staged install folder (program, plug-ins) as the program's
+        install path for the scope, through a key file of its own. */
+    class StagedInstall
+    {
+    public:
+        StagedInstall()
+        {
+            registryFile.replaceWithText (juce::String ("InstallPath=") + CORVELA_STAGE_DIR + "\n");
+            registry = std::make_unique<ScopedEnvironment> ("CORVELA_REGISTRY_FILE", registryFile.getFullPathName().toStdString());
+        }
+
+    private:
+        TempFolder folder;
+        juce::File registryFile { folder.child ("registry.conf") };
+        std::unique_ptr<ScopedEnvironment> registry;
     };
 }

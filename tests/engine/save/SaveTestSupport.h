@@ -81,23 +81,7 @@ namespace save_testing
         ASSERT_TRUE (target.existsAsFile() && target.getSize() > 0) << target.getFullPathName();
     }
 
-    /** The install folder of the build as the program's, for the scope (the
-        effect host finds the plug-ins there). */
-    class StagedInstall
-    {
-    public:
-        StagedInstall()
-        {
-            registryFile.replaceWithText (juce::String ("InstallPath=") + CORVELA_STAGE_DIR + "\n");
-            registry = std::make_unique<testing_support::ScopedEnvironment> (
-                "CORVELA_REGISTRY_FILE", registryFile.getFullPathName().toStdString());
-        }
-
-    private:
-        testing_support::TempFolder folder;
-        juce::File registryFile { folder.child ("registry.conf") };
-        std::unique_ptr<testing_support::ScopedEnvironment> registry;
-    };
+    using testing_support::StagedInstall;
 
     /** Both players and an effect chain wired as the main content wires them,
         with the prepare calls recorded. */

@@ -32,23 +32,7 @@ public:
 
 namespace editor_testing
 {
-    /** The staged install folder (with the eight real plug-ins) as the
-        program's install path for the scope. */
-    class StagedInstall
-    {
-    public:
-        StagedInstall()
-        {
-            registryFile.replaceWithText (juce::String ("InstallPath=") + CORVELA_STAGE_DIR + "\n");
-            registry = std::make_unique<testing_support::ScopedEnvironment> (
-                "CORVELA_REGISTRY_FILE", registryFile.getFullPathName().toStdString());
-        }
-
-    private:
-        testing_support::TempFolder folder;
-        juce::File registryFile { folder.child ("registry.conf") };
-        std::unique_ptr<testing_support::ScopedEnvironment> registry;
-    };
+    using testing_support::StagedInstall;
 
     /** An effect host with its instances made, as the device's start makes them. */
     inline std::unique_ptr<EffectHost> loadedHost()
