@@ -205,6 +205,9 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
     const ReverbRateConstants& constants = geometry.rateConstants;
     const double scale = SilentChangeGate::fadeScale;
     std::array<double, numCombs> gl {}, gh {};
+    const bool combGainsSteady = rampSet.combGainsSteady();
+    if (combGainsSteady)
+        rampSet.combGainsAt (0.0, gl, gh);
 
     for (int i = 0; i < n; ++i)
     {
@@ -231,7 +234,8 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
         const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
 
-        rampSet.combGainsAt (t, gl, gh);
+        if (! combGainsSteady)
+            rampSet.combGainsAt (t, gl, gh);
         double sumL = 0.0, sumR = 0.0;
         combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
 

@@ -124,6 +124,9 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
     const double scale = SilentChangeGate::fadeScale;
     const double crossoverPole = geometry.crossoverPole;
     std::array<double, numCombs> gl {}, gh {};
+    const bool combGainsSteady = rampSet.combGainsSteady();
+    if (combGainsSteady)
+        rampSet.combGainsAt (0.0, gl, gh);
 
     for (int i = 0; i < n; ++i)
     {
@@ -137,7 +140,8 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
         const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * mainDelay[(size_t) j];
         const double a = allPasses.processSchroeder (x, allPassGain.at (t));
 
-        rampSet.combGainsAt (t, gl, gh);
+        if (! combGainsSteady)
+            rampSet.combGainsAt (t, gl, gh);
         // Every comb, the first included, is heard once per side.
         double sumL = 0.0, sumR = 0.0;
         combs.process (a, crossoverPole, gl.data(), gh.data(), sumL, sumR);

@@ -51,6 +51,16 @@ struct NetworkRamps
             r->begin (stepScale);
     }
 
+    // True when no comb gain moves in this block (after begin): every sample
+    // then has the gains at 0, bit for bit, and they need computing once.
+    bool combGainsSteady() const
+    {
+        for (size_t k = 0; k < numCombs; ++k)
+            if (lowGains[k].step != 0.0 || highGains[k].step != 0.0)
+                return false;
+        return true;
+    }
+
     void combGainsAt (double t, std::array<double, numCombs>& low, std::array<double, numCombs>& high) const
     {
         for (size_t k = 0; k < numCombs; ++k)

@@ -1,5 +1,6 @@
 #include "EarlyLateReverb.h"
 #include "PlateReverbNetwork.h"
+#include "ReverbBlockSteps.h"
 #include "host/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,81 @@ TEST (SilentChangeGate, FadesOutWaitsForTheWrapAndFadesIn)
     EXPECT_EQ (gate.getCount(), 100.0);
     gate.advance();
     EXPECT_EQ (gate.getCount(), 99.0);
+}
+
+// A Decay change glides across the block it arrives in: the block's first
+// sample still has the old comb gains, so it matches a network left alone,
+// and the gains then move, so the block's end does not. (The Plate hears its
+// combs at once; the early/late network shares the ramps, tested below.)
+TEST (PlateReverbNetwork, CombGainChangeGlidesAcrossItsBlock)
+{
+    const PlateReverbNetwork::GainSet before { 0.8, 0.8, 0.8, 0.8, 0.8 }, after { 0.3, 0.3, 0.3, 0.3, 0.3 };
+    const int settled = blockSize * 130;    // past the start-up silence and fade-in
+    const int total = settled + blockSize;
+
+    const auto run = [&] (Signal& s, bool change) {
+        PlateReverbNetwork plate;
+        ASSERT_TRUE (plate.prepare (44100.0));
+        plate.setDecayTargets (before, before, 0.5);
+        plate.setMixTarget (1.0);
+        for (int start = 0; start < total; start += blockSize)
+        {
+            if (change && start == settled)
+                plate.setDecayTargets (after, after, 0.5);
+            plate.process (s.block (start, blockSize, 0.0), 463);
+        }
+    };
+
+    Signal steady (total), changed (total);
+    unsigned seed = 12345;
+    for (int i = 0; i < total; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        steady.left[(size_t) i] = steady.right[(size_t) i] = (double) (seed >> 8) / 16777216.0 - 0.5;
+    }
+    changed.left = steady.left;
+    changed.right = steady.right;
+    run (steady, false);
+    run (changed, true);
+
+    const auto first = (size_t) settled, last = (size_t) total - 1;
+    ASSERT_NE (steady.outLeft[first], 0.0);
+    EXPECT_EQ (changed.outLeft[first], steady.outLeft[first]);
+    EXPECT_EQ (changed.outRight[first], steady.outRight[first]);
+    EXPECT_NE (changed.outLeft[last], steady.outLeft[last]);
+    EXPECT_NE (changed.outRight[last], steady.outRight[last]);
+}
+
+// The networks compute the comb gains once for a block in which none moves;
+// any one comb's low or high gain moving makes the block ramp, from the old
+// value on the first sample to the target on the last.
+TEST (NetworkRamps, CombGainsAreSteadyOnlyWhenNoneMoves)
+{
+    constexpr size_t combs = 3;
+    const struct { const char* name; int combMoved; bool high; } cases[] = {
+        { "none", -1, false }, { "first low", 0, false }, { "last high", 2, true }, { "middle high", 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::array<BlockRamp, combs> low, high;
+        BlockRamp other;
+        const NetworkRamps<combs, 1> ramps { low, high, { &other } };
+        std::array<double, combs> lowTargets { 0.5, 0.5, 0.5 }, highTargets { 0.25, 0.25, 0.25 };
+        ramps.setCombTargets (lowTargets, highTargets);
+        ramps.begin (16);
+        ramps.end();
+        other.target = 0.75;    // a ramp that is not a comb gain does not count
+
+        if (c.combMoved >= 0)
+            (c.high ? highTargets : lowTargets)[(size_t) c.combMoved] = 0.125;
+        ramps.setCombTargets (lowTargets, highTargets);
+        ramps.begin (16);
+        EXPECT_EQ (ramps.combGainsSteady(), c.combMoved < 0);
+
+        std::array<double, combs> lowAt {}, highAt {};
+        ramps.combGainsAt (15.0, lowAt, highAt);
+        EXPECT_EQ (lowAt, lowTargets);
+        EXPECT_EQ (highAt, highTargets);
+    }
 }

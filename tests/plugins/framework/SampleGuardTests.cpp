@@ -1,0 +1,47 @@
+#include "framework/SampleGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+std::uint64_t bitsOf (double x)
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+double fromBits (std::uint64_t bits)
+{
+    double x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+} // namespace
+
+TEST (SampleGuard, NonFiniteSamplesBecomePositiveSilence)
+{
+    using limits = std::numeric_limits<double>;
+    const double cases[] = {
+        limits::quiet_NaN(), -limits::quiet_NaN(), limits::signaling_NaN(),
+        fromBits (0x7fffffffffffffffull), fromBits (0xfff0000000000001ull),
+        limits::infinity(), -limits::infinity(),
+    };
+    for (double x : cases)
+        EXPECT_EQ (bitsOf (finiteOrSilence (x)), bitsOf (0.0)) << std::hex << bitsOf (x);
+}
+
+TEST (SampleGuard, FiniteSamplesPassBitForBit)
+{
+    const double cases[] = {
+        0.0, -0.0, 1.0, -0.25, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN,
+        DBL_TRUE_MIN, -DBL_TRUE_MIN, fromBits (0x7fefffffffffffffull), 1e300, -3.5e-310,
+    };
+    for (double x : cases)
+        EXPECT_EQ (bitsOf (finiteOrSilence (x)), bitsOf (x)) << x;
+}
