@@ -15,37 +15,15 @@ namespace
 {
     constexpr int renderBlockSize = 4096;
     constexpr int renderChannels = 2;
-    constexpr int renderBitsPerSample = 16;
-
-    void deleteWithRetries (const juce::File& file)
-    {
-        for (int attempt = 0; attempt < 5 && file.exists(); ++attempt)
-            if (! file.deleteFile())
-                juce::Thread::sleep (50);
-    }
-
-    /** Deletes a file at scope exit unless released. */
-    class ScopedFileRemoval
-    {
-    public:
-        explicit ScopedFileRemoval (juce::File f) : file (std::move (f)) {}
-        ~ScopedFileRemoval()    { if (file != juce::File()) deleteWithRetries (file); }
-        void release()          { file = juce::File(); }
-
-    private:
-        juce::File file;
-    };
 }
 
 Importer::Importer (VideoPlayer& videoPlayer, AudioPlayer& audioPlayer, AssetCollection& collection)
-    : video (videoPlayer), audio (audioPlayer), allMedia (collection),
-      temporaryFolder (juce::File::getSpecialLocation (juce::File::tempDirectory))
+    : video (videoPlayer), audio (audioPlayer), allMedia (collection)
 {
 }
 
 void Importer::setWorker (juce::Thread* newWorker)                { worker = newWorker; }
 void Importer::setLibraryFolder (const juce::File& folder)        { libraryFolder = folder; }
-void Importer::setTemporaryFolder (const juce::File& folder)      { temporaryFolder = folder; }
 
 juce::File Importer::getLibraryFolder() const
 {
@@ -206,25 +184,31 @@ bool Importer::importWithAudioPlayer (const juce::File& file, std::string& error
 
 juce::Image Importer::renderWaveform()
 {
-    const auto wav = temporaryFolder.getChildFile ("temp_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    const ScopedFileRemoval removal (wav);
-
-    const bool rendered = renderSound != nullptr ? renderSound (wav) : renderPlainSound (wav);
-
-    if (! rendered || isCancelled())
-        return {};
-
-    return makeWaveformImage (wav);
-}
-
-bool Importer::renderPlainSound (const juce::File& wavFile)
-{
-    const auto info = video.getInfo();
-    const double sampleRate = info.sampleRate;
+    const double sampleRate = video.getInfo().sampleRate;
 
     if (! (sampleRate > 0.0))
-        return false;
+        return {};
 
+    // The picture keeps only each column's level range, so the sound is taken
+    // block by block and never stored, however long the clip.
+    WaveformBuilder waveform ((juce::int64) (video.getLength() * sampleRate));
+    const SoundConsumer consume = [&] (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        waveform.addBlock (block, 0, numSamples);
+        return ! isCancelled();
+    };
+
+    const bool rendered = renderSound != nullptr ? renderSound (consume) : renderPlainSound (consume);
+
+    if (! rendered || isCancelled() || waveform.getNumSamplesAdded() == 0)
+        return {};
+
+    return waveform.makeImage();
+}
+
+bool Importer::renderPlainSound (const SoundConsumer& consume)
+{
+    const double sampleRate = video.getInfo().sampleRate;
     const auto totalSamples = (juce::int64) (video.getLength() * sampleRate);
     const bool wasAudioOnly = video.setAudioOnly (true);
     const bool wasOffline = video.setOfflineRender (true);
@@ -233,37 +217,16 @@ bool Importer::renderPlainSound (const juce::File& wavFile)
     video.prepareToPlay (renderBlockSize, sampleRate);
     video.play();
 
-    bool rendered = false;
+    juce::AudioBuffer<float> block (renderChannels, renderBlockSize);
+    bool rendered = true;
 
-    if (auto out = wavFile.createOutputStream())
+    for (juce::int64 done = 0; done < totalSamples && rendered; done += renderBlockSize)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (out.get(), sampleRate, (unsigned int) renderChannels, renderBitsPerSample, {}, 0));
-
-        if (writer != nullptr)
-        {
-            out.release();   // the writer owns it now
-            juce::AudioBuffer<float> block (renderChannels, renderBlockSize);
-            rendered = true;
-
-            for (juce::int64 done = 0; done < totalSamples && rendered; done += renderBlockSize)
-            {
-                if (isCancelled())
-                {
-                    rendered = false;
-                    break;
-                }
-
-                const int n = (int) juce::jmin ((juce::int64) renderBlockSize, totalSamples - done);
-                block.clear();
-                juce::AudioSourceChannelInfo request (&block, 0, n);
-                video.getNextAudioBlock (request);
-                rendered = writer->writeFromAudioSampleBuffer (block, 0, n);
-            }
-
-            writer.reset();   // completes the header
-        }
+        const int n = (int) juce::jmin ((juce::int64) renderBlockSize, totalSamples - done);
+        block.clear();
+        juce::AudioSourceChannelInfo request (&block, 0, n);
+        video.getNextAudioBlock (request);
+        rendered = consume (block, n);
     }
 
     video.stop();

@@ -36,14 +36,15 @@ public:
     void setLibraryFolder (const juce::File& folder);
     juce::File getLibraryFolder() const;
 
-    /** Where the sound of an ".m4a" is rendered for its waveform; by default
-        the system's temporary folder. */
-    void setTemporaryFolder (const juce::File& folder);
+    /** Takes the next numSamples samples of every channel of block; false
+        ends the sound early. */
+    using SoundConsumer = std::function<bool (const juce::AudioBuffer<float>& block, int numSamples)>;
 
-    /** Renders the whole sound of the clip the video player has open into a
-        WAV file and says whether it is complete. The owner renders through its
-        effect chain; without one the clip's own sound is rendered. Import thread. */
-    std::function<bool (const juce::File& wavFile)> renderSound;
+    /** Hands the whole sound of the clip the video player has open, block by
+        block, to consume, and says whether all of it was taken. The owner
+        renders through its effect chain; without one the clip's own sound is
+        pulled from the player. Import thread. */
+    std::function<bool (const SoundConsumer& consume)> renderSound;
 
     /** Called after each file (whatever came of it), on the message thread or
         under the message-manager lock. */
@@ -70,7 +71,7 @@ private:
     bool importWithVideoPlayer (const juce::File& file, std::string& errorText);
     bool importWithAudioPlayer (const juce::File& file, std::string& errorText);
     juce::Image renderWaveform();
-    bool renderPlainSound (const juce::File& wavFile);
+    bool renderPlainSound (const SoundConsumer& consume);
     void writeThumbnail (Asset& asset, const juce::Image& picture);
     bool addToLibrary (std::unique_ptr<FileAsset> asset);
     bool onMessageThread (const std::function<void()>& work);
@@ -80,7 +81,7 @@ private:
     AudioPlayer& audio;
     AssetCollection& allMedia;
     juce::Thread* worker = nullptr;
-    juce::File libraryFolder, temporaryFolder;
+    juce::File libraryFolder;
     juce::StringArray errors;
     std::vector<int> importedIds;
 

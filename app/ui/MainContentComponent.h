@@ -206,7 +206,7 @@ private:
     void saveCurrentFile();
     SaveRig makeSaveRig();
     std::unique_ptr<Importer> makeImporter();
-    bool renderImportSound (const juce::File& wavFile, std::function<bool()> cancelled);
+    bool renderImportSound (const SaveJob::BlockConsumer& consume, std::function<bool()> cancelled);
     bool isAlbumListShown() const;
     FileAsset* findFileToOpenOrDrag (int assetId);
     void deleteCameraFiles (const std::vector<int>& ids, bool several);

@@ -18,9 +18,9 @@ std::unique_ptr<Importer> MainContentComponent::makeImporter()
 
     // An ".m4a" file's waveform comes from its sound rendered as the editor
     // would play it, with the device silenced meanwhile.
-    importer->renderSound = [this, raw] (const File& wav)
+    importer->renderSound = [this, raw] (const Importer::SoundConsumer& consume)
     {
-        return renderImportSound (wav, [raw] { return raw->isCancelled(); });
+        return renderImportSound (consume, [raw] { return raw->isCancelled(); });
     };
 
     // A new item shows at once in the Recently Added list.
@@ -86,7 +86,7 @@ void MainContentComponent::importSelectedCameraFiles()
     importFiles (paths);
 }
 
-bool MainContentComponent::renderImportSound (const File& wavFile, std::function<bool()> cancelled)
+bool MainContentComponent::renderImportSound (const SaveJob::BlockConsumer& consume, std::function<bool()> cancelled)
 {
     // The render drives the video player as the current player; it stays
     // current afterwards, closed, as after Back.
@@ -96,7 +96,7 @@ bool MainContentComponent::renderImportSound (const File& wavFile, std::function
     SaveHooks hooks;
     hooks.shouldCancel = std::move (cancelled);
     SaveJob job (makeSaveRig(), hooks);
-    const auto result = job.renderToWav (wavFile, NormalizeMode::off);
+    const auto result = job.renderBlocks (consume);
 
     giveBackAudio();
     return result.saved;

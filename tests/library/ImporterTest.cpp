@@ -1,6 +1,8 @@
 #include "library/Importer.h"
 #include "engine/save/JpegFile.h"
 #include "core/Settings.h"
+#include "library/WaveformImage.h"
+#include "support/FileCreationWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +44,6 @@ namespace
         ImportFixture()
         {
             importer.setLibraryFolder (library.get());
-            importer.setTemporaryFolder (temporary.get());
         }
 
         FileAsset* item (int index) const   { return dynamic_cast<FileAsset*> (allMedia.getAsset (index)); }
@@ -52,7 +53,7 @@ namespace
             return library.get().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
         }
 
-        TempFolder library, temporary;
+        TempFolder library;
         VideoPlayer& video = programVideoPlayer();
         AudioPlayer& audio = programAudioPlayer();
         AssetCollection allMedia;
@@ -172,33 +173,82 @@ TEST (Importer, typesNeitherPlayerTakesAreSkippedWithoutAnError)
     EXPECT_EQ (f.importer.getErrorText(), "");
 }
 
-TEST (Importer, m4aGetsAWaveformThumbnailAndItsTemporaryRenderIsGone)
+namespace
 {
-    ImportFixture f;
-    bool renderedThroughOwner = false;
-    f.importer.renderSound = nullptr;
-
-    ASSERT_TRUE (f.importer.importFile (mediaFile ("audio_aac.m4a")));
-    ASSERT_EQ (f.allMedia.size(), 1);
-    const auto picture = juce::ImageFileFormat::loadFrom (f.item (0)->getThumbnailFile());
-    ASSERT_EQ (picture.getWidth(), 1024);
-    EXPECT_NE (picture.getPixelAt (512, 285), juce::Colour (0xff000000)) << "a 440 Hz tone crosses the middle row";
-    EXPECT_EQ (f.temporary.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-
-    // The owner's render (through its effects) takes the place of the plain one.
-    juce::File renderedTo;
-    f.importer.renderSound = [&] (const juce::File& wav)
+    bool runFfmpeg (const juce::StringArray& arguments)
     {
-        renderedThroughOwner = true;
-        renderedTo = wav;
-        return mediaFile ("audio_48k.wav").copyFileTo (wav);
+        juce::StringArray all { "ffmpeg", "-nostdin", "-y", "-v", "error" };
+        all.addArray (arguments);
+        juce::ChildProcess process;
+        return process.start (all) && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
+    }
+
+    /** Height of the grey bar in each column of a waveform picture. */
+    std::vector<int> barHeights (const juce::Image& picture)
+    {
+        std::vector<int> heights;
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            int h = 0;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                h += picture.getPixelAt (x, y).getBrightness() > 0.2f ? 1 : 0;
+            heights.push_back (h);
+        }
+        return heights;
+    }
+}
+
+TEST (Importer, m4aWaveformComesFromItsSoundInBlocksWithNoTemporaryFile)
+{
+    // A swelling tone, so that every column of the picture differs.
+    TempFolder sources;
+    const auto clip = sources.child ("swell.m4a");
+    const auto decoded = sources.child ("swell.wav");
+    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "aevalsrc=sin(2*PI*440*t)*t/3:s=48000:d=3", "-ac", "2",
+                              "-c:a", "aac", clip.getFullPathName() }));
+    ASSERT_TRUE (runFfmpeg ({ "-i", clip.getFullPathName(), "-c:a", "pcm_s16le", decoded.getFullPathName() }));
+    const auto expected = barHeights (makeWaveformImage (decoded));
+    ASSERT_EQ (expected.size(), 1024u);
+    ASSERT_GT (expected[1000] - expected[100], 300) << "the fixture swells";
+
+    ImportFixture f;
+    f.importer.renderSound = nullptr;
+    TempFolder temporary;
+    const ScopedEnvironment tmpdir ("TMPDIR", temporary.get().getFullPathName().toStdString());
+    FileCreationWatch watch (temporary.get());
+    ASSERT_TRUE (watch.isWatching());
+
+    ASSERT_TRUE (f.importer.importFile (clip));
+    ASSERT_EQ (f.allMedia.size(), 1);
+
+    // The picture is the decoded file's, give or take a few samples: the two
+    // decoders end the sound a few hundred samples apart, so the last columns
+    // are left out.
+    const auto heights = barHeights (juce::ImageFileFormat::loadFrom (f.item (0)->getThumbnailFile()));
+    ASSERT_EQ (heights.size(), expected.size());
+    for (size_t x = 0; x < heights.size() - 8; ++x)
+        ASSERT_NEAR (heights[x], expected[x], 6) << "column " << x;
+
+    // The owner's render takes the place of the plain one, block by block.
+    int blocks = 0;
+    f.importer.renderSound = [&] (const Importer::SoundConsumer& consume)
+    {
+        juce::AudioBuffer<float> block (2, 4096);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (0, i, i % 2 == 0 ? 0.5f : -0.5f);
+        block.copyFrom (1, 0, block, 0, 0, block.getNumSamples());
+
+        for (int done = 0; done < 480000; done += 4096, ++blocks)
+            if (! consume (block, std::min (4096, 480000 - done)))
+                return false;
+        return true;
     };
     ASSERT_TRUE (f.importer.importFile (mediaFile ("audio_short.m4a")));
-    EXPECT_TRUE (renderedThroughOwner);
-    EXPECT_EQ (renderedTo.getParentDirectory(), f.temporary.get());
-    EXPECT_TRUE (renderedTo.getFileName().startsWith ("temp_"));
-    EXPECT_FALSE (renderedTo.exists());
-    EXPECT_TRUE (f.item (1)->getThumbnailImage().isValid());
+    EXPECT_GT (blocks, 1);
+    for (const auto h : barHeights (f.item (1)->getThumbnailImage()))
+        ASSERT_NEAR (h, 285, 2) << "half scale both ways fills half the height";
+
+    EXPECT_EQ (watch.takeCreatedNames().joinIntoString (" "), "");
 }
 
 TEST (Importer, anEmptyLibrarySettingNeverCopiesToTheRoot)

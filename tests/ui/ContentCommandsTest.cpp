@@ -4,6 +4,7 @@
 #include "engine/save/JpegFile.h"
 #include "library/FileAsset.h"
 #include "platform/FakeOpener.h"
+#include "support/FileCreationWatch.h"
 #include "ui/CommandIDs.h"
 #include "ui/CommandManager.h"
 #include "ui/MainContentComponent.h"
@@ -45,6 +46,13 @@ namespace
 
 TEST_F (ContentWithLibrary, aFileImportedDirectlyJoinsAllMediaWithItsThumbnail)
 {
+    // The ".m4a" sound goes through the effect chain straight into its
+    // waveform: nothing is written to the temporary folder, not even for a while.
+    TempFolder temporary;
+    const ScopedEnvironment tmpdir ("TMPDIR", temporary.get().getFullPathName().toStdString());
+    FileCreationWatch watch (temporary.get());
+    ASSERT_TRUE (watch.isWatching());
+
     struct Row { const char* fixture; bool video; };
     for (const auto& row : { Row { "video_h264_aac.mov", true }, Row { "audio_aac.m4a", false }, Row { "audio_16bit.wav", false } })
     {
@@ -59,9 +67,13 @@ TEST_F (ContentWithLibrary, aFileImportedDirectlyJoinsAllMediaWithItsThumbnail)
         EXPECT_EQ (item->getFile(), mediaFile (row.fixture));
         EXPECT_EQ (content.importedAssetIds.back(), item->getAssetId());
         EXPECT_EQ (item->getThumbnailFile(), JpegFile::posterFrameFile (library.get(), item->getAssetId()));
-        EXPECT_EQ (juce::ImageFileFormat::loadFrom (item->getThumbnailFile()).getWidth(), row.video ? 320 : 1024);
+        const auto picture = juce::ImageFileFormat::loadFrom (item->getThumbnailFile());
+        EXPECT_EQ (picture.getWidth(), row.video ? 320 : 1024);
+        if (! row.video)
+            EXPECT_GT (picture.getPixelAt (512, 285).getBrightness(), 0.2f) << "a 440 Hz tone crosses the middle row";
         EXPECT_TRUE (content.audioEnabled.load());
     }
+    EXPECT_EQ (watch.takeCreatedNames().joinIntoString (" "), "");
     // The ".m4a" was rendered by the video player, which stays current.
     EXPECT_EQ (content.currentPlayer.load(), &content.videoPlayer);
     EXPECT_EQ (content.importErrorText, "");

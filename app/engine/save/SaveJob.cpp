@@ -258,11 +258,32 @@ SaveResult SaveJob::renderAndNormalize (const juce::File& file, NormalizeMode mo
     return result;
 }
 
+SaveResult SaveJob::renderBlocks (const BlockConsumer& consume)
+{
+    SaveResult result;
+    if (rig.player == nullptr)
+    {
+        result.errorText = "Nothing is open to save.";
+        return result;
+    }
+
+    const MediaInfo info = rig.player->getInfo();
+    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
+    {
+        result.errorText = "The clip has no sound to save.";
+        return result;
+    }
+
+    const auto render = renderThrough (info, NormalizeMode::off, consume);
+    result.saved = render.ok;
+    result.errorText = render.errorText;
+    return result;
+}
+
 SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
 {
     Render render;
-    auto& player = *rig.player;
-    const MediaInfo info = player.getInfo();
+    const MediaInfo info = rig.player->getInfo();
 
     if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
     {
@@ -274,11 +295,6 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
         render.errorText = "The clip's sound (" + juce::String (info.bitsPerSample) + " bits) cannot be written as WAV.";
         return render;
     }
-
-    const double start = juce::jmax (0.0, player.getTrimStart());
-    const double seconds = player.getTrimEnd() - start;
-    int64_t n = std::isfinite (seconds) && seconds > 0.0 ? (int64_t) (seconds * info.sampleRate) : 0;
-    const int64_t total = n;
 
     auto stream = CheckedFileStream::open (file, render.errorText, streamBufferSize);
     if (stream == nullptr)
@@ -296,6 +312,39 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
     }
     stream.release();   // the writer owns it now
 
+    // Channels past the two the chain plays are written silent.
+    juce::HeapBlock<float> silence (blockSize, true);
+    std::vector<const float*> channels ((size_t) info.numChannels, silence.get());
+    bool written = true;
+
+    render = renderThrough (info, mode, [&] (const juce::AudioBuffer<float>& block, int k)
+    {
+        channels[0] = block.getReadPointer (0);
+        if (info.numChannels > 1)
+            channels[1] = block.getReadPointer (1);
+        written = writer->writeFromFloatArrays (channels.data(), info.numChannels, k);
+        return written;
+    });
+
+    writer.reset();   // completes the header and closes the file
+    if (! written || (render.ok && (status->error != 0 || ! status->closed)))
+    {
+        render.ok = false;
+        render.errorText = writeFailure (file, *status);
+    }
+    return render;
+}
+
+SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mode, const BlockConsumer& consume)
+{
+    Render render;
+    auto& player = *rig.player;
+
+    const double start = juce::jmax (0.0, player.getTrimStart());
+    const double seconds = player.getTrimEnd() - start;
+    int64_t n = std::isfinite (seconds) && seconds > 0.0 ? (int64_t) (seconds * info.sampleRate) : 0;
+    const int64_t total = n;
+
     const RenderSession session (rig, info.sampleRate);
     EffectHost* effects = rig.effectHost;
     const bool loaded = effects != nullptr && effects->loaded.load();
@@ -303,12 +352,7 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
     const bool measure = normalizes (mode);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::HeapBlock<float> silence (blockSize, true);
     juce::MidiBuffer midi;
-    std::vector<const float*> channels ((size_t) info.numChannels, silence.get());
-    channels[0] = buffer.getReadPointer (0);
-    if (info.numChannels > 1)
-        channels[1] = buffer.getReadPointer (1);
 
     player.play();
     player.setPosition (start);
@@ -337,12 +381,8 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
         const int k = (int) juce::jmin<int64_t> (n, blockSize);
         fill (k);
 
-        if (! writer->writeFromFloatArrays (channels.data(), info.numChannels, k))
-        {
-            writer.reset();
-            render.errorText = writeFailure (file, *status);
+        if (! consume (buffer, k))
             return render;
-        }
         n -= k;
 
         if (measure)
@@ -358,6 +398,7 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
         report ((double) (total - n) / (double) juce::jmax<int64_t> (1, total));
     }
 
+    // The effects' tail, faded out over one block.
     if (effects != nullptr && effects->anyActive())
     {
         fill (blockSize);
@@ -367,19 +408,8 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
             for (int i = 0; i < blockSize; ++i)
                 x[i] *= 1.0f - (float) i / (float) blockSize;
         }
-        if (! writer->writeFromFloatArrays (channels.data(), info.numChannels, blockSize))
-        {
-            writer.reset();
-            render.errorText = writeFailure (file, *status);
+        if (! consume (buffer, blockSize))
             return render;
-        }
-    }
-
-    writer.reset();   // completes the header and closes the file
-    if (status->error != 0 || ! status->closed)
-    {
-        render.errorText = writeFailure (file, *status);
-        return render;
     }
 
     render.ok = true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+struct MediaInfo;
 class IMediaPlayer;
 class VideoPlayer;
 class EffectHost;
@@ -79,6 +80,15 @@ public:
         the render succeeded) and normalises it per mode. */
     SaveResult renderToWav (const juce::File& target, NormalizeMode mode);
 
+    /** Takes a rendered block: the first numSamples samples of both channels.
+        Returning false ends the render. */
+    using BlockConsumer = std::function<bool (const juce::AudioBuffer<float>& block, int numSamples)>;
+
+    /** Renders the trimmed range as renderToWav does, but hands each block to
+        consume instead of writing a file: nothing is written anywhere. Saved
+        when every block was taken. */
+    SaveResult renderBlocks (const BlockConsumer& consume);
+
     /** Rewrites a WAV file scaled so that peak lands on levelDb; the file stays
         as it was when anything fails. Empty on success, else why not. */
     static juce::String normalizeWav (const juce::File& file, float peak, float levelDb);
@@ -93,6 +103,7 @@ private:
     SaveResult exportVideo (const juce::File& destination, NormalizeMode mode);
     SaveResult renderAndNormalize (const juce::File& file, NormalizeMode mode);
     Render renderInto (const juce::File& file, NormalizeMode mode);
+    Render renderThrough (const MediaInfo& info, NormalizeMode mode, const BlockConsumer& consume);
     juce::String refuseSource (const juce::File& destination) const;
     juce::String ffmpeg() const;
     bool cancelled() const   { return hooks.shouldCancel && hooks.shouldCancel(); }
