@@ -5,6 +5,7 @@
 #include "framework/OnOffFade.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
+#include "reverb-effect/DecayCurves.h"
 #include "reverb-effect/ReverbEffectBase.h"
 
 #include <array>
@@ -40,8 +41,8 @@ private:
     double rate = -1.0;
 
     std::unique_ptr<IntRangeCurve> preDelayCurve;
-    std::array<std::unique_ptr<RangeCurve>, 5> lowGainCurves, highGainCurves;
-    std::unique_ptr<RangeCurve> allPassGainCurve, tonePoleCurve, mixCurve;
+    std::unique_ptr<DecayCurves> decayCurves;
+    std::unique_ptr<RangeCurve> tonePoleCurve, mixCurve;
     OnOffFade fade;
     bool ready = false;   // the network runs at the rate
 

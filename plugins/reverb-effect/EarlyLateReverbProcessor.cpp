@@ -23,12 +23,7 @@ void EarlyLateReverbProcessor::prepare (double sampleRate, float onOff)
     heightCurve = std::make_unique<IntRangeCurve> (g.heightMax, g.heightMin);
     preDelayCurve = std::make_unique<IntRangeCurve> (g.preDelayMax, g.preDelayMin);
 
-    for (size_t k = 0; k < 5; ++k)
-    {
-        lowGainCurves[k] = std::make_unique<RangeCurve> (voicing.lowGainPolynomials[k].data(), 6);
-        highGainCurves[k] = std::make_unique<RangeCurve> (voicing.highGainPolynomials[k].data(), 6);
-    }
-    allPassGainCurve = voicing.makeAllPassGainCurve();
+    decayCurves = voicing.makeDecayCurves();
     mixCurve = std::make_unique<RangeCurve> (1.0, 0.0, 1.0f, 0.0f, 1.4f);
     tonePoleCurve = std::make_unique<RangeCurve> (g.rateConstants.tonePoleMax, 0.0, -1.0f, 1.0f, 1.4f);
     toneCutCurve = std::make_unique<RangeCurve> (1.0, 0.0, 1.0f, 0.0f, 4.0f);
@@ -74,13 +69,8 @@ void EarlyLateReverbProcessor::process (double** inputs, double** outputs, int n
 {
     if (live.decay != previousDecay)
     {
-        EarlyLateReverb::GainSet low {}, high {};
-        for (size_t k = 0; k < 5; ++k)
-        {
-            low[k] = lowGainCurves[k]->map (live.decay);
-            high[k] = highGainCurves[k]->map (live.decay);
-        }
-        network.setDecayTargets (low, high, allPassGainCurve->map (live.decay));
+        const DecayCurves::Gains gains = decayCurves->at (live.decay);
+        network.setDecayTargets (gains.low, gains.high, gains.allPass);
     }
     if (live.tone != previousTone)
         network.setToneTargets (tonePoleCurve->map (live.tone), toneCutCurve->map (live.tone));

@@ -4,6 +4,7 @@
 #include "framework/IntRangeCurve.h"
 #include "framework/OnOffFade.h"
 #include "framework/RangeCurve.h"
+#include "reverb-effect/DecayCurves.h"
 
 #include <array>
 #include <memory>
@@ -20,14 +21,10 @@
 class EarlyLateReverbProcessor final
 {
 public:
-    using Polynomial = std::array<float, 6>;
-
     struct Voicing
     {
         const corvela::reverb::EarlyLateReverbDesign& design;
-        std::array<Polynomial, 5> lowGainPolynomials;
-        std::array<Polynomial, 5> highGainPolynomials;
-        std::unique_ptr<RangeCurve> (*makeAllPassGainCurve)();
+        std::unique_ptr<DecayCurves> (*makeDecayCurves)();
     };
 
     // The live parameter values, in parameter-index order.
@@ -58,8 +55,8 @@ private:
     corvela::reverb::EarlyLateReverb network;
 
     std::unique_ptr<IntRangeCurve> tapBaseCurve, diffusionCurve, heightCurve, preDelayCurve;
-    std::array<std::unique_ptr<RangeCurve>, 5> lowGainCurves, highGainCurves;
-    std::unique_ptr<RangeCurve> allPassGainCurve, tonePoleCurve, toneCutCurve, mixCurve;
+    std::unique_ptr<DecayCurves> decayCurves;
+    std::unique_ptr<RangeCurve> tonePoleCurve, toneCutCurve, mixCurve;
     OnOffFade fade;
     bool ready = false;
 
