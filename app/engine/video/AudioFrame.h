@@ -21,6 +21,7 @@ public:
     int id = 0;
     int64_t timestamp = 0;    // best-effort timestamp of the decoded frame, stream units
     double startSeconds = 0;  // decoder time of this block's first sample
+    int serial = 0;           // the player's sound serial when it was converted
     int capacity = 0;
     int count = 0;            // samples written
     int remaining = 0;        // samples not yet read

@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <utility>
 
-/*  Ring of Size slots holding at most Size - 1 items.
+/*  Ring of Size slots holding at most Size - 1 items, each stamped with the
+    serial of the seek that produced it (item->serial).
     Who writes: one producer at a time (push), serialised by the owner's decoder lock.
-    Who reads: one consumer at a time (peek, pop), serialised by the owner's consumer lock.
-    A flush holds both locks. Nothing here allocates.
+    Who reads: one consumer at a time (peek, pop, peekCurrent), serialised by the
+    owner's consumer turn; a producer may empty the queue only while it holds
+    that turn, and never waits for it. A seek only bumps the serial: the
+    consumer drops what came before it, so it never depends on a flush having
+    run first. Nothing here allocates.
 */
 template <typename Item, int Size>
 class FrameQueue final
@@ -43,6 +47,22 @@ public:
         readIndex = (readIndex + 1) % Size;
         count.fetch_sub (1, std::memory_order_release);
         return true;
+    }
+
+    /** The head item of the given serial, or null when the queue holds none;
+        stale head items are popped and handed to discard first. Consumer. */
+    template <typename Discard>
+    Item* peekCurrent (int serial, Discard&& discard)
+    {
+        while (auto* head = peek())
+        {
+            if ((*head)->serial == serial)
+                return head;
+            Item stale;
+            pop (stale);
+            discard (stale);
+        }
+        return nullptr;
     }
 
     int size() const        { return count.load (std::memory_order_acquire); }

@@ -24,6 +24,7 @@ public:
     int id = 0;
     int64_t checkoutTime = 0;   // steady clock, microseconds
     int64_t timestamp = 0;      // microseconds: decoder time, queue time once queued
+    int serial = 0;             // the player's picture serial when it was decoded
     bool keyFrame = false;
     int width = 0, height = 0;
     int stride = 0;             // bytes per row of the picture written

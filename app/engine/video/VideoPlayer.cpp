@@ -414,8 +414,9 @@ void VideoPlayer::closeMedia()
         const std::lock_guard<std::mutex> vl (displayMutex);
         currentFrame.reset();
     }
+    // The pools go below: wait for a consumer inside its call to leave.
     if (audioFrameFactory != nullptr)
-        flushQueues();
+        flushQueues (true);
 
     decodedPicture.reset();
     decodedSound.reset();
@@ -453,7 +454,7 @@ juce::Image VideoPlayer::getCurrentFrameImage()
         {
             const std::lock_guard<std::mutex> vl (displayMutex);
             if (! currentFrame)
-                if (auto* head = videoQueue.peek())
+                if (auto* head = currentPictureHead())
                     currentFrame = *head;
             frame = currentFrame;
         }
@@ -500,7 +501,7 @@ juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
         const std::lock_guard<std::mutex> vl (displayMutex);
         if (currentFrame)
             seconds = MediaClock::toSeconds (currentFrame->timestamp);
-        else if (auto* head = videoQueue.peek())
+        else if (auto* head = currentPictureHead())
             seconds = MediaClock::toSeconds ((*head)->timestamp);
     }
 

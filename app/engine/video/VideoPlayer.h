@@ -28,17 +28,27 @@
     with FFmpeg: decodes ahead into a picture queue and a sound queue, from
     which the view and the thread pulling sound take at their own pace.
 
-    Threads and locks:
-    - decoderMutex: one producer at a time. Whoever demultiplexes, decodes,
-      seeks or pushes onto a queue holds it; queue flushes hold it too.
-    - displayMutex / soundReadMutex: the picture and sound consumers. A flush
-      holds them while emptying a queue, so a consumer never reads a frame that
-      was recycled under it. The sound path only ever try-locks, and outputs
-      silence when it cannot get in.
-    - reconfigureMutex: setPosition, stepBackward, setOutputSize, close and the
-      sound converter's changes run one at a time per player.
-    Lock order: reconfigureMutex, decoderMutex, then displayMutex or
-    soundReadMutex. Consumers never wait for the decoder lock.
+    Queues and serials: every picture and sound frame carries the serial of
+    the seek (or flush) that came before its decoding; a seek bumps the
+    serial, and the display and the sound path drop frames of an older one.
+    So a consumer never shows or plays what predates a seek, whether or not
+    the producer managed to empty the queue.
+
+    Locks, in the order they may be taken (a later one never waits for an
+    earlier one):
+    - reconfigureMutex: open, close, setPosition, stepBackward, setOutputSize
+      and the sound converter's changes, one at a time.
+    - decoderMutex: the one producer. Whoever demultiplexes, decodes, seeks or
+      pushes holds it. Consumers never take it (an offline render try-locks
+      it to decode for itself).
+    - displayMutex / soundReadMutex: the consumer turns of the two queues. The
+      display and the audio callback only try-lock them and return at once
+      (the view keeps its picture, the block stays silent); a producer only
+      try-locks them to empty a queue, except close, which must wait before
+      the pools go. Held for a block or a few pointer moves, never while
+      waiting for anything.
+    - infoMutex, workersMutex: leaves, held for a copy or a list change.
+    A render (offline mode) may wait for its sound turn: nobody listens live.
 
     Every thread the player starts (the decode pump of the open file, step
     workers) is owned and joined by close and the destructor; a read that
@@ -203,13 +213,20 @@ private:
     bool addToQueue();            // takes the decoder lock
     bool addToQueueLocked();
     void pushPicture (VideoFrameRef frame);
-    void flushQueues();
+    /** Starts a new serial for both queues and empties them when their
+        consumers are not inside; close waits for them instead. */
+    void flushQueues (bool waitForConsumers = false);
+    bool drainPictures (bool waitForConsumer);
+    bool drainSound (bool waitForConsumer);
     /** From the audio thread the change message is left to the pump, since
         posting a message takes a lock and may allocate. */
     void setPlaying (bool shouldPlay, bool onAudioThread = false);
     bool pumpRound();
     void mixSound (const juce::AudioSourceChannelInfo& info, std::unique_lock<std::mutex>& readLock);
     void discardSound (double spb);
+    /** The head frames of the current serial, dropping older ones (consumer turn held). */
+    AudioFrame** currentSoundHead();
+    VideoFrameRef* currentPictureHead();
     double soundSecondsPerSample() const;
     bool renderAheadOnThisThread();
 
@@ -220,7 +237,9 @@ private:
     VideoFrameRef stepBack (int64_t queueTime);
     void landOn (double queueSeconds);
     VideoFrameRef decodePictureForSeek();
-    void flushSound();
+    /** A new sound serial: sound converted so far is never played. */
+    bool flushSound();
+    void startNewSerials();
     double snapToFrame (double seconds) const;
     void runStep (const StepCallback& callback);
 
@@ -282,6 +301,7 @@ private:
 
     FrameQueue<VideoFrameRef, 256> videoQueue;
     FrameQueue<AudioFrame*, 512> audioQueue;
+    std::atomic<int> pictureSerial { 0 }, soundSerial { 0 };   // bumped by seeks and flushes
 
     std::atomic<bool> opened { false };
     std::atomic<int> framesPerStep { 1 };

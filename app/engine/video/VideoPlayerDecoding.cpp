@@ -137,6 +137,7 @@ VideoFrameRef VideoPlayer::makePicture (bool scale)
     }
 
     f->keyFrame = picture->key_frame != 0;
+    f->serial = pictureSerial.load();
 
     // The presentation time, also for the first picture: with reordered
     // pictures the first decoding time lies before it.
@@ -239,6 +240,7 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
         }
 
         a->timestamp = soundTimestamp;
+        a->serial = soundSerial.load();
         a->startSeconds = soundNextSeconds;
         a->count = a->remaining = n;
         soundNextSeconds += n / rate;

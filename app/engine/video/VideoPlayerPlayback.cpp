@@ -152,23 +152,51 @@ void VideoPlayer::pushPicture (VideoFrameRef frame)
     videoQueue.push (frame);   // a full queue leaves it with us, and it is released here
 }
 
-void VideoPlayer::flushQueues()
+void VideoPlayer::startNewSerials()
 {
-    {
-        const std::lock_guard<std::mutex> vl (displayMutex);
-        VideoFrameRef f;
-        while (videoQueue.pop (f))
-            f.reset();
-    }
-    flushSound();
+    pictureSerial.fetch_add (1);
+    soundSerial.fetch_add (1);
 }
 
-void VideoPlayer::flushSound()
+void VideoPlayer::flushQueues (bool waitForConsumers)
 {
-    const std::lock_guard<std::mutex> sl (soundReadMutex);
+    startNewSerials();
+    drainPictures (waitForConsumers);
+    drainSound (waitForConsumers);
+}
+
+bool VideoPlayer::flushSound()
+{
+    soundSerial.fetch_add (1);
+    return drainSound (false);
+}
+
+// Emptying a queue is only housekeeping: stale frames are dropped by the
+// consumer anyway. A consumer inside its call keeps its turn and does it.
+bool VideoPlayer::drainPictures (bool waitForConsumer)
+{
+    std::unique_lock<std::mutex> turn (displayMutex, std::defer_lock);
+    if (waitForConsumer)
+        turn.lock();
+    else if (! turn.try_lock())
+        return false;
+    VideoFrameRef f;
+    while (videoQueue.pop (f))
+        f.reset();
+    return true;
+}
+
+bool VideoPlayer::drainSound (bool waitForConsumer)
+{
+    std::unique_lock<std::mutex> turn (soundReadMutex, std::defer_lock);
+    if (waitForConsumer)
+        turn.lock();
+    else if (! turn.try_lock())
+        return false;
     AudioFrame* a = nullptr;
     while (audioQueue.pop (a))
         a->recycle();
+    return true;
 }
 
 //==============================================================================
@@ -190,7 +218,7 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     std::unique_lock<std::mutex> readLock (soundReadMutex, std::try_to_lock);
     if (! readLock.owns_lock())
     {
-        // A flush is running. Live playback cannot wait; a render can.
+        // A producer is emptying the queue. Live playback cannot wait; a render can.
         if (! offlineRender)
             return;
         readLock.lock();
@@ -230,11 +258,27 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     }
 }
 
+namespace
+{
+    void recycleSound (AudioFrame* a) noexcept          { a->recycle(); }
+    void releasePicture (VideoFrameRef& f) noexcept     { f.reset(); }
+}
+
+AudioFrame** VideoPlayer::currentSoundHead()
+{
+    return audioQueue.peekCurrent (soundSerial.load(), recycleSound);
+}
+
+VideoFrameRef* VideoPlayer::currentPictureHead()
+{
+    return videoQueue.peekCurrent (pictureSerial.load(), releasePicture);
+}
+
 void VideoPlayer::discardSound (double spb)
 {
     const double now = position.load() + MediaClock::toSeconds (startTimeOrZero());
     const double slack = blockSize.load() * spb;
-    while (auto* head = audioQueue.peek())
+    while (auto* head = currentSoundHead())
     {
         AudioFrame* a = *head;
         const double t = a->startSeconds + (a->count - a->remaining) * spb;
@@ -255,7 +299,7 @@ void VideoPlayer::mixSound (const juce::AudioSourceChannelInfo& info, std::uniqu
 
     while (need > 0)
     {
-        auto* head = audioQueue.peek();
+        auto* head = currentSoundHead();
         if (head == nullptr)
         {
             if (offlineRender && ! isFinishedDecoding() && ! isSuspended())
@@ -327,15 +371,16 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
     if (isSuspended())
         return {};
 
-    const std::lock_guard<std::mutex> vl (displayMutex);
-    if (isSuspended())
+    // Never waits: while a producer empties the queue the view keeps its picture.
+    std::unique_lock<std::mutex> turn (displayMutex, std::try_to_lock);
+    if (! turn.owns_lock() || isSuspended())
         return {};
 
     const int n = std::abs (framesPerStep.load());
     for (int turn = 0; turn < n; ++turn)
     {
         VideoFrameRef taken;
-        while (auto* head = videoQueue.peek())
+        while (auto* head = currentPictureHead())
         {
             VideoFrame& f = **head;
             if (DisplayPicker::followsTheClock (playing, n))

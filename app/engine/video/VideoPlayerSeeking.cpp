@@ -12,6 +12,8 @@ using namespace VideoPlayerInternals;
 
 bool VideoPlayer::seekTo (int64_t t)
 {
+    // Whatever was decoded before the demuxer moves is from the old place.
+    startNewSerials();
     lastFrameTime = AV_NOPTS_VALUE;
     endOfFile = false;
     decoderDrained = false;
@@ -47,7 +49,8 @@ VideoFrameRef VideoPlayer::decodePictureForSeek()
         VideoFrameRef f = decodeNextFrame (true, false);
         if (f || decoderDrained || audioQueue.size() < soundStopCount)
             return f;
-        flushSound();
+        if (! flushSound())
+            std::this_thread::yield();   // the sound path drops the stale sound itself
     }
 }
 
@@ -131,11 +134,15 @@ void VideoPlayer::landOn (double seconds)
     if (! pictures)
     {
         decodeNextFrame (false, false);
-        // Start the sound exactly at the asked time, not at the packet before it.
-        const std::lock_guard<std::mutex> sl (soundReadMutex);
+        // Start the sound exactly at the asked time, not at the packet before
+        // it. A live pull inside its call right now is not waited for: it is
+        // off by at most a packet, and a render pulls on this same thread.
+        const std::unique_lock<std::mutex> turn (soundReadMutex, std::try_to_lock);
+        if (! turn.owns_lock())
+            return;
         const double wanted = MediaClock::toSeconds (first + target);
         const double spb = soundSecondsPerSample();
-        while (auto* head = audioQueue.peek())
+        while (auto* head = currentSoundHead())
         {
             AudioFrame* a = *head;
             const int skip = (int) std::floor ((wanted - a->startSeconds) / spb);
@@ -358,7 +365,7 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
                 t = currentFrame->timestamp;
                 currentFrame.reset();
             }
-            else if (auto* head = videoQueue.peek())
+            else if (auto* head = currentPictureHead())
             {
                 hadPicture = true;
                 t = (*head)->timestamp;
