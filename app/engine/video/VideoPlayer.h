@@ -249,6 +249,9 @@ private:
     void joinThreads();
     void reapFinishedWorkers();
 
+    // Tests hold a consumer's turn to catch a seek while the consumer is inside.
+    friend struct VideoPlayerConsumerTurns;
+
     //==============================================================================
     std::atomic<bool> stepRequested { false };
 

@@ -6,12 +6,49 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+#include <thread>
 
 using namespace video_test;
+
+/** The consumers' turns of a player, which a test holds as a consumer inside its call would. */
+struct VideoPlayerConsumerTurns
+{
+    static std::mutex& display (VideoPlayer& p)   { return p.displayMutex; }
+    static std::mutex& sound (VideoPlayer& p)     { return p.soundReadMutex; }
+};
 
 namespace
 {
     constexpr double frameSeconds = 1001.0 / 30000.0;
+
+    /** Holds a lock on a thread of its own until it goes. */
+    class HeldElsewhere
+    {
+    public:
+        explicit HeldElsewhere (std::mutex& m)
+        {
+            auto heldNow = held.get_future();
+            holder = std::thread ([this, &m]
+            {
+                const std::lock_guard<std::mutex> lock (m);
+                held.set_value();
+                released.wait();
+            });
+            heldNow.wait();
+        }
+
+        ~HeldElsewhere()
+        {
+            release.set_value();
+            holder.join();
+        }
+
+    private:
+        std::promise<void> held, release;
+        std::shared_future<void> released { release.get_future().share() };
+        std::thread holder;
+    };
 
     struct FrameIndexClip : ::testing::Test
     {
@@ -183,4 +220,33 @@ TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
 
     VideoPlayer closed;
     EXPECT_TRUE (closed.getCurrentFrameImageAtNativeSize().isNull());
+}
+
+TEST_F (FrameIndexClip, PicturesDecodedBeforeASeekAreNeverShownAfterIt)
+{
+    player.fillQueues();
+    ASSERT_GT (player.getQueuedPictureCount(), 10);
+    {
+        // The view is inside its call while the seek lands: nobody can empty the queue.
+        const HeldElsewhere viewInside (VideoPlayerConsumerTurns::display (player));
+        player.setPosition (40 * frameSeconds);
+        ASSERT_GT (player.getQueuedPictureCount(), 10) << "the old pictures are still queued";
+    }
+    EXPECT_EQ (shownIndex(), 40);
+}
+
+TEST (VideoPlayerSerials, SoundConvertedBeforeASeekIsNeverPlayedAfterIt)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("audio_aac.m4a"), nullptr));
+    player.prepareToPlay (512, 48000.0);
+    ASSERT_GT (player.getQueuedSoundCount(), 10);
+    {
+        const HeldElsewhere soundPathInside (VideoPlayerConsumerTurns::sound (player));
+        player.setPosition (1.5);
+    }
+    player.play();
+    juce::AudioBuffer<float> block (2, 512);
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+    EXPECT_NEAR (player.getPosition(), 1.5, 0.05) << "the block came from the new place";
 }
