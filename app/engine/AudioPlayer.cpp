@@ -71,11 +71,16 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferT
     lastPuller.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     lastPullMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
-    if (activeSource.load() == nullptr)
+    auto* source = activeSource.load();
+    if (source == nullptr)
     {
         bufferToFill.clearActiveBufferRegion();
         return;
     }
+
+    // The device's thread never starts playing: a pull on the thread that did
+    // is a render, which may read what the ring lacks instead of going silent.
+    source->setRendering (playStarter.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId());
 
     double reported = position.load();
     const double seek = pendingSeek.exchange (noSeek);
@@ -247,6 +252,7 @@ void AudioPlayer::play()
 {
     const std::scoped_lock lock (transportControl);
     trimStopPending = false;   // a late request of the last run; past the trim end the puller asks again
+    playStarter = juce::Thread::getCurrentThreadId();
     transportSource.start();
 }
 

@@ -23,7 +23,9 @@
     message thread, or on the worker that owns the player for an import or save.
     The puller reads the trims, the source and any pending seek through atomics;
     seeks are handed to the puller so that only it moves the reader. The file
-    is read ahead on the player's own background thread, which also carries
+    is read ahead on the player's own background thread (a live puller never
+    reads it: what is not read ahead yet plays as silence; a render, pulled on
+    the thread that started playing, reads it itself), which also carries
     out the stop the puller asks for at the trim end; the player has no timer,
     so it may be destroyed on any thread. Change messages (playing state may
     have changed) arrive on the message thread.
@@ -98,6 +100,9 @@ private:
     // length holds regardless.
     double fileLength = 0.0;
     double sourceRate = 0.0;
+
+    // The thread that last started playing: a pull on it is a render.
+    std::atomic<juce::Thread::ThreadID> playStarter { nullptr };
 
     // Who pulled last and when: the transport's own stop waits for a later pull,
     // which only a device on another thread will make.

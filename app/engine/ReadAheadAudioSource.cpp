@@ -61,11 +61,27 @@ void ReadAheadAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo
     }
 
     if (done < info.numSamples)
-        readDirectly (info, done, position + done);
+        fillTheGap (info, done, position + done);
 
     // A seek from another thread meanwhile keeps its position.
     auto expected = position;
     nextPlayPosition.compare_exchange_strong (expected, position + info.numSamples);
+}
+
+void ReadAheadAudioSource::fillTheGap (const juce::AudioSourceChannelInfo& info, int offset, juce::int64 from)
+{
+    if (rendering.load (std::memory_order_relaxed))
+    {
+        readDirectly (info, offset, from);
+        return;
+    }
+    const int n = info.numSamples - offset;
+    info.buffer->clear (info.startSample + offset, n);
+    if (from < totalLength)   // the end of the file is no underrun
+    {
+        underruns.fetch_add (1, std::memory_order_relaxed);
+        silencedSamples.fetch_add (n, std::memory_order_relaxed);
+    }
 }
 
 void ReadAheadAudioSource::readDirectly (const juce::AudioSourceChannelInfo& info, int offset, juce::int64 from)

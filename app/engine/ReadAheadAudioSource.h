@@ -10,13 +10,16 @@
 
 /*  A file's sound read ahead on a background thread into a ring of chunks, so
     that the thread pulling sound copies from memory instead of waiting for the
-    disk. The puller has a reader of its own for what the ring does not hold
-    yet (right after a seek, or a render pulling faster than the disk reads),
-    so the two threads never share a reader or a lock.
+    disk. A live puller (the audio device) never touches the file: what the
+    ring does not hold yet (right after a seek, or when the disk is slow) is
+    silence, counted as an underrun. A render, where nobody listens in real
+    time, reads the missing part itself with a reader of its own, so a saved
+    file has no gaps; the two threads never share a reader or a lock.
     Who writes: the background thread fills chunks; the puller consumes them.
     setNextReadPosition may come from any thread while no pull runs, or from
-    the puller itself. Who destroys: the owner, after removing it from the
-    background thread (the destructor does so).
+    the puller itself; setRendering only from the puller, before its pull.
+    Who destroys: the owner, after removing it from the background thread
+    (the destructor does so).
 */
 class ReadAheadAudioSource final : public juce::PositionableAudioSource,
                                    private juce::TimeSliceClient
@@ -32,8 +35,12 @@ public:
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}
 
-    /** Allocates nothing and takes no lock while the ring holds the sound. */
+    /** Live: allocates nothing, takes no lock and never reads the file.
+        Rendering: reads what the ring lacks on the calling thread. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** Whether the pulls that follow are a render (false: live, the default). The puller. */
+    void setRendering (bool isRendering)                { rendering.store (isRendering, std::memory_order_relaxed); }
 
     void setNextReadPosition (juce::int64 position) override;
     juce::int64 getNextReadPosition() const override   { return nextPlayPosition.load(); }
@@ -42,8 +49,11 @@ public:
 
     /** Chunks read ahead and waiting for the puller. */
     int getReadAheadChunks() const                      { return filledChunks.size(); }
-    /** Samples read from the file by the puller itself (the ring had none). */
+    /** Samples read from the file by a rendering puller itself (the ring had none). */
     juce::int64 getSamplesReadByPuller() const          { return samplesReadByPuller.load(); }
+    /** Live pulls that the ring could not fill, and the samples left silent. */
+    int getUnderruns() const                            { return underruns.load(); }
+    juce::int64 getSilencedSamples() const              { return silencedSamples.load(); }
 
     static constexpr int chunkSamples = 4096;
     static constexpr int chunkCount = 16;
@@ -58,6 +68,7 @@ private:
 
     int useTimeSlice() override;
     void readDirectly (const juce::AudioSourceChannelInfo& info, int offset, juce::int64 from);
+    void fillTheGap (const juce::AudioSourceChannelInfo& info, int offset, juce::int64 from);
     void recycle (Chunk* chunk)   { emptyChunks.push (chunk); }
 
     std::unique_ptr<juce::AudioFormatReader> backgroundReader, pullerReader;
@@ -73,6 +84,9 @@ private:
     juce::int64 fillPosition = 0;                  // the background thread's
     juce::uint32 fillGeneration = 0;
     std::atomic<juce::int64> samplesReadByPuller { 0 };
+    std::atomic<bool> rendering { false };   // set by whichever thread pulls
+    std::atomic<int> underruns { 0 };
+    std::atomic<juce::int64> silencedSamples { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReadAheadAudioSource)
 };

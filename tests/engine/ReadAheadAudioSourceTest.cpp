@@ -1,8 +1,9 @@
 // The audio player's read-ahead: the puller copies what a background thread
-// read, never waits for that thread's reads, and after a seek reads the new
-// place itself until the ring has caught up.
+// read and never waits for that thread's reads. Live, it never reads the file:
+// what the ring lacks is silence. A render reads the missing part itself.
 #include "AllocationCounting.h"
 #include "engine/ReadAheadAudioSource.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,11 @@ namespace
         juce::TimeSliceThread thread { "read-ahead test" };
         std::unique_ptr<ReadAheadAudioSource> source;
 
-        explicit Fixture (std::shared_future<void> backgroundStall = {})
+        explicit Fixture (std::shared_future<void> backgroundStall = {}, std::shared_future<void> pullerStall = {})
         {
             thread.startThread();
             source = std::make_unique<ReadAheadAudioSource> (std::make_unique<RampReader> (backgroundStall),
-                                                             std::make_unique<RampReader>(), thread);
+                                                             std::make_unique<RampReader> (pullerStall), thread);
         }
         ~Fixture()
         {
@@ -96,9 +97,10 @@ TEST (ReadAheadAudioSource, PlayingCopiesWhatTheBackgroundReadWithoutAllocating)
     EXPECT_EQ (f.source->getNextReadPosition(), 60 * 512);
 }
 
-TEST (ReadAheadAudioSource, AfterASeekThePullerReadsTheNewPlaceUntilTheRingCatchesUp)
+TEST (ReadAheadAudioSource, AfterASeekARenderReadsTheNewPlaceUntilTheRingCatchesUp)
 {
     Fixture f;
+    f.source->setRendering (true);
     ASSERT_TRUE (f.waitForTheRing());
     juce::AudioBuffer<float> buffer (2, 1000);
 
@@ -113,7 +115,7 @@ TEST (ReadAheadAudioSource, AfterASeekThePullerReadsTheNewPlaceUntilTheRingCatch
     EXPECT_EQ (f.source->getSamplesReadByPuller(), before) << "read ahead again from the new place";
 }
 
-TEST (ReadAheadAudioSource, AStalledBackgroundReadNeverHoldsThePuller)
+TEST (ReadAheadAudioSource, AStalledBackgroundReadNeverHoldsARender)
 {
     std::promise<void> release;
     Fixture f (release.get_future().share());
@@ -121,6 +123,7 @@ TEST (ReadAheadAudioSource, AStalledBackgroundReadNeverHoldsThePuller)
 
     auto pulled = std::async (std::launch::async, [&]
     {
+        f.source->setRendering (true);
         for (int block = 0; block < 40; ++block)
             f.pullAndCheck (buffer, block * 512);
     });
@@ -128,4 +131,39 @@ TEST (ReadAheadAudioSource, AStalledBackgroundReadNeverHoldsThePuller)
         << "the puller waited for the stalled disk";
     release.set_value();
     pulled.wait();
+}
+
+TEST (ReadAheadAudioSource, ALivePullNeverTouchesTheFileAndPlaysSilenceForWhatIsMissing)
+{
+    // Both readers block until released: a pull that read the file would hang.
+    std::promise<void> release;
+    const auto blocked = release.get_future().share();
+    Fixture f (blocked, blocked);
+    juce::AudioBuffer<float> buffer (2, 512);
+    constexpr int blocks = 10;
+
+    auto pulled = std::async (std::launch::async, [&]
+    {
+        bool silent = true;
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 512);
+            f.source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+            silent = silent && buffer.getMagnitude (0, 512) == 0.0f;
+        }
+        return silent;
+    });
+    const bool returned = pulled.wait_for (testing_support::hangGuard) == std::future_status::ready;
+    EXPECT_TRUE (returned) << "a live pull waited for the blocked file";
+    release.set_value();
+    EXPECT_TRUE (pulled.get()) << "what the ring lacks is silence";
+    EXPECT_EQ (f.source->getUnderruns(), blocks);
+    EXPECT_EQ (f.source->getSilencedSamples(), blocks * 512);
+    EXPECT_EQ (f.source->getSamplesReadByPuller(), 0);
+    EXPECT_EQ (f.source->getNextReadPosition(), blocks * 512) << "time goes on through the gap";
+
+    // Once the disk answers, the ring catches up and the sound goes on in place.
+    ASSERT_TRUE (f.waitForTheRing());
+    f.pullAndCheck (buffer, blocks * 512);
 }
