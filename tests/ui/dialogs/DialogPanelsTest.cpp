@@ -6,6 +6,7 @@
 #include "ui/dialogs/MediaInfoComponent.h"
 #include "ui/dialogs/ModalPanel.h"
 #include "ui/dialogs/SaveDialogComponent.h"
+#include "support/ShownTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +271,26 @@ TEST (AboutPanel, showsTheVersionAndItsLinksOpenThroughTheDesktopOpener)
     const auto shot = panel.createComponentSnapshot (panel.getLocalBounds());
     const auto picture = juce::ImageCache::getFromMemory (BinaryData::AboutBG_png, BinaryData::AboutBG_pngSize);
     EXPECT_EQ (shot.getPixelAt (400, 100), picture.getPixelAt (400, 100));
+}
+
+TEST (DialogPanels, showEveryWordInJapaneseWithTheTranslationLoaded)
+{
+    using Build = std::function<std::unique_ptr<juce::Component>()>;
+    // The version, the licence's name and the two web addresses (the links'
+    // tooltips) read the same in every language.
+    const juce::StringArray keep { juce::String ("Version ") + CORVELA_VERSION_STRING, "LGPL v2.1",
+                                   AboutComponent::sourceAddress, AboutComponent::licenceAddress };
+    const std::pair<const char*, Build> panels[] = {
+        { "info",            [] { return std::make_unique<MediaInfoComponent>(); } },
+        { "save a video",    [] { return std::make_unique<SaveDialogComponent> (true); } },
+        { "save a sound",    [] { return std::make_unique<SaveDialogComponent> (false); } },
+        { "delete one",      [] { return std::make_unique<DeleteDialogComponent> (false); } },
+        { "delete several",  [] { return std::make_unique<DeleteDialogComponent> (true); } },
+        { "about",           [] { return std::make_unique<AboutComponent>(); } },
+    };
+    for (const auto& [name, build] : panels)
+    {
+        const auto left = textsLeftInEnglish ([&build] { return shownTexts (*build()); }, keep);
+        EXPECT_TRUE (left.isEmpty()) << name << " shows in English: " << left.joinIntoString (", ");
+    }
 }

@@ -4,6 +4,7 @@
 #include "ui/editor/AudioPlayerComponent.h"
 #include "ui/editor/MediaEditorComponent.h"
 #include "ui/editor/VideoPlayerComponent.h"
+#include "support/ShownTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -283,4 +284,28 @@ TEST (MediaEditor, leavingEditModeWithoutChangesAsksNothing)
     e.editor.setEditing (false, true);   // a question would wait here for an answer
     EXPECT_FALSE (e.editor.isEditing());
     EXPECT_FALSE (e.editor.getSaveButton().isVisible());
+}
+
+TEST (MediaEditor, showsEveryWordInJapaneseWithTheTranslationLoaded)
+{
+    // The controls, and the question asked when leaving edit mode with changes
+    // (read while it waits for its answer).
+    const auto left = testing_support::textsLeftInEnglish ([]
+    {
+        Editor e;
+        auto words = testing_support::shownTexts (e.editor);
+        e.editor.markDirty();
+        juce::MessageManager::callAsync ([&words]
+        {
+            if (auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+            {
+                words.add (question->getName());
+                words.addArray (testing_support::shownTexts (*question));
+                question->exitModalState (0);
+            }
+        });
+        e.editor.setEditing (false, true);
+        return words;
+    });
+    EXPECT_TRUE (left.isEmpty()) << "shown in English: " << left.joinIntoString (", ");
 }
