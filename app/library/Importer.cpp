@@ -9,12 +9,19 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <deque>
 #include <exception>
 
 namespace
 {
     constexpr int renderBlockSize = 4096;
     constexpr int renderChannels = 2;
+
+    // Threads reading clips' pictures during an import, beside the copying one.
+    int pictureWorkerCount()
+    {
+        return juce::jlimit (1, 4, juce::SystemStats::getNumCpus() / 2);
+    }
 }
 
 Importer::Importer (VideoPlayer& videoPlayer, AudioPlayer& audioPlayer, AssetCollection& collection)
@@ -48,25 +55,86 @@ void Importer::addError (const juce::File& file, const juce::String& text)
     errors.add (file.getFileName() + ": " + text);
 }
 
+bool Importer::isReadAhead (const juce::File& file)
+{
+    // Video clips need no player: their pictures are read on the workers.
+    // Sound files go through the owner's players, one at a time.
+    return file.hasFileExtension ("mov");
+}
+
 void Importer::importFiles (const juce::StringArray& paths, const std::function<void (const juce::String&)>& status)
 {
+    const int workerCount = pictureWorkerCount();
+    ClipPictureWorkers pictures (workerCount, [this] { return isCancelled(); });
+    std::deque<PlacedClip> placed;
+
+    // Decoded pictures wait here for their turn: a few at a time bound the memory.
+    const size_t maxAhead = (size_t) workerCount + 1;
+
+    auto finishFirst = [&]
+    {
+        const auto clip = std::move (placed.front());
+        placed.pop_front();
+
+        if (clip.picture == nullptr)
+        {
+            finishImport (clip.given, clip.file, clip.placement, nullptr);
+            return;
+        }
+
+        const auto picture = pictures.take (clip.picture);
+        finishImport (clip.given, clip.file, clip.placement, &picture);
+    };
+
     for (const auto& path : paths)
     {
         if (isCancelled())
-            return;
+            break;
 
         if (status != nullptr)
             status (path.fromLastOccurrenceOf ("/", false, false));
 
-        importFile (juce::File (path));
+        const juce::File given (path);
+
+        if (! isReadAhead (given))
+        {
+            while (! placed.empty())
+                finishFirst();
+
+            importFile (given);
+            continue;
+        }
+
+        PlacedClip clip;
+        clip.given = given;
+        clip.placement = placeInLibrary (given, clip.file);
+
+        if (clip.placement == Placed::inPlace || clip.placement == Placed::copied)
+            clip.picture = pictures.submit (clip.file);
+
+        placed.push_back (std::move (clip));
+
+        while (! placed.empty() && (placed.size() > maxAhead || placed.front().picture == nullptr
+                                    || pictures.isDone (placed.front().picture)))
+            finishFirst();
     }
+
+    // After a cancel these are discarded, their copies removed.
+    while (! placed.empty())
+        finishFirst();
 }
 
 bool Importer::importFile (const juce::File& given)
 {
     juce::File file;
-    bool imported = false;
     const auto placement = placeInLibrary (given, file);
+    return finishImport (given, file, placement, nullptr);
+}
+
+bool Importer::finishImport (const juce::File& given, const juce::File& file, Placed placement,
+                             const ClipPictureWorkers::Picture* picture)
+{
+    bool imported = false;
 
     if (placement == Placed::inPlace || placement == Placed::copied)
     {
@@ -76,7 +144,19 @@ bool Importer::importFile (const juce::File& given)
         if (video.canPlay (file))
         {
             accepted = true;
-            imported = importWithVideoPlayer (file, errorText);
+
+            if (isReadAhead (file) && picture != nullptr)
+            {
+                imported = importVideoClip (file, *picture, errorText);
+            }
+            else if (isReadAhead (file))
+            {
+                juce::Image scratch;
+                imported = importVideoClip (file, ClipPictureWorkers::read (file, scratch, [this] { return isCancelled(); }),
+                                            errorText);
+            }
+            else
+                imported = importWithVideoPlayer (file, errorText);
         }
 
         if (! imported && ! isCancelled() && audio.canPlay (file))
@@ -140,6 +220,22 @@ Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& p
     return Placed::failed;
 }
 
+bool Importer::importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture, std::string& errorText)
+{
+    if (! picture.probe.opened)
+    {
+        errorText = picture.probe.errorText;
+        return false;
+    }
+
+    if (isCancelled())
+        return false;
+
+    auto asset = std::make_unique<FileAsset> (file);
+    writeThumbnail (*asset, picture.picture, picture.jpeg);
+    return addToLibrary (std::move (asset));
+}
+
 bool Importer::importWithVideoPlayer (const juce::File& file, std::string& errorText)
 {
     std::unique_ptr<FileAsset> asset;
@@ -150,11 +246,7 @@ bool Importer::importWithVideoPlayer (const juce::File& file, std::string& error
             return false;
 
         asset = std::make_unique<FileAsset> (file);
-
-        if (file.hasFileExtension ("mov"))
-            writeThumbnail (*asset, video.getCurrentFrameImage());
-        else
-            writeThumbnail (*asset, renderWaveform());
+        writeThumbnail (*asset, renderWaveform());
     }
     catch (const std::exception& e)
     {
@@ -238,15 +330,37 @@ bool Importer::renderPlainSound (const SoundConsumer& consume)
 
 void Importer::writeThumbnail (Asset& asset, const juce::Image& picture)
 {
-    // Without a thumbnail the item shows the built-in picture of its kind;
-    // the import itself goes on.
     if (! picture.isValid())
         return;
 
-    const auto folder = getLibraryFolder();
+    juce::MemoryBlock jpeg;
+    {
+        juce::MemoryOutputStream encoded (jpeg, false);
+        if (! juce::JPEGImageFormat().writeImageToStream (picture, encoded))
+            return;
+    }
 
-    if (JpegFile::writePosterFrame (picture, folder, asset.getAssetId()).isEmpty())
-        asset.setThumbnail (JpegFile::posterFrameFile (folder, asset.getAssetId()), picture);
+    writeThumbnail (asset, picture, jpeg);
+}
+
+void Importer::writeThumbnail (Asset& asset, const juce::Image& picture, const juce::MemoryBlock& jpeg)
+{
+    // Without a thumbnail the item shows the built-in picture of its kind;
+    // the import itself goes on.
+    if (! picture.isValid() || jpeg.isEmpty())
+        return;
+
+    const auto file = JpegFile::posterFrameFile (getLibraryFolder(), asset.getAssetId());
+
+    if (! file.getParentDirectory().isDirectory())
+        file.getParentDirectory().createDirectory();
+
+    // Written under a temporary name and renamed, but not waited for on the
+    // disk, like the copied clip itself: a thumbnail cut short by a crash
+    // does not decode, and the library makes it again when it loads.
+    juce::String error;
+    if (SafeFiles::writeAtomically (file, jpeg.getData(), jpeg.getSize(), error, SafeFiles::Durability::cacheOnly))
+        asset.setThumbnail (file, picture);
 }
 
 bool Importer::addToLibrary (std::unique_ptr<FileAsset> asset)

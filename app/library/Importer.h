@@ -3,6 +3,7 @@
 #include "engine/AudioPlayer.h"
 #include "engine/VideoPlayer.h"
 #include "library/AssetCollection.h"
+#include "library/ClipPictureWorkers.h"
 #include "library/FileAsset.h"
 
 #include <juce_events/juce_events.h>
@@ -18,8 +19,10 @@
 
     Contract: one thread at a time drives an importer: the import worker (set
     with setWorker; its exit request cancels) or the message thread (a saved
-    file added to the library). It uses the owner's players, which nobody else
-    may drive or pull meanwhile. The collection and the callbacks marked so
+    file added to the library). Sound files go through the owner's players,
+    which nobody else may drive or pull meanwhile; video clips are read
+    without them, during importFiles on picture threads of its own that it
+    joins before it returns. The collection and the callbacks marked so
     are touched only on the message thread: from a worker under the
     message-manager lock, which a cancel request abandons.
 */
@@ -51,7 +54,9 @@ public:
     std::function<void()> fileDone;
 
     /** Imports each path in order until cancelled; status gets the name of the
-        file about to be imported. */
+        file about to be imported. While a clip is copied, the pictures of the
+        clips before it are read on worker threads; items, errors and fileDone
+        still come in the paths' order. */
     void importFiles (const juce::StringArray& paths, const std::function<void (const juce::String&)>& status = {});
 
     /** Imports one file; true when an item was made and added. */
@@ -67,12 +72,24 @@ public:
 private:
     enum class Placed { inPlace, copied, cancelled, failed };
 
+    struct PlacedClip
+    {
+        juce::File given, file;
+        Placed placement = Placed::failed;
+        ClipPictureWorkers::Ticket picture;   // read ahead; null: read when finished
+    };
+
+    static bool isReadAhead (const juce::File& file);
     Placed placeInLibrary (const juce::File& file, juce::File& placed);
+    bool finishImport (const juce::File& given, const juce::File& file, Placed placement,
+                       const ClipPictureWorkers::Picture* picture);
+    bool importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture, std::string& errorText);
     bool importWithVideoPlayer (const juce::File& file, std::string& errorText);
     bool importWithAudioPlayer (const juce::File& file, std::string& errorText);
     juce::Image renderWaveform();
     bool renderPlainSound (const SoundConsumer& consume);
     void writeThumbnail (Asset& asset, const juce::Image& picture);
+    void writeThumbnail (Asset& asset, const juce::Image& picture, const juce::MemoryBlock& jpeg);
     bool addToLibrary (std::unique_ptr<FileAsset> asset);
     bool onMessageThread (const std::function<void()>& work);
     void addError (const juce::File& file, const juce::String& text);

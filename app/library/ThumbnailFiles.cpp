@@ -193,6 +193,11 @@ namespace ThumbnailFiles
         if (! readRegularFile (file, bytes))
             return {};
 
+        return decode (bytes);
+    }
+
+    juce::Image decode (const juce::MemoryBlock& bytes)
+    {
         const auto* start = static_cast<const unsigned char*> (bytes.getData());
 
         if (bytes.getSize() < 4 || start[0] != 0xff || start[1] != 0xd8)

@@ -31,4 +31,7 @@ namespace ThumbnailFiles
         does not decode cleanly (a truncated or damaged file). Wide pictures
         come back scaled down (see minDecodedWidth). */
     juce::Image read (const juce::File& file);
+
+    /** The picture of JPEG bytes in memory, as read() gives it for a file. */
+    juce::Image decode (const juce::MemoryBlock& jpegBytes);
 }

@@ -349,3 +349,110 @@ TEST (Importer, itemsReachTheCollectionFromTheWorkerUnderTheMessageLock)
     EXPECT_EQ (f.allMedia.size(), 2);
     EXPECT_EQ (doneCalls, 2);
 }
+
+TEST (Importer, clipsReadAheadStillArriveInThePathsOrderWithOneErrorPerDamagedClip)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+
+    // Clips of different sizes, so that pictures read side by side finish out of order.
+    struct Entry { const char* name; const char* fixture; int width; };   // width 0: damaged
+    const Entry entries[] = {
+        { "a.mov", "video_bframes.mov", 320 }, { "b.mov", "frame_index.mov", 160 },
+        { "c.mov", nullptr, 0 },              { "d.mov", "video_three_frames.mov", 320 },
+        { "e.mov", "frame_index.mov", 160 },   { "f.wav", "audio_16bit.wav", 1024 },
+        { "g.mov", "video_h264_aac.mov", 320 }, { "h.mov", nullptr, 0 },
+        { "i.mov", "frame_index.mov", 160 },   { "j.mov", "video_mono.mov", 320 },
+    };
+
+    juce::StringArray paths, expectedNames, expectedErrors;
+    for (const auto& e : entries)
+    {
+        const auto file = shm.child (e.name);
+        if (e.fixture != nullptr)
+            copyOf (e.fixture, file);
+        else
+            ASSERT_TRUE (file.replaceWithText ("this is a letter, not a film"));
+        paths.add (file.getFullPathName());
+        (e.width > 0 ? expectedNames : expectedErrors).add (e.name);
+    }
+
+    juce::StringArray announced;
+    int filesDone = 0;
+    f.importer.fileDone = [&] { ++filesDone; };
+    f.importer.importFiles (paths, [&] (const juce::String& name) { announced.add (name); });
+
+    EXPECT_EQ (announced.size(), paths.size());
+    EXPECT_EQ (filesDone, paths.size());
+
+    juce::StringArray names;
+    std::vector<int> ids;
+    for (int i = 0; i < f.allMedia.size(); ++i)
+    {
+        names.add (f.item (i)->getFile().getFileName());
+        ids.push_back (f.item (i)->getAssetId());
+    }
+    EXPECT_EQ (names, expectedNames);
+    EXPECT_EQ (f.importer.getImportedIds(), ids);
+
+    juce::StringArray errorNames;
+    for (const auto& line : juce::StringArray::fromLines (f.importer.getErrorText()))
+        errorNames.add (line.upToFirstOccurrenceOf (":", false, false));
+    EXPECT_EQ (errorNames, expectedErrors);
+
+    // Each item's thumbnail is its own clip's picture, at the clip's size.
+    int withPicture = 0;
+    for (const auto& e : entries)
+        if (e.width > 0)
+        {
+            const auto* item = f.item (expectedNames.indexOf (e.name));
+            SCOPED_TRACE (e.name);
+            EXPECT_EQ (juce::ImageFileFormat::loadFrom (item->getThumbnailFile()).getWidth(), e.width);
+            EXPECT_TRUE (item->getThumbnailImage().isValid());
+            ++withPicture;
+        }
+    EXPECT_EQ (withPicture, expectedNames.size());
+
+    // Only the clips that became items were left in the library.
+    auto copies = f.libraryFiles();
+    juce::StringArray copyNames;
+    for (const auto& c : copies)
+        copyNames.add (c.getFileName());
+    copyNames.sort (false);
+    EXPECT_EQ (copyNames, expectedNames);
+}
+
+TEST (Importer, cancellingWhileClipsAreReadAheadLeavesOnlyWholeItems)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    juce::StringArray paths;
+    for (int i = 0; i < 24; ++i)
+        paths.add (copyOf ("video_bframes.mov", shm.child ("clip" + juce::String (i).paddedLeft ('0', 2) + ".mov")).getFullPathName());
+
+    ImportThread worker (f.importer, paths);
+    worker.startThread();
+    ASSERT_TRUE (waitFor ([&] { return f.allMedia.size() > 0 || ! worker.isThreadRunning(); }));
+    worker.signalThreadShouldExit();
+    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+
+    // Every copy left belongs to an item, every item has its thumbnail, and
+    // the items are the first clips in order.
+    juce::StringArray itemNames;
+    for (int i = 0; i < f.allMedia.size(); ++i)
+    {
+        itemNames.add (f.item (i)->getFile().getFileName());
+        EXPECT_TRUE (f.item (i)->getThumbnailFile().existsAsFile()) << itemNames[i];
+        EXPECT_EQ (itemNames[i], juce::File (paths[i]).getFileName());
+    }
+
+    juce::StringArray copyNames;
+    for (const auto& c : f.libraryFiles())
+        copyNames.add (c.getFileName());
+    copyNames.sort (false);
+    EXPECT_EQ (copyNames, itemNames);
+
+    const auto thumbnails = f.library.child ("Thumbnails").getNumberOfChildFiles (juce::File::findFiles, "*");
+    EXPECT_EQ (thumbnails, f.allMedia.size());
+    EXPECT_EQ (f.importer.getErrorText(), "");
+}
