@@ -71,19 +71,30 @@ void Importer::importFiles (const juce::StringArray& paths, const std::function<
     // Decoded pictures wait here for their turn: a few at a time bound the memory.
     const size_t maxAhead = (size_t) workerCount + 1;
 
-    auto finishFirst = [&]
+    // The clips at the front whose pictures are ready (at least count of
+    // them, waiting when needed) join the library together, under one lock.
+    auto finishFront = [&] (size_t count)
     {
-        const auto clip = std::move (placed.front());
-        placed.pop_front();
+        std::vector<Outcome> outcomes;
 
-        if (clip.picture == nullptr)
+        while (! placed.empty() && (outcomes.size() < count || placed.front().picture == nullptr
+                                    || pictures.isDone (placed.front().picture)))
         {
-            finishImport (clip.given, clip.file, clip.placement, nullptr);
-            return;
+            const auto clip = std::move (placed.front());
+            placed.pop_front();
+
+            if (clip.picture == nullptr)
+            {
+                outcomes.push_back (examine (clip, nullptr));
+            }
+            else
+            {
+                const auto picture = pictures.take (clip.picture);
+                outcomes.push_back (examine (clip, &picture));
+            }
         }
 
-        const auto picture = pictures.take (clip.picture);
-        finishImport (clip.given, clip.file, clip.placement, &picture);
+        conclude (outcomes);
     };
 
     for (const auto& path : paths)
@@ -98,89 +109,132 @@ void Importer::importFiles (const juce::StringArray& paths, const std::function<
 
         if (! isReadAhead (given))
         {
-            while (! placed.empty())
-                finishFirst();
-
+            finishFront (placed.size());
             importFile (given);
             continue;
         }
 
         PlacedClip clip;
         clip.given = given;
-        clip.placement = placeInLibrary (given, clip.file);
+        clip.placement = placeInLibrary (given, clip.file, clip.placementError);
 
         if (clip.placement == Placed::inPlace || clip.placement == Placed::copied)
             clip.picture = pictures.submit (clip.file);
 
         placed.push_back (std::move (clip));
 
-        while (! placed.empty() && (placed.size() > maxAhead || placed.front().picture == nullptr
-                                    || pictures.isDone (placed.front().picture)))
-            finishFirst();
+        if (placed.size() > maxAhead || placed.front().picture == nullptr || pictures.isDone (placed.front().picture))
+            finishFront (placed.size() > maxAhead ? 1 : 0);
     }
 
     // After a cancel these are discarded, their copies removed.
-    while (! placed.empty())
-        finishFirst();
+    finishFront (placed.size());
 }
 
 bool Importer::importFile (const juce::File& given)
 {
-    juce::File file;
-    const auto placement = placeInLibrary (given, file);
-    return finishImport (given, file, placement, nullptr);
+    PlacedClip clip;
+    clip.given = given;
+    clip.placement = placeInLibrary (given, clip.file, clip.placementError);
+    std::vector<Outcome> outcomes;
+    outcomes.push_back (examine (clip, nullptr));
+    conclude (outcomes);
+    return outcomes.front().added;
 }
 
-bool Importer::finishImport (const juce::File& given, const juce::File& file, Placed placement,
-                             const ClipPictureWorkers::Picture* picture)
+Importer::Outcome Importer::examine (const PlacedClip& clip, const ClipPictureWorkers::Picture* picture)
 {
-    bool imported = false;
+    Outcome outcome;
+    outcome.given = clip.given;
+    outcome.file = clip.file;
+    outcome.placement = clip.placement;
+    outcome.placementError = clip.placementError;
 
-    if (placement == Placed::inPlace || placement == Placed::copied)
+    const auto& file = clip.file;
+
+    if (clip.placement != Placed::inPlace && clip.placement != Placed::copied)
+        return outcome;
+
+    if (video.canPlay (file))
     {
-        std::string errorText;
-        bool accepted = false;
+        outcome.accepted = true;
 
-        if (video.canPlay (file))
+        if (isReadAhead (file) && picture != nullptr)
         {
-            accepted = true;
-
-            if (isReadAhead (file) && picture != nullptr)
-            {
-                imported = importVideoClip (file, *picture, errorText);
-            }
-            else if (isReadAhead (file))
-            {
-                juce::Image scratch;
-                imported = importVideoClip (file, ClipPictureWorkers::read (file, scratch, [this] { return isCancelled(); }),
-                                            errorText);
-            }
-            else
-                imported = importWithVideoPlayer (file, errorText);
+            outcome.asset = importVideoClip (file, *picture, outcome.errorText);
         }
-
-        if (! imported && ! isCancelled() && audio.canPlay (file))
+        else if (isReadAhead (file))
         {
-            accepted = true;
-            imported = importWithAudioPlayer (file, errorText);
+            juce::Image scratch;
+            outcome.asset = importVideoClip (file, ClipPictureWorkers::read (file, scratch, [this] { return isCancelled(); }),
+                                             outcome.errorText);
         }
-
-        if (! imported && accepted && ! isCancelled())
-            addError (given, errorText.empty() ? juce::String ("Could not open file.")
-                                               : juce::String::fromUTF8 (errorText.c_str()));
-
-        // A copy that made no item belongs to nothing in the library.
-        if (! imported && placement == Placed::copied)
-            file.deleteFile();
+        else
+        {
+            outcome.asset = importWithVideoPlayer (file, outcome.errorText);
+        }
     }
 
-    if (fileDone != nullptr)
-        onMessageThread (fileDone);
+    if (outcome.asset == nullptr && ! isCancelled() && audio.canPlay (file))
+    {
+        outcome.accepted = true;
+        outcome.asset = importWithAudioPlayer (file, outcome.errorText);
+    }
 
-    return imported;
+    return outcome;
 }
 
-Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& placed)
+void Importer::conclude (std::vector<Outcome>& outcomes)
+{
+    if (outcomes.empty())
+        return;
+
+    // One lock for the lot: an import of many clips would otherwise wait on
+    // the message thread twice per clip.
+    onMessageThread ([&]
+    {
+        for (auto& outcome : outcomes)
+        {
+            if (outcome.asset != nullptr && ! isCancelled())
+            {
+                importedIds.push_back (outcome.asset->getAssetId());
+                allMedia.add (outcome.asset.release());
+                outcome.added = true;
+            }
+
+            if (fileDone != nullptr)
+                fileDone();
+        }
+    });
+
+    for (auto& outcome : outcomes)
+    {
+        if (outcome.added)
+            continue;
+
+        if (outcome.placementError.isNotEmpty())
+            addError (outcome.given, outcome.placementError);
+
+        // An item that was made but not added (the import was cancelled)
+        // leaves nothing behind.
+        if (outcome.asset != nullptr)
+        {
+            JpegFile::posterFrameFile (getLibraryFolder(), outcome.asset->getAssetId()).deleteFile();
+            outcome.asset.reset();
+        }
+        else if (outcome.accepted && ! isCancelled())
+        {
+            addError (outcome.given, outcome.errorText.empty() ? juce::String ("Could not open file.")
+                                                               : juce::String::fromUTF8 (outcome.errorText.c_str()));
+        }
+
+        // A copy that made no item belongs to nothing in the library.
+        if (outcome.placement == Placed::copied)
+            outcome.file.deleteFile();
+    }
+}
+
+Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& placed, juce::String& failure)
 {
     placed = file;
 
@@ -196,7 +250,7 @@ Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& p
 
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        addError (file, "Could not make the library folder " + folder.getFullPathName());
+        failure = "Could not make the library folder " + folder.getFullPathName();
         return Placed::failed;
     }
 
@@ -216,34 +270,35 @@ Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& p
             break;
     }
 
-    addError (file, "Could not copy it into the library (" + errorText + ")");
+    failure = "Could not copy it into the library (" + errorText + ")";
     return Placed::failed;
 }
 
-bool Importer::importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture, std::string& errorText)
+std::unique_ptr<FileAsset> Importer::importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture,
+                                                     std::string& errorText)
 {
     if (! picture.probe.opened)
     {
         errorText = picture.probe.errorText;
-        return false;
+        return {};
     }
 
     if (isCancelled())
-        return false;
+        return {};
 
     auto asset = std::make_unique<FileAsset> (file);
     writeThumbnail (*asset, picture.picture, picture.jpeg);
-    return addToLibrary (std::move (asset));
+    return asset;
 }
 
-bool Importer::importWithVideoPlayer (const juce::File& file, std::string& errorText)
+std::unique_ptr<FileAsset> Importer::importWithVideoPlayer (const juce::File& file, std::string& errorText)
 {
     std::unique_ptr<FileAsset> asset;
 
     try
     {
         if (! video.open (file, &errorText))
-            return false;
+            return {};
 
         asset = std::make_unique<FileAsset> (file);
         writeThumbnail (*asset, renderWaveform());
@@ -256,22 +311,24 @@ bool Importer::importWithVideoPlayer (const juce::File& file, std::string& error
 
     video.close();
 
-    if (asset == nullptr || isCancelled())
-        return false;
+    if (asset != nullptr && isCancelled())
+    {
+        JpegFile::posterFrameFile (getLibraryFolder(), asset->getAssetId()).deleteFile();
+        asset.reset();
+    }
 
-    return addToLibrary (std::move (asset));
+    return asset;
 }
 
-bool Importer::importWithAudioPlayer (const juce::File& file, std::string& errorText)
+std::unique_ptr<FileAsset> Importer::importWithAudioPlayer (const juce::File& file, std::string& errorText)
 {
     if (! audio.open (file, &errorText))
-        return false;
+        return {};
 
     auto asset = std::make_unique<FileAsset> (file);
     audio.close();
     writeThumbnail (*asset, makeWaveformImage (file));
-
-    return addToLibrary (std::move (asset));
+    return asset;
 }
 
 juce::Image Importer::renderWaveform()
@@ -361,19 +418,6 @@ void Importer::writeThumbnail (Asset& asset, const juce::Image& picture, const j
     juce::String error;
     if (SafeFiles::writeAtomically (file, jpeg.getData(), jpeg.getSize(), error, SafeFiles::Durability::cacheOnly))
         asset.setThumbnail (file, picture);
-}
-
-bool Importer::addToLibrary (std::unique_ptr<FileAsset> asset)
-{
-    const int id = asset->getAssetId();
-    const bool added = onMessageThread ([&] { allMedia.add (asset.release()); });
-
-    if (added)
-        importedIds.push_back (id);
-    else
-        JpegFile::posterFrameFile (getLibraryFolder(), id).deleteFile();
-
-    return added;
 }
 
 bool Importer::onMessageThread (const std::function<void()>& work)

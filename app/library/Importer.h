@@ -76,21 +76,34 @@ private:
     {
         juce::File given, file;
         Placed placement = Placed::failed;
-        ClipPictureWorkers::Ticket picture;   // read ahead; null: read when finished
+        juce::String placementError;
+        ClipPictureWorkers::Ticket picture;   // read ahead; null: read when examined
+    };
+
+    /** What became of one file before it joins the library. */
+    struct Outcome
+    {
+        juce::File given, file;
+        Placed placement = Placed::failed;
+        juce::String placementError;        // why it could not be copied
+        std::unique_ptr<FileAsset> asset;   // the item made, not yet added
+        bool accepted = false;              // a player took the file's type
+        bool added = false;
+        std::string errorText;
     };
 
     static bool isReadAhead (const juce::File& file);
-    Placed placeInLibrary (const juce::File& file, juce::File& placed);
-    bool finishImport (const juce::File& given, const juce::File& file, Placed placement,
-                       const ClipPictureWorkers::Picture* picture);
-    bool importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture, std::string& errorText);
-    bool importWithVideoPlayer (const juce::File& file, std::string& errorText);
-    bool importWithAudioPlayer (const juce::File& file, std::string& errorText);
+    Placed placeInLibrary (const juce::File& file, juce::File& placed, juce::String& errorText);
+    Outcome examine (const PlacedClip& clip, const ClipPictureWorkers::Picture* picture);
+    void conclude (std::vector<Outcome>& outcomes);
+    std::unique_ptr<FileAsset> importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture,
+                                                std::string& errorText);
+    std::unique_ptr<FileAsset> importWithVideoPlayer (const juce::File& file, std::string& errorText);
+    std::unique_ptr<FileAsset> importWithAudioPlayer (const juce::File& file, std::string& errorText);
     juce::Image renderWaveform();
     bool renderPlainSound (const SoundConsumer& consume);
     void writeThumbnail (Asset& asset, const juce::Image& picture);
     void writeThumbnail (Asset& asset, const juce::Image& picture, const juce::MemoryBlock& jpeg);
-    bool addToLibrary (std::unique_ptr<FileAsset> asset);
     bool onMessageThread (const std::function<void()>& work);
     void addError (const juce::File& file, const juce::String& text);
 
