@@ -1,7 +1,9 @@
 // The video player beside the ffmpeg tool on the same 1080p H.264 clip:
 // decoding with pictures scaled to a view size and sound resampled to stereo
 // float, seeking, stepping backwards, and the sustained picture rate that fast
-// play needs. Runs alternate, medians are compared.
+// play needs. Runs alternate, medians are compared. Then the peak memory of
+// playing a 4K clip at its own size, in a process of its own, beside ffmpeg's
+// decoding the same clip.
 #include "engine/video/VideoPlayer.h"
 
 #include <juce_events/juce_events.h>
@@ -19,6 +21,7 @@ namespace
 
     constexpr int viewWidth = 960, viewHeight = 540;
     constexpr double deviceRate = 44100.0;
+    constexpr const char* clip4k = "bench_2160p_gop30.mov";
 
     double secondsSince (Clock::time_point start)
     {
@@ -52,17 +55,17 @@ namespace
         return run;
     }
 
-    juce::File makeClip (const juce::File& folder)
+    juce::File makeClip (const juce::File& folder, const char* name, const char* size, const char* seconds)
     {
-        const auto clip = folder.getChildFile ("bench_1080p_gop30.mov");
+        const auto clip = folder.getChildFile (name);
         if (clip.existsAsFile())
             return clip;
         folder.createDirectory();
-        const auto temp = folder.getChildFile ("tmp.bench_1080p_gop30.mov");
+        const auto temp = folder.getChildFile (juce::String ("tmp.") + name);
         std::printf ("Generating %s ...\n", clip.getFullPathName().toRawUTF8());
         const auto run = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                    "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10",
-                                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10",
+                                    "-f", "lavfi", "-i", juce::String ("testsrc2=size=") + size + ":rate=30:duration=" + seconds,
+                                    "-f", "lavfi", "-i", juce::String ("sine=frequency=440:sample_rate=48000:duration=") + seconds,
                                     "-ac", "2", "-c:v", "libx264", "-preset", "veryfast", "-g", "30",
                                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", temp.getFullPathName() });
         if (! run.ok || ! temp.moveFileTo (clip))
@@ -128,6 +131,76 @@ namespace
         getrusage (RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
     }
+
+    /** Bytes of the pictures the player's pool holds now (lent out or free). */
+    int64_t poolBytes (const FrameFactory& pool)
+    {
+        return (int64_t) (pool.getUsedCount() + pool.getFreeCount()) * FrameFactory::bytesPerPicture (pool.getWidth(), pool.getHeight());
+    }
+
+    /** Plays the clip at its own picture size to its end, as the pump, the
+        device and the view would (the queues topped up, a block of sound, the
+        picture for the clock), and prints the peak picture bytes and this
+        process's peak RSS. */
+    int playForPeakMemory (const juce::File& clip)
+    {
+        VideoPlayer player;
+        std::string error;
+        if (! player.open (clip, &error))
+        {
+            std::fprintf (stderr, "open failed: %s\n", error.c_str());
+            return 1;
+        }
+        player.prepareToPlay (1024, deviceRate);
+        player.setOfflineRender (true);   // the blocks come as fast as the decoder allows
+        const auto pool = player.getPicturePool();
+
+        int64_t peakBytes = 0;
+        int peakQueued = 0, shown = 0;
+        int64_t lastShown = -1;
+        juce::AudioBuffer<float> block (2, 1024);
+        player.play();
+        while (player.isPlaying())
+        {
+            player.fillQueues();
+            peakBytes = std::max (peakBytes, poolBytes (*pool));
+            peakQueued = std::max (peakQueued, player.getQueuedPictureCount());
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 1024));
+            const auto frame = player.getFrameForDisplay();
+            if (frame && frame->timestamp != lastShown)
+            {
+                ++shown;
+                lastShown = frame->timestamp;
+            }
+            peakBytes = std::max (peakBytes, poolBytes (*pool));
+            peakQueued = std::max (peakQueued, player.getQueuedPictureCount());
+        }
+        std::printf ("peak %lld %d %d %d %ld\n", (long long) peakBytes, peakQueued, pool->getCapacity(), shown, ownPeakKb());
+        return 0;
+    }
+
+    void reportPeakMemory (const juce::File& clip)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto ours = runTool ({ self.getFullPathName(), clip.getParentDirectory().getFullPathName(), "--peak-4k" });
+        const auto tool = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-benchmark", "-i", clip.getFullPathName(),
+                                     "-vf", "format=bgra",
+                                     "-af", "aresample=44100,aformat=sample_fmts=fltp:channel_layouts=stereo",
+                                     "-f", "null", "-" });
+        const auto line = ours.output.fromFirstOccurrenceOf ("peak ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        const auto values = juce::StringArray::fromTokens (line, " ", "");
+        if (! ours.ok || ! tool.ok || values.size() < 5)
+        {
+            std::fprintf (stderr, "4K run failed: %s %s\n", ours.output.toRawUTF8(), tool.output.getLastCharacters (400).toRawUTF8());
+            return;
+        }
+        const double pictureMiB = (double) values[0].getLargeIntValue() / (1024.0 * 1024.0);
+        std::printf ("play 4K (3840x2160) at its own size to the end (%s pictures shown)\n", values[3].toRawUTF8());
+        std::printf ("  player  pictures at peak %.0f MiB (%s queued at most, pool of %s)   peak RSS %lld MiB (process of its own)\n",
+                     pictureMiB, values[1].toRawUTF8(), values[2].toRawUTF8(), values[4].getLargeIntValue() / 1024);
+        std::printf ("  ffmpeg  decode to BGRA + stereo float   peak RSS %ld MiB\n", toolPeakKb (tool.output) / 1024);
+        std::printf ("  pictures <= 512 MiB: %s\n", pictureMiB <= 512.0 ? "met" : "NOT met");
+    }
 }
 
 int main (int argc, char** argv)
@@ -135,7 +208,11 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = argc > 1 ? juce::File (juce::String (argv[1]))
                                  : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvela-bench");
-    const auto clip = makeClip (folder);
+    // "--peak-4k": the 4K playback alone, so that its peak RSS is its own.
+    if (argc > 2 && juce::String (argv[2]) == "--peak-4k")
+        return playForPeakMemory (folder.getChildFile (clip4k));
+
+    const auto clip = makeClip (folder, "bench_1080p_gop30.mov", "1920x1080", "10");
     if (! clip.existsAsFile())
         return 1;
 
@@ -206,5 +283,10 @@ int main (int argc, char** argv)
     std::printf ("seek 1080p GOP 30 (median of %zu)\n", seekOurs.size());
     std::printf ("  player setPosition %.1f ms, stepBackward %.1f ms\n", median (seekOurs) * 1000, median (backOurs) * 1000);
     std::printf ("  ffmpeg -ss T -frames:v 1 %.1f ms (a whole process: start-up included)\n", median (seekTool) * 1000);
+
+    const auto big = makeClip (folder, clip4k, "3840x2160", "5");
+    if (! big.existsAsFile())
+        return 1;
+    reportPeakMemory (big);
     return 0;
 }

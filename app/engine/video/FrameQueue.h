@@ -58,7 +58,7 @@ public:
         {
             if ((*head)->serial == serial)
                 return head;
-            Item stale;
+            Item stale {};
             pop (stale);
             discard (stale);
         }

@@ -43,10 +43,11 @@
       it to decode for itself).
     - displayMutex / soundReadMutex: the consumer turns of the two queues. The
       display and the audio callback only try-lock them and return at once
-      (the view keeps its picture, the block stays silent); a producer only
-      try-locks them to empty a queue, except close, which must wait before
-      the pools go. Held for a block or a few pointer moves, never while
-      waiting for anything.
+      (the view keeps its picture, the block stays silent). A producer only
+      try-locks them to empty a queue; close waits for them before the pools
+      go, and the snapshot, the backward step and the resize wait for the
+      display turn to read the picture on screen. Held for a block or a few
+      pointer moves, never while waiting for anything.
     - infoMutex, workersMutex: leaves, held for a copy or a list change.
     A render (offline mode) may wait for its sound turn: nobody listens live.
 
