@@ -126,19 +126,21 @@ namespace
     }
 
     // Converted straight into the picture's rows, with the point sampling
-    // the player's own pictures get. Each thread keeps its converter: setting
-    // one up costs more than a conversion, and clips come in runs of one size.
+    // the player's own pictures get. An opaque picture: the framework's JPEG
+    // writer takes RGB rows as they are, other formats pixel by pixel. Each
+    // thread keeps its converter: setting one up costs more than a
+    // conversion, and clips come in runs of one size.
     bool toImage (const AVFrame& frame, int width, int height, juce::Image& image)
     {
         thread_local ffmpeg::ScalerPtr scaler;
         scaler.reset (sws_getCachedContext (scaler.release(), frame.width, frame.height, (AVPixelFormat) frame.format,
-                                            width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
+                                            width, height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr));
         if (scaler == nullptr)
             return false;
 
         if (! image.isValid() || image.getWidth() != width || image.getHeight() != height
-            || image.getFormat() != juce::Image::ARGB || image.getReferenceCount() > 1)
-            image = juce::Image (juce::Image::ARGB, width, height, false, juce::NativeImageType());
+            || image.getFormat() != juce::Image::RGB || image.getReferenceCount() > 1)
+            image = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
 
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
         uint8_t* planes[4] = { data.getLinePointer (0), nullptr, nullptr, nullptr };

@@ -116,23 +116,31 @@ int main (int argc, char** argv)
     const double totalMb = (double) clips * (double) source.getChildFile ("MOV_0000.mov").getSize() / (1024.0 * 1024.0);
     std::printf ("%d clips, %.0f MB on tmpfs, copied to %s\n", clips, totalMb, disk.getFullPathName().toRawUTF8());
 
-    int run = 0;
-    const double cp = best (3, [&]
-    {
-        const auto target = disk.getChildFile ("cp" + juce::String (run++));
-        const double t = timeCommand ({ "cp", "-r", source.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
-        target.deleteRecursively();
-        return t;
-    });
+    // The two take turns, each starting with nothing left to write back from
+    // the one before (sync is not timed): a copy of 2 GB leaves the disk busy
+    // for seconds, and whichever ran next would pay for it.
+    int run = 0, items = 0, thumbnails = 0;
+    double cp = -1.0, import = -1.0;
+    const auto keepBest = [] (double& bestSoFar, double t) { if (t >= 0.0 && (bestSoFar < 0.0 || t < bestSoFar)) bestSoFar = t; };
 
-    int items = 0, thumbnails = 0;
-    const double import = best (3, [&]
+    for (int round = 0; round < 3; ++round)
     {
+        ::sync();
+        const auto copied = disk.getChildFile ("cp" + juce::String (run++));
+        keepBest (cp, timeCommand ({ "cp", "-r", source.getFullPathName().toStdString(), copied.getFullPathName().toStdString() }));
+        copied.deleteRecursively();
+
+        ::sync();
         const auto library = disk.getChildFile ("library" + juce::String (run++));
         const double t = timeImport (source, library, items, thumbnails);
         library.deleteRecursively();
-        return items == clips ? t : -1.0;
-    });
+        if (items != clips)
+        {
+            import = -1.0;
+            break;
+        }
+        keepBest (import, t);
+    }
 
     std::printf ("cp -r:   %7.3f s\n", cp);
     std::printf ("import:  %7.3f s  (%d items, %d thumbnails)  %.2fx cp\n", import, items, thumbnails, import / cp);
