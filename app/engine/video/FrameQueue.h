@@ -49,14 +49,16 @@ public:
         return true;
     }
 
-    /** The head item of the given serial, or null when the queue holds none;
-        stale head items are popped and handed to discard first. Consumer. */
+    /** The head item of the given serial or a later one, or null when the
+        queue holds none; items of earlier serials are popped and handed to
+        discard first. (A seek may bump the serial after the consumer read it:
+        what it pushed since is newer, and stays.) Consumer. */
     template <typename Discard>
     Item* peekCurrent (int serial, Discard&& discard)
     {
         while (auto* head = peek())
         {
-            if ((*head)->serial == serial)
+            if ((*head)->serial >= serial)   // serials only grow: 2^31 seeks never come
                 return head;
             Item stale {};
             pop (stale);

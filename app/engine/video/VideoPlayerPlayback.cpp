@@ -372,8 +372,8 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
         return {};
 
     // Never waits: while a producer empties the queue the view keeps its picture.
-    std::unique_lock<std::mutex> turn (displayMutex, std::try_to_lock);
-    if (! turn.owns_lock() || isSuspended())
+    std::unique_lock<std::mutex> displayTurn (displayMutex, std::try_to_lock);
+    if (! displayTurn.owns_lock() || isSuspended())
         return {};
 
     const int n = std::abs (framesPerStep.load());

@@ -1,5 +1,6 @@
 // The queues' serial rule: a consumer never gets an item stamped before the
-// latest seek, and every stale item it passes goes back where it came from.
+// seek it knows of, never drops one of a later seek, and every stale item it
+// passes goes back where it came from.
 #include "engine/video/FrameQueue.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ TEST (FrameQueue, TheConsumerDropsItemsOfEarlierSerials)
         { "only stale items", { 4, 4 }, 5, -1, 2 },
         { "empty", {}, 1, -1, 0 },
         { "the landed picture alone", { 6, 6, 6, 7 }, 7, 3, 3 },
+        { "a seek after the consumer read the serial", { 7, 7 }, 6, 0, 0 },
+        { "stale items before ones of a later seek", { 5, 5, 7 }, 6, 2, 2 },
     };
 
     for (const auto& r : rows)
