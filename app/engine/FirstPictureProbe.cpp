@@ -34,38 +34,7 @@ namespace
 
     ffmpeg::FormatContextPtr openContainer (const std::string& path, StopCheck& stop)
     {
-        // A FIFO or a device would block FFmpeg's open in the kernel.
-        MediaLimits::requireRegularFile (path);
-
-        AVFormatContext* raw = avformat_alloc_context();
-        if (raw == nullptr)
-            throw std::runtime_error ("Unable to open video. Out of memory.");
-        raw->interrupt_callback = { StopCheck::interrupt, &stop };
-
-        AVDictionary* options = nullptr;
-        av_dict_set (&options, "protocol_whitelist", "file", 0);
-        av_dict_set (&options, "format_whitelist", MediaLimits::demuxers, 0);
-        const std::string url = "file:" + path;
-        const int r = avformat_open_input (&raw, url.c_str(), nullptr, &options);   // frees raw on failure
-        av_dict_free (&options);
-        if (r < 0)
-            ffmpeg::throwError (r);
-
-        ffmpeg::FormatContextPtr context (raw);
-
-        if (context->nb_streams == 0 || context->nb_streams > MediaLimits::maxStreams)
-            throw std::runtime_error (formatErrorText);
-
-        std::vector<AVDictionary*> probeOptions (context->nb_streams, nullptr);
-        for (auto& o : probeOptions)
-            av_dict_set_int (&o, "max_pixels", MediaLimits::maxPicturePixels, 0);
-        const int probed = avformat_find_stream_info (context.get(), probeOptions.data());
-        for (auto& o : probeOptions)
-            av_dict_free (&o);
-        if (probed < 0)
-            ffmpeg::throwError (probed);
-
-        return context;
+        return MediaLimits::openContainer (path, { StopCheck::interrupt, &stop }, formatErrorText);
     }
 
     /** The checks the player makes of a clip's sound and timing, which refuse

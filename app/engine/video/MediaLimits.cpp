@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -16,6 +17,45 @@ namespace MediaLimits
             throw std::runtime_error (ffmpeg::errorText (AVERROR (errno)));
         if (! S_ISREG (info.st_mode))
             throw std::runtime_error ("Error opening video. Not a regular file.");
+    }
+
+    ffmpeg::FormatContextPtr openContainer (const std::string& path, AVIOInterruptCB interrupt,
+                                            const char* formatErrorText)
+    {
+        // A FIFO or a device would block FFmpeg's open in the kernel, where
+        // nothing can end it.
+        requireRegularFile (path);
+
+        // Only local files of the container kinds this program plays: a crafted
+        // file must not reach other protocols or the other demuxers' parsers.
+        AVFormatContext* raw = avformat_alloc_context();
+        if (raw == nullptr)
+            throw std::runtime_error ("Unable to open video. Out of memory.");
+        raw->interrupt_callback = interrupt;
+        AVDictionary* options = nullptr;
+        av_dict_set (&options, "protocol_whitelist", "file", 0);
+        av_dict_set (&options, "format_whitelist", demuxers, 0);
+        const std::string url = "file:" + path;
+        const int r = avformat_open_input (&raw, url.c_str(), nullptr, &options);   // frees raw on failure
+        av_dict_free (&options);
+        if (r < 0)
+            ffmpeg::throwError (r);
+        ffmpeg::FormatContextPtr context (raw);
+
+        // Probing decodes a picture with decoders of FFmpeg's own: they get the
+        // same size bound as the player's, before they allocate for a picture.
+        if (context->nb_streams == 0 || context->nb_streams > maxStreams)
+            throw std::runtime_error (formatErrorText);
+        std::vector<AVDictionary*> probeOptions (context->nb_streams, nullptr);
+        for (auto& o : probeOptions)
+            av_dict_set_int (&o, "max_pixels", maxPicturePixels, 0);
+        const int probed = avformat_find_stream_info (context.get(), probeOptions.data());
+        for (auto& o : probeOptions)
+            av_dict_free (&o);
+        if (probed < 0)
+            ffmpeg::throwError (probed);
+
+        return context;
     }
 
     bool isPictureSizeAllowed (int width, int height)

@@ -35,6 +35,13 @@ namespace MediaLimits
     /** Throws unless the path names an existing regular file. */
     void requireRegularFile (const std::string& path);
 
+    /** Opens a local file of the demuxers above and reads its stream facts,
+        with interrupt on every blocking read and the picture bound applied to
+        the decoders that probing runs. Throws a clear error for anything else
+        (formatErrorText for a stream count out of bounds). */
+    ffmpeg::FormatContextPtr openContainer (const std::string& path, AVIOInterruptCB interrupt,
+                                            const char* formatErrorText);
+
     void requirePictureSize (int width, int height);
     bool isPictureSizeAllowed (int width, int height);
 

@@ -185,40 +185,10 @@ void VideoPlayer::openMedia()
     pendingPicturePacket = ffmpeg::makePacket();
     picturePacketPending = false;
 
-    // A FIFO or a device would block FFmpeg's open in the kernel, where
-    // nothing can end it.
-    MediaLimits::requireRegularFile (path);
-
-    // Only local files of the container kinds this program plays: a crafted
-    // file must not reach other protocols or the other demuxers' parsers.
-    AVFormatContext* raw = avformat_alloc_context();
-    if (raw == nullptr)
-        throw std::runtime_error ("Unable to open video. Out of memory.");
     interruptRequested = false;
-    raw->interrupt_callback = { [] (void* self) { return static_cast<VideoPlayer*> (self)->interruptRequested.load() ? 1 : 0; },
-                                this };
-    AVDictionary* options = nullptr;
-    av_dict_set (&options, "protocol_whitelist", "file", 0);
-    av_dict_set (&options, "format_whitelist", MediaLimits::demuxers, 0);
-    const std::string url = "file:" + path;
-    const int r = avformat_open_input (&raw, url.c_str(), nullptr, &options);   // frees raw on failure
-    av_dict_free (&options);
-    if (r < 0)
-        ffmpeg::throwError (r);
-    formatContext.reset (raw);
-
-    // Probing decodes a picture with decoders of FFmpeg's own: they get the
-    // same size bound as the player's, before they allocate for a picture.
-    if (formatContext->nb_streams == 0 || formatContext->nb_streams > MediaLimits::maxStreams)
-        throw std::runtime_error ("Error opening video. Incorrect format.");
-    std::vector<AVDictionary*> probeOptions (formatContext->nb_streams, nullptr);
-    for (auto& o : probeOptions)
-        av_dict_set_int (&o, "max_pixels", MediaLimits::maxPicturePixels, 0);
-    const int probed = avformat_find_stream_info (formatContext.get(), probeOptions.data());
-    for (auto& o : probeOptions)
-        av_dict_free (&o);
-    if (probed < 0)
-        ffmpeg::throwError (probed);
+    formatContext = MediaLimits::openContainer (
+        path, { [] (void* self) { return static_cast<VideoPlayer*> (self)->interruptRequested.load() ? 1 : 0; }, this },
+        "Error opening video. Incorrect format.");
 
     openStreams();
     deriveFrameRate();
