@@ -12,22 +12,6 @@ using namespace testing_support;
 
 namespace
 {
-    bool runFfmpeg (const juce::StringArray& arguments)
-    {
-        juce::StringArray all { "ffmpeg", "-nostdin", "-y", "-v", "error" };
-        all.addArray (arguments);
-        juce::ChildProcess process;
-        return process.start (all) && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
-    }
-
-    juce::File prefix (const juce::File& source, const juce::File& target, double fraction)
-    {
-        juce::MemoryBlock bytes;
-        source.loadFileAsData (bytes);
-        target.replaceWithData (bytes.getData(), (size_t) ((double) bytes.getSize() * fraction));
-        return target;
-    }
-
     int largestDifference (const juce::Image& a, const juce::Image& b)
     {
         int largest = 0;
@@ -64,8 +48,8 @@ TEST (FirstPictureProbe, takesAndRefusesWhatThePlayerDoesAndShowsItsFirstPicture
         mediaFile ("video_rotated.mov"), mediaFile ("video_three_frames.mov"),
         t ("huge.mov"), t ("absurd-rate.mov"), t ("sound.mov"), t ("letter.mov"), t ("empty.mov"),
         t ("fifo.mov"), t ("folder.mov"), t ("missing.mov"),
-        prefix (mediaFile ("video_h264_aac.mov"), t ("tenth.mov"), 0.1),
-        prefix (mediaFile ("video_bframes.mov"), t ("half.mov"), 0.5),
+        truncatedCopy (mediaFile ("video_h264_aac.mov"), t ("tenth.mov"), 0.1),
+        truncatedCopy (mediaFile ("video_bframes.mov"), t ("half.mov"), 0.5),
     };
 
     int opened = 0, refused = 0;

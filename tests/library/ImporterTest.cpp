@@ -175,14 +175,6 @@ TEST (Importer, typesNeitherPlayerTakesAreSkippedWithoutAnError)
 
 namespace
 {
-    bool runFfmpeg (const juce::StringArray& arguments)
-    {
-        juce::StringArray all { "ffmpeg", "-nostdin", "-y", "-v", "error" };
-        all.addArray (arguments);
-        juce::ChildProcess process;
-        return process.start (all) && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
-    }
-
     /** Height of the grey bar in each column of a waveform picture. */
     std::vector<int> barHeights (const juce::Image& picture)
     {

@@ -52,6 +52,25 @@ namespace testing_support
         return juce::File (CORVELA_TEST_MEDIA_DIR).getChildFile (name);
     }
 
+    /** Runs the ffmpeg tool quietly with these arguments; true when it made
+        what it was asked for (exit code 0 within two minutes). */
+    inline bool runFfmpeg (const juce::StringArray& arguments)
+    {
+        juce::StringArray all { "ffmpeg", "-nostdin", "-y", "-v", "error" };
+        all.addArray (arguments);
+        juce::ChildProcess process;
+        return process.start (all) && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
+    }
+
+    /** target holding the first fraction of source's bytes: a file cut short. */
+    inline juce::File truncatedCopy (const juce::File& source, const juce::File& target, double fraction)
+    {
+        juce::MemoryBlock bytes;
+        source.loadFileAsData (bytes);
+        target.replaceWithData (bytes.getData(), (size_t) ((double) bytes.getSize() * fraction));
+        return target;
+    }
+
     /** A fresh folder under the system temp folder, removed at scope exit. */
     class TempFolder
     {

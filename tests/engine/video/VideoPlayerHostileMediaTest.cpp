@@ -9,25 +9,10 @@
 #include <sys/stat.h>
 
 using namespace video_test;
+using namespace testing_support;
 
 namespace
 {
-    bool runFfmpeg (const juce::StringArray& arguments)
-    {
-        juce::StringArray all { "ffmpeg", "-y", "-v", "error" };
-        all.addArray (arguments);
-        juce::ChildProcess process;
-        return process.start (all) && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
-    }
-
-    juce::File prefix (const juce::File& source, const juce::File& target, double fraction)
-    {
-        juce::MemoryBlock bytes;
-        source.loadFileAsData (bytes);
-        target.replaceWithData (bytes.getData(), (size_t) ((double) bytes.getSize() * fraction));
-        return target;
-    }
-
     enum class Expect { refused, playsOrRefused };
 
     struct Row
@@ -92,9 +77,9 @@ TEST (VideoPlayerHostileMedia, RefusedWithAClearErrorOrPlayedWithoutHangOrExcess
         { "zero bytes", t ("empty.mov"), Expect::refused, "" },
         { "a FIFO nobody writes to", t ("fifo.mov"), Expect::refused, "Not a regular file" },
         { "a folder", t ("folder.mov"), Expect::refused, "Not a regular file" },
-        { "a clip cut at a tenth", prefix (fixture ("video_h264_aac.mov"), t ("tenth.mov"), 0.1), Expect::playsOrRefused, "" },
-        { "a clip cut in the middle", prefix (fixture ("video_bframes.mov"), t ("half.mov"), 0.5), Expect::playsOrRefused, "" },
-        { "a recording cut in the middle", prefix (fixture ("audio_aac.m4a"), t ("half.m4a"), 0.5), Expect::playsOrRefused, "" },
+        { "a clip cut at a tenth", truncatedCopy (fixture ("video_h264_aac.mov"), t ("tenth.mov"), 0.1), Expect::playsOrRefused, "" },
+        { "a clip cut in the middle", truncatedCopy (fixture ("video_bframes.mov"), t ("half.mov"), 0.5), Expect::playsOrRefused, "" },
+        { "a recording cut in the middle", truncatedCopy (fixture ("audio_aac.m4a"), t ("half.m4a"), 0.5), Expect::playsOrRefused, "" },
     };
 
     for (const auto& r : rows)
