@@ -45,17 +45,6 @@ TEST (VideoPlayerRead, RetriesOnlyTryAgainAndNotForEver)
 
 namespace
 {
-    struct ChangeCounter final : juce::ChangeListener
-    {
-        int count = 0;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++count; }
-    };
-
-    void deliverMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
-
     bool waitUntilClosed (VideoPlayer& player)
     {
         return testing_support::waitUntil ([&] { return ! player.isOpen(); });

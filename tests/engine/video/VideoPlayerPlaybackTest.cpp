@@ -9,17 +9,6 @@ using namespace video_test;
 
 namespace
 {
-    struct ChangeCounter final : juce::ChangeListener
-    {
-        int count = 0;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++count; }
-    };
-
-    void deliverMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
-
     /** One device period: decode ahead, pull a block, draw. */
     struct Harness
     {

@@ -63,4 +63,17 @@ namespace video_test
     }
 
     inline juce::File fixture (const char* name)   { return testing_support::mediaFile (name); }
+
+    /** Counts the change messages a player sends. */
+    struct ChangeCounter final : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++count; }
+    };
+
+    /** Lets the message thread deliver what is posted for a moment. */
+    inline void deliverMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
 }
