@@ -1,6 +1,7 @@
 #include "library/FileAsset.h"
 #include "library/ThumbnailUpdater.h"
 #include "support/TestEnvironment.h"
+#include "support/FfmpegTsanSuppressions.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
@@ -13,20 +14,6 @@
 #include <unistd.h>
 
 using testing_support::TempFolder;
-
-#if defined (__SANITIZE_THREAD__)
-// Debian's FFmpeg is not built for ThreadSanitizer: its decoder threads hand
-// buffers over through atomics the sanitizer cannot see, so what happens inside
-// those libraries is left out. The worker's own code stays fully checked.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libavcodec.so\n"
-           "called_from_lib:libavutil.so\n"
-           "called_from_lib:libswscale.so\n"
-           "called_from_lib:libswresample.so\n"
-           "called_from_lib:libavformat.so\n";
-}
-#endif
 
 namespace
 {

@@ -177,6 +177,20 @@ private:
         VideoPlayer& player;
     };
 
+    /** What a reconfiguration (seek, backward step, resize) holds, in the
+        lock order: the reconfigure lock, the workers suspended, then the
+        decoder lock. */
+    class ReconfigureScope
+    {
+    public:
+        explicit ReconfigureScope (VideoPlayer& p)
+            : reconfigure (p.reconfigureMutex), suspension (p), decoder (p.decoderMutex) {}
+    private:
+        std::lock_guard<std::mutex> reconfigure;
+        ScopedSuspension suspension;
+        std::lock_guard<std::mutex> decoder;
+    };
+
     /** Lets a close posted from a worker find out whether the player still exists. */
     struct AliveToken
     {

@@ -186,11 +186,9 @@ void VideoPlayer::setPosition (double t)
 
     try
     {
-        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        const ReconfigureScope scope (*this);
         if (! opened)
             return;
-        const ScopedSuspension suspension (*this);
-        const std::lock_guard<std::mutex> dl (decoderMutex);
         syncStarted = false;
         flushQueues();
         position = t;
@@ -245,11 +243,9 @@ void VideoPlayer::stepBackward()
 
     try
     {
-        const std::lock_guard<std::mutex> rl (reconfigureMutex);
+        const ReconfigureScope scope (*this);
         if (! opened)
             return;
-        const ScopedSuspension suspension (*this);
-        const std::lock_guard<std::mutex> dl (decoderMutex);
         int64_t t = 0;
         {
             const std::lock_guard<std::mutex> vl (displayMutex);
@@ -343,9 +339,7 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
 
     try
     {
-        const std::lock_guard<std::mutex> rl (reconfigureMutex);
-        const ScopedSuspension suspension (*this);
-        const std::lock_guard<std::mutex> dl (decoderMutex);
+        const ReconfigureScope scope (*this);
 
         outputScale = scale;
         outputWidth = juce::jmax (2, width);

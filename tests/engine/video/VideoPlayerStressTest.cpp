@@ -2,24 +2,11 @@
 // view's thread and its resize thread, while the message thread plays, seeks,
 // steps and changes the device rate. Runs under ThreadSanitizer in CI.
 #include "VideoPlayerTestSupport.h"
+#include "support/FfmpegTsanSuppressions.h"
 
 #include <gtest/gtest.h>
 
 using namespace video_test;
-
-#if defined (__SANITIZE_THREAD__)
-// Debian's FFmpeg is not built for ThreadSanitizer: its decoder threads hand
-// buffers over through atomics the sanitizer cannot see, so what happens inside
-// those libraries is left out. The player's own code stays fully checked.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libavcodec.so\n"
-           "called_from_lib:libavutil.so\n"
-           "called_from_lib:libswscale.so\n"
-           "called_from_lib:libswresample.so\n"
-           "called_from_lib:libavformat.so\n";
-}
-#endif
 
 TEST (VideoPlayerStress, AllThreadsAtOnceAndEveryFrameBackAtClose)
 {
