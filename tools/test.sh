@@ -17,9 +17,11 @@ jobs=${CORVELA_JOBS:-$(nproc)}
 passed=0
 failed=0
 log=$(mktemp)
+details=$(mktemp)
 
 build_root=${CORVELA_BUILD_ROOT:-$root/build}
 timings=()
+failures=()   # what failed, repeated at the end where a log's tail shows it
 
 # Tests left out of a configuration's run (ctest -E patterns), each with the
 # reason it cannot run there.
@@ -28,9 +30,20 @@ left_out_asan=(
   'EffectHostAllocationTest\.'   # counts allocations through operator new, which the sanitizer replaces
 )
 
+# failure_output <config> <ctest line "Name (Failed)">: the end of what that
+# test printed, kept to be shown again at the end of the run.
+failure_output() {
+  local test=${2% (*}
+  echo "--- $1: $test, the end of its output ---"
+  awk -v t="$test" '
+    $0 ~ /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { inside = (index($0, ": " t " ") > 0) }
+    / tests passed, [0-9]+ tests? failed out of / { inside = 0 }
+    inside' "$log" | tail -n 40
+}
+
 count_ctest() {  # adds up ctest's "N% tests passed, F tests failed out of T"; skips fail
   local line; line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
-  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  if [ -z "$line" ]; then failed=$((failed + 1)); failures+=("$1: ctest did not finish"); return; fi
   local f t
   f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
   t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
@@ -42,6 +55,15 @@ count_ctest() {  # adds up ctest's "N% tests passed, F tests failed out of T"; s
   if [ -n "$not_run" ]; then
     echo "Skipped or disabled, counted as failed:"; echo "$not_run"
   fi
+  local name
+  while read -r name; do
+    [ -n "$name" ] || continue
+    failures+=("$1: $name")
+    failure_output "$1" "${name#* - }" >>"$details"
+  done < <(sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' | sed -E 's/^[[:space:]]+//')
+  while read -r name; do
+    [ -n "$name" ] && failures+=("$1: $name")
+  done <<<"$not_run"
   passed=$((passed + t - f - skipped)); failed=$((failed + f + skipped + disabled))
 }
 
@@ -58,10 +80,10 @@ run_config() {  # run_config <config> <left-out patterns...>
   local exclude=()
   if [ $# -gt 0 ]; then exclude=(-E "$(IFS='|'; echo "$*")"); fi
   echo "=== $config: build ==="
-  if ! "$root/tools/build.sh" "$config"; then failed=$((failed + 1)); time_config "$config" "$start"; return; fi
+  if ! "$root/tools/build.sh" "$config"; then failed=$((failed + 1)); failures+=("$config: build"); time_config "$config" "$start"; return; fi
   echo "=== $config: test ==="
   (cd "$build_root/$config" && ctest --output-on-failure -j"$jobs" "${exclude[@]}") 2>&1 | tee "$log"
-  count_ctest
+  count_ctest "$config"
   time_config "$config" "$start"
 }
 
@@ -90,7 +112,7 @@ if [ ${#tsan_lines[@]} -gt 0 ]; then
       read -r target filter <<<"$line"
       echo "=== tsan: $target $filter ==="
       program=$(find "$build_root/tsan/tests" -name "$target" -type f -perm -u+x | head -n1)
-      if [ -z "$program" ]; then echo "no test program $target"; failed=$((failed + 1)); continue; fi
+      if [ -z "$program" ]; then echo "no test program $target"; failed=$((failed + 1)); failures+=("tsan: no program $target"); continue; fi
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
         "${tsan_run[@]}" "$program" --gtest_filter="${filter:-*}" 2>&1 | tee "$tsan_out" | grep -vE '^\[ +(RUN|OK) +\]'
       code=${PIPESTATUS[0]}
@@ -100,16 +122,18 @@ if [ ${#tsan_lines[@]} -gt 0 ]; then
         passed=$((passed + 1))
       else
         echo "=== tsan: $target $filter failed ==="
-        failed=$((failed + 1))
+        failed=$((failed + 1)); failures+=("tsan: $target $filter")
       fi
     done
   else
-    failed=$((failed + 1))
+    failed=$((failed + 1)); failures+=("tsan: build")
   fi
   time_config tsan "$tsan_start"
 fi
 
-rm -f "$log" "$tsan_out"
+cat "$details"
+rm -f "$log" "$tsan_out" "$details"
 printf 'Time per configuration:\n'; printf '  %s\n' "${timings[@]}"
+if [ ${#failures[@]} -gt 0 ]; then printf 'Failed:\n'; printf '  %s\n' "${failures[@]}"; fi
 echo "Total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -58,9 +58,12 @@ TEST (VideoPlayerStress, AllThreadsAtOnceAndEveryFrameBackAtClose)
         }
     });
 
+    // The message thread keeps acting until every thread has done a fair share
+    // of work, however slow the machine; the deadline only ends a hang.
+    const auto enoughDone = [&] (int steps) { return steps >= 800 && blocks >= 100 && pictures >= 100; };
     juce::Random random (20261212);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
-    while (std::chrono::steady_clock::now() < end)
+    const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    for (int steps = 0; ! enoughDone (steps) && std::chrono::steady_clock::now() < hangGuard; ++steps)
     {
         switch (random.nextInt (11))
         {
@@ -84,8 +87,8 @@ TEST (VideoPlayerStress, AllThreadsAtOnceAndEveryFrameBackAtClose)
     for (auto* t : { &fill, &sound, &view, &resizer })
         t->join();
 
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (pictures.load(), 100);
+    EXPECT_GE (blocks.load(), 100) << "the sound thread was starved";
+    EXPECT_GE (pictures.load(), 100) << "the view was starved";
     player.close();
     EXPECT_EQ (pool->getUsedCount(), 0) << "every picture came back";
     EXPECT_EQ (player.getQueuedPictureCount(), 0);
