@@ -33,7 +33,8 @@ namespace
     void pump()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
     /** Shows a panel in a dialog window's modal state and gives the result it
-        ended with (-1 while it runs). */
+        ended with (-1 while it runs). The modal callback comes asynchronously
+        and may come after the run is gone, so the result it writes is shared. */
     class ModalRun
     {
     public:
@@ -42,18 +43,20 @@ namespace
             juce::DialogWindow::LaunchOptions options;
             ModalPanel::setUp (options, "Test", panel, w, h);
             window.reset (options.create());
-            window->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int r) { result = r; }), false);
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([r = result] (int value) { *r = value; }), false);
         }
         ~ModalRun()   { window->exitModalState (0); pump(); }
 
+        int current() const   { return *result; }
+
         int waitForResult()
         {
-            for (int i = 0; i < 500 && result < 0; ++i)
+            for (int i = 0; i < 500 && *result < 0; ++i)
                 pump();
-            return result;
+            return *result;
         }
 
-        int result = -1;
+        std::shared_ptr<int> result = std::make_shared<int> (-1);
         std::unique_ptr<juce::DialogWindow> window;
     };
 
@@ -198,7 +201,7 @@ TEST (SavePanel, resultsFollowTheChoicesAndTheButtonThatEndedIt)
             click (*boxes.getFirst());
         if (row.clickAdd)
             click (*boxes.getLast());
-        EXPECT_EQ (run.result, -1) << "a check box only toggles";
+        EXPECT_EQ (run.current(), -1) << "a check box only toggles";
 
         findChild<juce::ComboBox> (*panel, [] (juce::ComboBox&) { return true; })->setSelectedId (row.normalizeId);
         click (*buttonWithText (*panel, row.button));
@@ -236,7 +239,7 @@ TEST (DeletePanel, yesEndsWithOneAndCancelWithZeroAndTheBoxIsRead)
         ModalRun run (panel, 400, 120);
         if (row.tick)
             click (*findChild<CVImageButton> (*panel, [] (CVImageButton&) { return true; }));
-        EXPECT_EQ (run.result, -1);
+        EXPECT_EQ (run.current(), -1);
         click (*buttonWithText (*panel, row.button));
         EXPECT_EQ (run.waitForResult(), row.result);
         EXPECT_EQ (panel->shouldMoveToRecycleBin(), row.tick);
