@@ -183,7 +183,7 @@ TEST (ThumbnailUpdater, PassMakesEachThumbnailOnceAndAnnouncesEachClipOnce)
         ThumbnailUpdater updater (fakeFactory (control));
         updater.start (camera, thumbs);
         ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }));
-        EXPECT_TRUE (updater.stop (5000));
+        EXPECT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
     }
 
     EXPECT_TRUE (counter.onMessageThread);
@@ -282,7 +282,7 @@ TEST (ThumbnailUpdater, StopEndsALongSoundRenderPromptly)
     updater.start (camera, folder.child ("TempThumbs"));
     ASSERT_TRUE (pumpUntil ([&] { return control.opens == 1; }));
     juce::Thread::sleep (50);
-    EXPECT_TRUE (updater.stop (5000));
+    EXPECT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
     EXPECT_FALSE (updater.isBusy());
 }
 
@@ -323,7 +323,7 @@ TEST (ThumbnailUpdater, RealPlayerMakesPicturesOfGeneratedClips)
         ThumbnailUpdater updater (countingFactory);
         updater.start (camera, thumbs);
         ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }, 60000));
-        EXPECT_TRUE (updater.stop (5000));
+        EXPECT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
     }
 
     EXPECT_TRUE (counter.onMessageThread);
@@ -489,7 +489,7 @@ TEST (ThumbnailUpdater, AnExistingThumbnailIsReusedOnlyWhenItDecodesAndIsReplace
         ThumbnailUpdater updater (fakeFactory (control));
         updater.start (camera, thumbs);
         ASSERT_TRUE (pumpUntil ([&] { return counter.total == 1; }));
-        ASSERT_TRUE (updater.stop (5000));
+        ASSERT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
 
         auto* asset = camera.getAsset (0);
         const auto picture = asset->getThumbnailImage();
