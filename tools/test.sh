@@ -38,7 +38,7 @@ failure_output() {
   awk -v t="$test" '
     $0 ~ /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { inside = (index($0, ": " t " ") > 0) }
     / tests passed, [0-9]+ tests? failed out of / { inside = 0 }
-    inside' "$log" | tail -n 40
+    inside && ! /^ +Start +[0-9]+: /' "$log" | tail -n 40
 }
 
 count_ctest() {  # adds up ctest's "N% tests passed, F tests failed out of T"; skips fail
