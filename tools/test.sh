@@ -123,6 +123,7 @@ if [ ${#tsan_lines[@]} -gt 0 ]; then
       else
         echo "=== tsan: $target $filter failed ==="
         failed=$((failed + 1)); failures+=("tsan: $target $filter")
+        { echo "--- tsan: $target $filter, the end of its output ---"; tail -n 40 "$tsan_out"; } >>"$details"
       fi
     done
   else
