@@ -173,12 +173,17 @@ bool VideoPlayer::flushSound()
 
 // Emptying a queue is only housekeeping: stale frames are dropped by the
 // consumer anyway. A consumer inside its call keeps its turn and does it.
+static std::unique_lock<std::mutex> consumerTurn (std::mutex& consumerMutex, bool waitForConsumer)
+{
+    if (waitForConsumer)
+        return std::unique_lock<std::mutex> (consumerMutex);
+    return std::unique_lock<std::mutex> (consumerMutex, std::try_to_lock);
+}
+
 bool VideoPlayer::drainPictures (bool waitForConsumer)
 {
-    std::unique_lock<std::mutex> turn (displayMutex, std::defer_lock);
-    if (waitForConsumer)
-        turn.lock();
-    else if (! turn.try_lock())
+    const auto turn = consumerTurn (displayMutex, waitForConsumer);
+    if (! turn.owns_lock())
         return false;
     VideoFrameRef f;
     while (videoQueue.pop (f))
@@ -188,10 +193,8 @@ bool VideoPlayer::drainPictures (bool waitForConsumer)
 
 bool VideoPlayer::drainSound (bool waitForConsumer)
 {
-    std::unique_lock<std::mutex> turn (soundReadMutex, std::defer_lock);
-    if (waitForConsumer)
-        turn.lock();
-    else if (! turn.try_lock())
+    const auto turn = consumerTurn (soundReadMutex, waitForConsumer);
+    if (! turn.owns_lock())
         return false;
     AudioFrame* a = nullptr;
     while (audioQueue.pop (a))
