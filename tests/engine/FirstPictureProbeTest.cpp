@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 using namespace testing_support;
 
 namespace
@@ -32,15 +30,8 @@ TEST (FirstPictureProbe, takesAndRefusesWhatThePlayerDoesAndShowsItsFirstPicture
     TempFolder temp;
     const auto t = [&] (const char* name) { return temp.child (name); };
 
-    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=8192x4608:r=1", "-frames:v", "1",
-                              "-c:v", "mjpeg", "-q:v", "31", t ("huge.mov").getFullPathName() }));
-    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=64x64:r=5000", "-frames:v", "20",
-                              "-c:v", "mjpeg", t ("absurd-rate.mov").getFullPathName() }));
-    ASSERT_TRUE (mediaFile ("audio_48k.wav").copyFileTo (t ("sound.mov")));
+    ASSERT_TRUE (makeUnplayableMovFiles (temp.get()));
     ASSERT_TRUE (t ("letter.mov").replaceWithText ("this is a letter, not a film"));
-    ASSERT_TRUE (t ("empty.mov").create());
-    ASSERT_EQ (::mkfifo (t ("fifo.mov").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (t ("folder.mov").createDirectory());
 
     const juce::File files[] = {
         mediaFile ("video_h264_aac.mov"), mediaFile ("video_pcm24.mov"), mediaFile ("video_nosound.mov"),

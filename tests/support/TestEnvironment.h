@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace testing_support
 {
     /** How long a test waits for an event before it calls the wait a hang.
@@ -69,6 +71,24 @@ namespace testing_support
         source.loadFileAsData (bytes);
         target.replaceWithData (bytes.getData(), (size_t) ((double) bytes.getSize() * fraction));
         return target;
+    }
+
+    /** Makes in folder the files under a ".mov" name that no player may take:
+        huge.mov (8192 x 4608, more pixels than 8K UHD, in a 200 KB file),
+        absurd-rate.mov (5000 pictures a second), sound.mov (a WAV file),
+        empty.mov (zero bytes), fifo.mov (a FIFO nobody writes to) and
+        folder.mov (a folder). False when one could not be made. */
+    inline bool makeUnplayableMovFiles (const juce::File& folder)
+    {
+        const auto t = [&] (const char* name) { return folder.getChildFile (name); };
+        return runFfmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=8192x4608:r=1", "-frames:v", "1",
+                            "-c:v", "mjpeg", "-q:v", "31", t ("huge.mov").getFullPathName() })
+            && runFfmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=64x64:r=5000", "-frames:v", "20",
+                            "-c:v", "mjpeg", t ("absurd-rate.mov").getFullPathName() })
+            && mediaFile ("audio_48k.wav").copyFileTo (t ("sound.mov"))
+            && t ("empty.mov").create()
+            && ::mkfifo (t ("fifo.mov").getFullPathName().toRawUTF8(), 0600) == 0
+            && t ("folder.mov").createDirectory();
     }
 
     /** A fresh folder under the system temp folder, removed at scope exit. */

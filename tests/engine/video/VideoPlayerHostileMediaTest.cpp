@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 using namespace video_test;
 using namespace testing_support;
 
@@ -48,12 +46,7 @@ TEST (VideoPlayerHostileMedia, RefusedWithAClearErrorOrPlayedWithoutHangOrExcess
     testing_support::TempFolder temp;
     const auto t = [&] (const char* name) { return temp.child (name); };
 
-    // 8192 x 4608: more pixels than 8K UHD, in a 200 KB file.
-    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=8192x4608:r=1", "-frames:v", "1",
-                              "-c:v", "mjpeg", "-q:v", "31", t ("huge.mov").getFullPathName() }));
-    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "color=c=gray:s=64x64:r=5000", "-frames:v", "20",
-                              "-c:v", "mjpeg", t ("absurd-rate.mov").getFullPathName() }));
-    ASSERT_TRUE (fixture ("audio_48k.wav").copyFileTo (t ("sound.mov")));
+    ASSERT_TRUE (makeUnplayableMovFiles (temp.get()));
     ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1",
                               t ("picture.png").getFullPathName() }));
     ASSERT_TRUE (t ("picture.png").copyFileTo (t ("picture.mov")));
@@ -64,9 +57,6 @@ TEST (VideoPlayerHostileMedia, RefusedWithAClearErrorOrPlayedWithoutHangOrExcess
             noise[i] = (char) random.nextInt (256);
         t ("noise.mov").replaceWithData (noise.getData(), noise.getSize());
     }
-    ASSERT_TRUE (t ("empty.mov").create());
-    ASSERT_EQ (::mkfifo (t ("fifo.mov").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (t ("folder.mov").createDirectory());
 
     const Row rows[] = {
         { "more pixels than 8K", t ("huge.mov"), Expect::refused, "at most 7680 x 4320" },
