@@ -183,16 +183,16 @@ namespace
         if (name.size() != markerPrefix.size() + markerHashDigits || name.compare (0, markerPrefix.size(), markerPrefix) != 0)
             return false;
         for (size_t i = markerPrefix.size(); i < name.size(); ++i)
-            if (std::strchr ("0123456789abcdef", name[i]) == nullptr || name[i] == 0)
+            if (name[i] == 0 || std::strchr ("0123456789abcdef", name[i]) == nullptr)
                 return false;
         return true;
     }
 
     bool linkedAt (int fd, const std::string& path)
     {
-        struct stat open {}, named {};
-        return ::fstat (fd, &open) == 0 && ::lstat (path.c_str(), &named) == 0
-               && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+        struct stat opened {}, named {};
+        return ::fstat (fd, &opened) == 0 && ::lstat (path.c_str(), &named) == 0
+               && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
     }
 
     std::vector<std::string> folderEntries (const std::string& folder)
