@@ -1,5 +1,8 @@
 #include "engine/AudioPlayer.h"
 
+#include "platform/FileNames.h"
+#include "platform/RegularFile.h"
+
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -178,8 +181,8 @@ void AudioPlayer::detachSourceFromPuller()
 
 bool AudioPlayer::open (const juce::File& file, std::string* errorText)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    std::unique_ptr<juce::AudioFormatReader> backgroundReader (reader != nullptr ? formatManager.createReaderFor (file) : nullptr);
+    std::unique_ptr<juce::AudioFormatReader> reader (createReader (file));
+    std::unique_ptr<juce::AudioFormatReader> backgroundReader (reader != nullptr ? createReader (file) : nullptr);
 
     if (reader == nullptr || backgroundReader == nullptr || reader->sampleRate <= 0.0)
     {
@@ -219,6 +222,14 @@ bool AudioPlayer::open (const juce::File& file, std::string* errorText)
     return true;
 }
 
+juce::AudioFormatReader* AudioPlayer::createReader (const juce::File& file)
+{
+    // The format manager's own open would wait for good on a FIFO.
+    std::string reason;
+    auto stream = RegularFile::createInputStream (file, reason);
+    return stream != nullptr ? formatManager.createReaderFor (std::move (stream)) : nullptr;
+}
+
 void AudioPlayer::close()
 {
     const std::scoped_lock lock (transportControl);
@@ -234,7 +245,7 @@ void AudioPlayer::close()
 
 bool AudioPlayer::canPlay (const juce::File& file)
 {
-    const auto extension = file.getFileExtension();
+    const auto extension = juce::String (FileNames::extensionOf (file));
     return extension.isNotEmpty() && formatManager.findFormatForFileExtension (extension) != nullptr;
 }
 

@@ -76,6 +76,8 @@ private:
     void stopTransport();
     void stopWithoutPull();
     bool anotherThreadIsPulling() const;
+    /** A reader of a regular file only, opened without waiting; null otherwise. */
+    juce::AudioFormatReader* createReader (const juce::File& file);
 
     juce::AudioFormatManager formatManager;
     juce::TimeSliceThread readAheadThread { "Audio read-ahead" };   // outlives the source

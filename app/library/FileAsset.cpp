@@ -1,6 +1,7 @@
 #include "library/FileAsset.h"
 
 #include "library/LibraryIcons.h"
+#include "platform/FileNames.h"
 #include "platform/SafeFiles.h"
 
 FileAsset::FileAsset()
@@ -21,7 +22,7 @@ void FileAsset::setFile (const juce::File& newFile)
     if (thumbnail.getFullPathName().isNotEmpty() && thumbnail.existsAsFile())
         return;
 
-    thumbnailImage = file.hasFileExtension ("mov") ? LibraryIcons::videoAsset()
+    thumbnailImage = FileNames::hasExtension (file, "mov") ? LibraryIcons::videoAsset()
                                                    : LibraryIcons::audioAsset();
 }
 

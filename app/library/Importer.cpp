@@ -6,6 +6,8 @@
 #include "library/WaveformImage.h"
 #include "platform/CheckedCopy.h"
 #include "platform/DriveType.h"
+#include "platform/FileNames.h"
+#include "platform/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,6 +29,13 @@ namespace
 Importer::Importer (VideoPlayer& videoPlayer, AudioPlayer& audioPlayer, AssetCollection& collection)
     : video (videoPlayer), audio (audioPlayer), allMedia (collection)
 {
+}
+
+Importer::~Importer()
+{
+    // Items nobody took in after a cancel leave nothing behind.
+    for (auto& outcome : waiting)
+        discard (outcome);
 }
 
 void Importer::setWorker (juce::Thread* newWorker)                { worker = newWorker; }
@@ -52,20 +61,27 @@ bool Importer::isCancelled() const
 
 void Importer::addError (const juce::File& file, const juce::String& text)
 {
-    errors.add (file.getFileName() + ": " + text);
+    errors.add (FileNames::displayName (file) + ": " + text);
+}
+
+juce::String Importer::translated (const std::string& text)
+{
+    return juce::translate (juce::String::fromUTF8 (text.c_str()));
 }
 
 bool Importer::isReadAhead (const juce::File& file)
 {
     // Video clips need no player: their pictures are read on the workers.
     // Sound files go through the owner's players, one at a time.
-    return file.hasFileExtension ("mov");
+    return FileNames::hasExtension (file, "mov");
 }
 
 void Importer::importFiles (const juce::StringArray& paths, const std::function<void (const juce::String&)>& status)
 {
     const int workerCount = pictureWorkerCount();
-    ClipPictureWorkers pictures (workerCount, [this] { return isCancelled(); });
+    // A cancel does not cut the pictures short: the clips already copied
+    // finish their import.
+    ClipPictureWorkers pictures (workerCount, {});
     std::deque<PlacedClip> placed;
 
     // Decoded pictures wait here for their turn: a few at a time bound the memory.
@@ -103,9 +119,9 @@ void Importer::importFiles (const juce::StringArray& paths, const std::function<
             break;
 
         if (status != nullptr)
-            status (path.fromLastOccurrenceOf ("/", false, false));
+            status (FileNames::displayName (FileNames::fromBytes (path.toStdString())));
 
-        const juce::File given (path);
+        const auto given = FileNames::fromBytes (path.toStdString());
 
         if (! isReadAhead (given))
         {
@@ -127,7 +143,7 @@ void Importer::importFiles (const juce::StringArray& paths, const std::function<
             finishFront (placed.size() > maxAhead ? 1 : 0);
     }
 
-    // After a cancel these are discarded, their copies removed.
+    // After a cancel these still become items: their copies are whole.
     finishFront (placed.size());
 }
 
@@ -155,6 +171,17 @@ Importer::Outcome Importer::examine (const PlacedClip& clip, const ClipPictureWo
     if (clip.placement != Placed::inPlace && clip.placement != Placed::copied)
         return outcome;
 
+    // Refused before any player opens it: a FIFO would hold the open for good.
+    std::string notRegular;
+    thumbnailFailed = false;
+
+    if ((video.canPlay (file) || audio.canPlay (file)) && ! RegularFile::check (file.getFullPathName().toStdString(), notRegular))
+    {
+        outcome.accepted = true;
+        outcome.errorText = notRegular;
+        return outcome;
+    }
+
     if (video.canPlay (file))
     {
         outcome.accepted = true;
@@ -181,6 +208,7 @@ Importer::Outcome Importer::examine (const PlacedClip& clip, const ClipPictureWo
         outcome.asset = importWithAudioPlayer (file, outcome.errorText);
     }
 
+    outcome.thumbnailFailed = outcome.asset != nullptr && thumbnailFailed;
     return outcome;
 }
 
@@ -191,47 +219,72 @@ void Importer::conclude (std::vector<Outcome>& outcomes)
 
     // One lock for the lot: an import of many clips would otherwise wait on
     // the message thread twice per clip.
-    onMessageThread ([&]
+    const bool delivered = onMessageThread ([&]
     {
         for (auto& outcome : outcomes)
-        {
-            if (outcome.asset != nullptr && ! isCancelled())
-            {
-                importedIds.push_back (outcome.asset->getAssetId());
-                allMedia.add (outcome.asset.release());
-                outcome.added = true;
-            }
-
-            if (fileDone != nullptr)
-                fileDone();
-        }
+            addToLibrary (outcome);
     });
 
     for (auto& outcome : outcomes)
     {
+        // The item stays, with the built-in picture of its kind.
+        if (outcome.thumbnailFailed && (outcome.added || ! delivered))
+            addError (outcome.given, TRANS("Could not write thumbnail."));
+
         if (outcome.added)
             continue;
 
         if (outcome.placementError.isNotEmpty())
             addError (outcome.given, outcome.placementError);
 
-        // An item that was made but not added (the import was cancelled)
-        // leaves nothing behind.
-        if (outcome.asset != nullptr)
+        // A cancel gives up the lock; a finished item waits for the message
+        // thread to take it in after the worker has ended.
+        if (outcome.asset != nullptr && ! delivered)
         {
-            JpegFile::posterFrameFile (getLibraryFolder(), outcome.asset->getAssetId()).deleteFile();
-            outcome.asset.reset();
-        }
-        else if (outcome.accepted && ! isCancelled())
-        {
-            addError (outcome.given, outcome.errorText.empty() ? juce::String ("Could not open file.")
-                                                               : juce::String::fromUTF8 (outcome.errorText.c_str()));
+            waiting.push_back (std::move (outcome));
+            continue;
         }
 
-        // A copy that made no item belongs to nothing in the library.
-        if (outcome.placement == Placed::copied)
-            outcome.file.deleteFile();
+        if (outcome.asset == nullptr && outcome.accepted && ! isCancelled())
+            addError (outcome.given, outcome.errorText.empty() ? TRANS("Could not open file.") : translated (outcome.errorText));
+
+        discard (outcome);
     }
+}
+
+void Importer::addToLibrary (Outcome& outcome)
+{
+    if (outcome.asset != nullptr)
+    {
+        importedIds.push_back (outcome.asset->getAssetId());
+        allMedia.add (outcome.asset.release());
+        outcome.added = true;
+    }
+
+    if (fileDone != nullptr)
+        fileDone();
+}
+
+void Importer::addWaitingItems()
+{
+    for (auto& outcome : waiting)
+        addToLibrary (outcome);
+
+    waiting.clear();
+}
+
+void Importer::discard (Outcome& outcome)
+{
+    // An item that was made but not added leaves nothing behind.
+    if (outcome.asset != nullptr)
+    {
+        JpegFile::posterFrameFile (getLibraryFolder(), outcome.asset->getAssetId()).deleteFile();
+        outcome.asset.reset();
+    }
+
+    // A copy that made no item belongs to nothing in the library.
+    if (outcome.placement == Placed::copied)
+        outcome.file.deleteFile();
 }
 
 Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& placed, juce::String& failure)
@@ -250,11 +303,11 @@ Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& p
 
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        failure = "Could not make the library folder " + folder.getFullPathName();
+        failure = TRANS("Could not make the library folder.") + " " + folder.getFullPathName();
         return Placed::failed;
     }
 
-    auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension(), true);
+    auto target = FileNames::firstFreeChild (folder, FileNames::nameOf (file));
     juce::String errorText;
 
     switch (CheckedCopy::copyFile (file, target, [this] { return isCancelled(); }, errorText))
@@ -270,7 +323,7 @@ Importer::Placed Importer::placeInLibrary (const juce::File& file, juce::File& p
             break;
     }
 
-    failure = "Could not copy it into the library (" + errorText + ")";
+    failure = TRANS("Could not copy it into the library.") + " " + juce::translate (errorText);
     return Placed::failed;
 }
 
@@ -283,10 +336,11 @@ std::unique_ptr<FileAsset> Importer::importVideoClip (const juce::File& file, co
         return {};
     }
 
-    if (isCancelled())
-        return {};
-
     auto asset = std::make_unique<FileAsset> (file);
+
+    if (picture.probe.hasPicture && picture.jpeg.isEmpty())
+        thumbnailFailed = true;   // the picture could not be encoded
+
     writeThumbnail (*asset, picture.picture, picture.jpeg);
     return asset;
 }
@@ -394,7 +448,10 @@ void Importer::writeThumbnail (Asset& asset, const juce::Image& picture)
     {
         juce::MemoryOutputStream encoded (jpeg, false);
         if (! juce::JPEGImageFormat().writeImageToStream (picture, encoded))
+        {
+            thumbnailFailed = true;
             return;
+        }
     }
 
     writeThumbnail (asset, picture, jpeg);
@@ -402,8 +459,8 @@ void Importer::writeThumbnail (Asset& asset, const juce::Image& picture)
 
 void Importer::writeThumbnail (Asset& asset, const juce::Image& picture, const juce::MemoryBlock& jpeg)
 {
-    // Without a thumbnail the item shows the built-in picture of its kind;
-    // the import itself goes on.
+    // Without a picture the item shows the built-in one of its kind; the
+    // import itself goes on.
     if (! picture.isValid() || jpeg.isEmpty())
         return;
 
@@ -418,6 +475,8 @@ void Importer::writeThumbnail (Asset& asset, const juce::Image& picture, const j
     juce::String error;
     if (SafeFiles::writeAtomically (file, jpeg.getData(), jpeg.getSize(), error, SafeFiles::Durability::cacheOnly))
         asset.setThumbnail (file, picture);
+    else
+        thumbnailFailed = true;
 }
 
 bool Importer::onMessageThread (const std::function<void()>& work)

@@ -24,12 +24,14 @@
     without them, during importFiles on picture threads of its own that it
     joins before it returns. The collection and the callbacks marked so
     are touched only on the message thread: from a worker under the
-    message-manager lock, which a cancel request abandons.
+    message-manager lock, which a cancel request abandons; the items finished
+    by then wait for addWaitingItems.
 */
 class Importer final
 {
 public:
     Importer (VideoPlayer& videoPlayer, AudioPlayer& audioPlayer, AssetCollection& allMedia);
+    ~Importer();
 
     /** The thread whose exit request cancels the import (null: the calling
         thread is the message thread, nothing cancels). */
@@ -62,6 +64,12 @@ public:
     /** Imports one file; true when an item was made and added. */
     bool importFile (const juce::File& file);
 
+    /** Adds the items a cancelled worker finished but could not hand over
+        (a cancel gives up the message-manager lock), in the paths' order.
+        Message thread, after the worker has ended; items not taken in are
+        discarded with their copies when the importer goes. */
+    void addWaitingItems();
+
     /** One line per file that failed ("name: reason"); empty when none did. */
     juce::String getErrorText() const          { return errors.joinIntoString ("\n"); }
     const std::vector<int>& getImportedIds() const  { return importedIds; }
@@ -89,13 +97,18 @@ private:
         std::unique_ptr<FileAsset> asset;   // the item made, not yet added
         bool accepted = false;              // a player took the file's type
         bool added = false;
+        bool thumbnailFailed = false;       // the item has no picture of its own
         std::string errorText;
     };
+
+    static juce::String translated (const std::string& text);
 
     static bool isReadAhead (const juce::File& file);
     Placed placeInLibrary (const juce::File& file, juce::File& placed, juce::String& errorText);
     Outcome examine (const PlacedClip& clip, const ClipPictureWorkers::Picture* picture);
     void conclude (std::vector<Outcome>& outcomes);
+    void addToLibrary (Outcome& outcome);
+    void discard (Outcome& outcome);
     std::unique_ptr<FileAsset> importVideoClip (const juce::File& file, const ClipPictureWorkers::Picture& picture,
                                                 std::string& errorText);
     std::unique_ptr<FileAsset> importWithVideoPlayer (const juce::File& file, std::string& errorText);
@@ -114,6 +127,8 @@ private:
     juce::File libraryFolder;
     juce::StringArray errors;
     std::vector<int> importedIds;
+    bool thumbnailFailed = false;   // by the last writeThumbnail of examine
+    std::vector<Outcome> waiting;   // finished when a cancel took the lock away
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Importer)
 };

@@ -1,5 +1,7 @@
 #include "library/WaveformImage.h"
 
+#include "platform/RegularFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -42,7 +44,9 @@ namespace
 
 juce::Image makeWaveformImage (const juce::File& wavFile)
 {
-    std::unique_ptr<juce::InputStream> stream (wavFile.createInputStream());
+    // Never a FIFO named like a sound file: its open would wait for a writer.
+    std::string reason;
+    auto stream = RegularFile::createInputStream (wavFile, reason);
 
     if (stream == nullptr)
         return {};

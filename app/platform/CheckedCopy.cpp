@@ -1,5 +1,8 @@
 #include "platform/CheckedCopy.h"
 
+#include "platform/FileNames.h"
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,22 +71,22 @@ namespace
 
     juce::File temporaryFileBeside (const juce::File& target)
     {
+        // Not derived from the target's name, which may already be as long as
+        // a name can be.
         return target.getParentDirectory().getChildFile (
-            "." + target.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
+            ".corvela-copy-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
     }
 
     bool moveIntoPlace (const juce::File& temporary, juce::File& target, juce::String& errorText)
     {
         const auto folder = target.getParentDirectory();
-        const auto base = target.getFileNameWithoutExtension();
-        const auto extension = target.getFileExtension();
+        const auto name = FileNames::nameOf (target);
 
         // Another writer may take the name between the check and the move; the
         // move never replaces, so the next free name is tried.
         for (int attempt = 0; attempt < 16; ++attempt)
         {
-            if (target.exists())
-                target = folder.getNonexistentChildFile (base, extension, true);
+            target = FileNames::firstFreeChild (folder, name);
 
             if (::renameat2 (AT_FDCWD, temporary.getFullPathName().toRawUTF8(),
                              AT_FDCWD, target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
@@ -104,24 +107,21 @@ namespace
 Result copyFile (const juce::File& source, juce::File& target,
                  const std::function<bool()>& shouldStop, juce::String& errorText)
 {
-    FileDescriptor in (::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::string reason;
+    FileDescriptor in (RegularFile::openForReading (source.getFullPathName().toStdString(), reason));
     struct stat sourceInfo {};
 
     if (in.get() < 0 || ::fstat (in.get(), &sourceInfo) != 0)
     {
-        errorText = lastError();
+        errorText = in.get() < 0 ? juce::String (reason) : lastError();
         return Result::failed;
     }
 
-    if (! S_ISREG (sourceInfo.st_mode))
-    {
-        errorText = "It is not a regular file.";
-        return Result::failed;
-    }
-
+    // Made private, and given the source's permission bits before it gets its
+    // name: a copy is never readable by more people than the original.
     const auto temporary = temporaryFileBeside (target);
     FileDescriptor out (::open (temporary.getFullPathName().toRawUTF8(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
 
     if (out.get() < 0)
     {
@@ -160,6 +160,9 @@ Result copyFile (const juce::File& source, juce::File& target,
 
     const struct timespec times[2] = { sourceInfo.st_atim, sourceInfo.st_mtim };
     ::futimens (out.get(), times);
+
+    if (::fchmod (out.get(), sourceInfo.st_mode & 0777) != 0)
+        return discard (Result::failed, lastError());
 
     if (! out.close())
     {

@@ -14,10 +14,11 @@ namespace CheckedCopy
 {
     enum class Result { copied, cancelled, failed };
 
-    /** Copies source (a regular file) to target. When target is taken (also
-        by a file that appears during the copy), the copy gets the next free
-        name, "name(2).ext" and so on, and target is updated to it. The
-        modification time is kept. shouldStop (may be empty) is asked between
+    /** Copies source (a regular file; anything else is refused without
+        waiting on it) to target. When target is taken (by any entry, also one
+        that appears during the copy), the copy gets the next free name,
+        "name(2).ext" and so on (FileNames::firstFreeChild), and target is
+        updated to it. The modification time and the permission bits are kept. shouldStop (may be empty) is asked between
         blocks; when it says yes the copy ends as cancelled. */
     Result copyFile (const juce::File& source, juce::File& target,
                      const std::function<bool()>& shouldStop, juce::String& errorText);

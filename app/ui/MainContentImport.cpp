@@ -46,6 +46,8 @@ void MainContentComponent::importFiles (const StringArray& paths)
         finished = ImportPrompts::runWithProgress (*importer, paths);
     }
 
+    importer->addWaitingItems();   // the clips a cancel came after
+
     importedAssetIds = importer->getImportedIds();
     importErrorText = importer->getErrorText();
 

@@ -1,4 +1,6 @@
 #include "engine/AudioPlayer.h"
+#include "platform/FileNames.h"
+#include "support/FifoGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -156,11 +158,12 @@ TEST (AudioPlayerTest, CanPlayDecidesByExtension)
         { "a.wav", true }, { "a.WAV", true }, { "a.aif", true }, { "a.aiff", true },
         { "a.flac", true }, { "a.ogg", true }, { "a.mp3", true },
         { "a.mov", false }, { "a.m4a", false }, { "noextension", false },
+        { "voil\xe0.wav", true },   // a Latin-1 name, not UTF-8
     };
 
     AudioPlayer player;
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ (player.canPlay (juce::File ("/tmp").getChildFile (name)), expected) << name;
+        EXPECT_EQ (player.canPlay (FileNames::fromBytes (std::string ("/tmp/") + name)), expected) << name;
 }
 
 TEST (AudioPlayerTest, EveryReadableFormatOpensAndSounds)
@@ -202,6 +205,20 @@ TEST (AudioPlayerTest, GarbageFileIsRefusedAndTheOpenFileStays)
     EXPECT_EQ (player.getInfo().path, mediaFile ("audio_16bit.wav").getFullPathName());
     EXPECT_NEAR (player.getLength(), 2.0, 1e-9);
     EXPECT_FALSE (player.open (folder.child ("missing.wav"), nullptr));
+}
+
+TEST (AudioPlayerTest, FifoNamedLikeASoundFileIsRefusedAtOnce)
+{
+    TempFolder folder;
+    const auto fifo = folder.child ("stream.wav");
+    ASSERT_TRUE (testing_support::makeFifo (fifo));
+
+    AudioPlayer player;
+    bool opened = true;
+    std::string error;
+    EXPECT_TRUE (testing_support::returnsWithoutAWriter (fifo, [&] { opened = player.open (fifo, &error); }));
+    EXPECT_FALSE (opened);
+    EXPECT_EQ (error, "Error opening audio file.");
 }
 
 TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)

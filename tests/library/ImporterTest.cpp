@@ -2,12 +2,18 @@
 #include "engine/save/JpegFile.h"
 #include "core/Settings.h"
 #include "library/WaveformImage.h"
+#include "support/FifoGuard.h"
 #include "support/FileCreationWatch.h"
+#include "platform/FileNames.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -271,17 +277,21 @@ namespace
     class ImportThread final : public juce::Thread
     {
     public:
-        ImportThread (Importer& i, juce::StringArray p) : juce::Thread ("Importer"), importer (i), paths (std::move (p))
+        using Status = std::function<void (const juce::String&)>;
+
+        ImportThread (Importer& i, juce::StringArray p, Status s = {})
+            : juce::Thread ("Importer"), importer (i), paths (std::move (p)), status (std::move (s))
         {
             importer.setWorker (this);
         }
         ~ImportThread() override   { stopThread (-1); }
 
-        void run() override        { importer.importFiles (paths); }
+        void run() override        { importer.importFiles (paths, status); }
 
     private:
         Importer& importer;
         juce::StringArray paths;
+        Status status;
     };
 
     bool waitFor (const std::function<bool()>& condition, int deadlineMs = 60000)
@@ -427,6 +437,7 @@ TEST (Importer, cancellingWhileClipsAreReadAheadLeavesOnlyWholeItems)
     ASSERT_TRUE (waitFor ([&] { return f.allMedia.size() > 0 || ! worker.isThreadRunning(); }));
     worker.signalThreadShouldExit();
     ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+    f.importer.addWaitingItems();
 
     // Every copy left belongs to an item, every item has its thumbnail, and
     // the items are the first clips in order.
@@ -447,4 +458,203 @@ TEST (Importer, cancellingWhileClipsAreReadAheadLeavesOnlyWholeItems)
     const auto thumbnails = f.library.child ("Thumbnails").getNumberOfChildFiles (juce::File::findFiles, "*");
     EXPECT_EQ (thumbnails, f.allMedia.size());
     EXPECT_EQ (f.importer.getErrorText(), "");
+}
+
+TEST (Importer, cancelKeepsEveryClipCopiedBeforeItWithItsCopy)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    juce::StringArray paths;
+    for (int i = 0; i < 8; ++i)
+        paths.add (copyOf ("video_bframes.mov", shm.child ("clip" + juce::String (i) + ".mov")).getFullPathName());
+
+    // Cancel comes as the sixth clip is announced: the five before it are
+    // copied, their pictures still being read.
+    constexpr int copiedBeforeCancel = 5;
+    int announced = 0;
+    ImportThread worker (f.importer, paths, [&] (const juce::String&)
+    {
+        if (++announced == copiedBeforeCancel + 1)
+            juce::Thread::getCurrentThread()->signalThreadShouldExit();
+    });
+    worker.startThread();
+    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+    f.importer.addWaitingItems();
+
+    ASSERT_EQ (f.allMedia.size(), copiedBeforeCancel);
+    juce::StringArray itemNames;
+    for (int i = 0; i < f.allMedia.size(); ++i)
+    {
+        itemNames.add (f.item (i)->getFile().getFileName());
+        EXPECT_EQ (itemNames[i], "clip" + juce::String (i) + ".mov");
+        EXPECT_TRUE (f.item (i)->getFile().hasIdenticalContentTo (juce::File (paths[i])));
+        EXPECT_TRUE (f.item (i)->getThumbnailFile().existsAsFile()) << itemNames[i];
+    }
+
+    juce::StringArray copyNames;
+    for (const auto& c : f.libraryFiles())
+        copyNames.add (c.getFileName());
+    copyNames.sort (false);
+    EXPECT_EQ (copyNames, itemNames);
+    EXPECT_EQ (f.importer.getImportedIds().size(), (size_t) copiedBeforeCancel);
+    EXPECT_EQ (f.importer.getErrorText(), "");
+}
+
+TEST (Importer, aFifoNamedLikeMediaIsRefusedAtOnceWithAnError)
+{
+    for (const char* name : { "stream.wav", "stream.m4a", "stream.mov" })
+    {
+        for (const bool onRam : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name) + (onRam ? " on a RAM drive" : " on a disk"));
+            ImportFixture f;
+            SharedMemoryFolder shm;
+            TempFolder disk;
+            const auto fifo = (onRam ? shm.get() : disk.get()).getChildFile (name);
+            ASSERT_TRUE (makeFifo (fifo));
+
+            bool imported = true;
+            EXPECT_TRUE (returnsWithoutAWriter (fifo, [&] { imported = f.importer.importFile (fifo); }));
+
+            EXPECT_FALSE (imported);
+            EXPECT_EQ (f.allMedia.size(), 0);
+            EXPECT_TRUE (f.importer.getErrorText().startsWith (juce::String (name) + ": ")) << f.importer.getErrorText();
+            EXPECT_TRUE (f.importer.getErrorText().contains ("not a regular file")) << f.importer.getErrorText();
+            EXPECT_TRUE (f.libraryFiles().isEmpty());
+        }
+    }
+}
+
+TEST (Importer, aCopyKeepsTheOriginalsPermissionBits)
+{
+    for (const mode_t mode : { 0600, 0640, 0444 })
+    {
+        SCOPED_TRACE (mode);
+        ImportFixture f;
+        SharedMemoryFolder shm;
+        const auto clip = copyOf ("audio_16bit.wav", shm.child ("private.wav"));
+        ASSERT_EQ (::chmod (clip.getFullPathName().toRawUTF8(), mode), 0);
+
+        ASSERT_TRUE (f.importer.importFile (clip)) << f.importer.getErrorText();
+
+        const auto copy = f.item (0)->getFile();
+        ASSERT_TRUE (copy.isAChildOf (f.library.get()));
+        struct stat info {};
+        ASSERT_EQ (::stat (copy.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, mode);
+    }
+}
+
+TEST (Importer, aNameThatIsNotUtf8IsImportedUnderItsOwnBytes)
+{
+    // A Latin-1 "voilà": the byte 0xe0 starts no valid UTF-8 sequence here.
+    for (const char* fixture : { "audio_16bit.wav", "video_h264_aac.mov" })
+    {
+        for (const bool onRam : { false, true })
+        {
+            SCOPED_TRACE (juce::String (fixture) + (onRam ? " on a RAM drive" : " on a disk"));
+            ImportFixture f;
+            SharedMemoryFolder shm;
+            TempFolder disk;
+            const std::string name = std::string ("voil\xe0") + juce::File (fixture).getFileExtension().toStdString();
+            const auto folder = (onRam ? shm.get() : disk.get()).getFullPathName().toStdString();
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (mediaFile (fixture).loadFileAsData (bytes));
+            {
+                std::unique_ptr<FILE, int (*) (FILE*)> out (std::fopen ((folder + "/" + name).c_str(), "wb"), &std::fclose);
+                ASSERT_NE (out, nullptr);
+                ASSERT_EQ (std::fwrite (bytes.getData(), 1, bytes.getSize(), out.get()), bytes.getSize());
+            }
+            const auto clip = FileNames::fromBytes (folder + "/" + name);
+
+            ASSERT_TRUE (f.importer.importFile (clip)) << f.importer.getErrorText();
+            EXPECT_EQ (f.importer.getErrorText(), "");
+
+            const auto itemPath = f.item (0)->getFile().getFullPathName().toStdString();
+            const auto expectedFolder = onRam ? f.library.get().getFullPathName().toStdString() : folder;
+            EXPECT_EQ (itemPath, expectedFolder + "/" + name);
+            EXPECT_EQ (::access (itemPath.c_str(), R_OK), 0);
+            EXPECT_TRUE (f.item (0)->getThumbnailFile().existsAsFile());
+        }
+    }
+}
+
+TEST (Importer, aDanglingLinkAtTheFreeNameIsPassedOver)
+{
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    const auto clip = copyOf ("audio_16bit.wav", shm.child ("clip.wav"));
+    const auto link = f.library.child ("clip.wav");
+    ASSERT_EQ (::symlink ("/nonexistent/elsewhere.wav", link.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (f.importer.importFile (clip)) << f.importer.getErrorText();
+    EXPECT_EQ (f.item (0)->getFile().getFileName(), "clip(2).wav");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget().getFullPathName(), "/nonexistent/elsewhere.wav");
+}
+
+TEST (Importer, aClashNumberShortensALongNameKeepingItsExtension)
+{
+    // 253 bytes: "a" and 124 two-byte letters, then ".wav".
+    juce::String stem ("a");
+    for (int i = 0; i < 124; ++i)
+        stem += juce::String::charToString ((juce::juce_wchar) 0xe9);
+    const auto name = stem + ".wav";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 253u);
+
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    const auto clip = copyOf ("audio_16bit.wav", shm.child (name));
+
+    ASSERT_TRUE (f.importer.importFile (clip)) << f.importer.getErrorText();
+    ASSERT_TRUE (f.importer.importFile (clip)) << f.importer.getErrorText();
+    ASSERT_EQ (f.allMedia.size(), 2);
+
+    EXPECT_EQ (f.item (0)->getFile().getFileName(), name);
+    const auto second = FileNames::nameOf (f.item (1)->getFile());
+    EXPECT_LE (second.size(), FileNames::maxNameBytes);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (second.data(), (int) second.size())) << second;
+    // The stem loses whole letters only: one byte would cut a letter in two.
+    EXPECT_EQ (juce::String::fromUTF8 (second.data(), (int) second.size()), stem.dropLastCharacters (1) + "(2).wav");
+    EXPECT_TRUE (f.item (1)->getFile().hasIdenticalContentTo (clip));
+}
+
+TEST (Importer, aThumbnailThatCannotBeWrittenIsReportedAndTheItemStays)
+{
+    for (const char* fixture : { "audio_16bit.wav", "video_h264_aac.mov" })
+    {
+        SCOPED_TRACE (fixture);
+        ImportFixture f;
+        TempFolder disk;
+        // A file where the thumbnails' folder belongs.
+        ASSERT_TRUE (f.library.child ("Thumbnails").replaceWithText ("in the way"));
+        const auto clip = copyOf (fixture, disk.child (juce::String ("item") + juce::File (fixture).getFileExtension()));
+
+        ASSERT_TRUE (f.importer.importFile (clip));
+        ASSERT_EQ (f.allMedia.size(), 1);
+        EXPECT_EQ (f.importer.getErrorText(), clip.getFileName() + ": Could not write thumbnail.");
+    }
+}
+
+TEST (Importer, errorTextsHaveJapaneseEntries)
+{
+    const juce::LocalisedStrings japanese (juce::File (juce::String (CORVELA_SOURCE_DIR) + "/app/resources/Localize/strings.trans"), false);
+    const char* const texts[] = {
+        "Could not open file.", "Could not write thumbnail.", "Could not make the library folder.",
+        "Could not copy it into the library.", "It is not a regular file.", "No free name for the copy.",
+        "The copy is not the size of the original.", "Error opening audio file.", "Error opening video. Not a regular file.",
+    };
+    for (const juce::String english : texts)
+        EXPECT_NE (japanese.translate (english), english) << english << " has no Japanese entry";
+
+    // The reason a copy failed reaches the user translated too.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (japanese));
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    const auto fifo = shm.child ("stream.wav");
+    ASSERT_TRUE (makeFifo (fifo));
+    EXPECT_TRUE (returnsWithoutAWriter (fifo, [&] { f.importer.importFile (fifo); }));
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_EQ (f.importer.getErrorText(), "stream.wav: " + japanese.translate ("Could not copy it into the library.")
+                                              + " " + japanese.translate ("It is not a regular file."));
 }

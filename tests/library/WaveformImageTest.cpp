@@ -1,4 +1,5 @@
 #include "library/WaveformImage.h"
+#include "support/FifoGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -108,6 +109,12 @@ TEST (WaveformImage, NotAWavGivesANullImage)
     EXPECT_FALSE (makeWaveformImage (folder.child ("text.wav")).isValid());
     EXPECT_FALSE (makeWaveformImage (folder.child ("missing.wav")).isValid());
     EXPECT_FALSE (makeWaveformImage (testing_support::mediaFile ("audio_aac.m4a")).isValid());
+
+    const auto fifo = folder.child ("stream.wav");
+    ASSERT_TRUE (testing_support::makeFifo (fifo));
+    bool valid = true;
+    EXPECT_TRUE (testing_support::returnsWithoutAWriter (fifo, [&] { valid = makeWaveformImage (fifo).isValid(); }));
+    EXPECT_FALSE (valid);
 }
 
 // Sound pulled in blocks of any size draws the same picture as the same

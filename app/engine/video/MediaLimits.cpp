@@ -1,5 +1,7 @@
 #include "engine/video/MediaLimits.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -15,7 +17,9 @@ namespace MediaLimits
         struct stat info {};
         if (::stat (path.c_str(), &info) != 0)
             throw std::runtime_error (ffmpeg::errorText (AVERROR (errno)));
-        if (! S_ISREG (info.st_mode))
+
+        std::string reason;
+        if (! RegularFile::check (path, reason))
             throw std::runtime_error ("Error opening video. Not a regular file.");
     }
 

@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "engine/video/MediaLimits.h"
 #include "engine/video/VideoPlayerInternals.h"
+#include "platform/FileNames.h"
 
 extern "C"
 {
@@ -46,7 +47,7 @@ VideoPlayer::~VideoPlayer()
 
 bool VideoPlayer::canPlay (const juce::File& file)
 {
-    return file.hasFileExtension ("mov") || file.hasFileExtension ("m4a");
+    return FileNames::hasExtension (file, "mov") || FileNames::hasExtension (file, "m4a");
 }
 
 MediaInfo VideoPlayer::getInfo()

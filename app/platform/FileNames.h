@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+/*  File names taken apart as the bytes they are. Linux allows any bytes but
+    '/' and NUL in a name; a name that is not valid UTF-8 (a Latin-1 "voilà")
+    would be misread by juce::String's character functions, which can stop at
+    such a byte as if the text ended there. Stateless; any thread.
+*/
+namespace FileNames
+{
+    /** The longest name a Linux file system takes, in bytes. */
+    constexpr size_t maxNameBytes = 255;
+
+    /** The last part of the path, as bytes. */
+    std::string nameOf (const juce::File& file);
+
+    /** The extension with its dot as juce::File gives it (the text from the
+        name's last dot), or empty; read from the bytes. */
+    std::string extensionOf (const juce::File& file);
+
+    /** True when the extension (without its dot) is `extension`, ignoring ASCII case. */
+    bool hasExtension (const juce::File& file, const char* extension);
+
+    /** A File for a path whose bytes are kept as they are. */
+    juce::File fromBytes (const std::string& path);
+
+    /** The name for messages: bytes that are not UTF-8 become U+FFFD. */
+    juce::String displayName (const juce::File& file);
+
+    /** The first name in folder free for a file called `name`: "name.ext",
+        else "name(2).ext", "name(3).ext" and so on (a name that ends in a
+        bracketed number counts on from it). Any entry (a dangling link too)
+        takes a name. The stem is shortened, never inside a UTF-8 sequence, so
+        the name with its number stays within maxNameBytes; the extension is kept. */
+    juce::File firstFreeChild (const juce::File& folder, const std::string& name);
+}
