@@ -52,13 +52,6 @@ namespace
         return appSettings != nullptr ? appSettings->getUserSettings() : nullptr;
     }
 
-    bool isCameraClip (const File& file)
-    {
-        // Camera cards hold upper-case names ("CLIP0001.MOV").
-        return ! file.getFileName().startsWithChar ('.')
-               && file.hasFileExtension ("wav;mp3;mov;m4a");
-    }
-
     AssetBrowserComponent::MessageShower& messageShower()
     {
         static AssetBrowserComponent::MessageShower shower;
@@ -84,8 +77,9 @@ void AssetBrowserComponent::tellUser (const String& message)
 //==============================================================================
 AssetBrowserComponent::AssetBrowserComponent()
     : cameraThumbnails (std::make_unique<ThumbnailUpdater>()),
-
-      cameraWatcher (std::make_unique<CameraFolderWatcher> ([this] { refresh(); }))
+      cameraScanner (std::make_unique<CameraFolderScanner> ([this] (const Array<File>& clips) { showCameraClips (clips); })),
+      cameraWatcher (std::make_unique<CameraFolderWatcher> ([this] { refresh(); }, 1000,
+                                                            [scanner = cameraScanner.get()] { return scanner->isScanning(); }))
 {
     const int readers = jlimit (1, 4, SystemStats::getNumCpus() / 2);
     for (int i = 0; i < readers; ++i)
@@ -143,7 +137,9 @@ AssetBrowserComponent::AssetBrowserComponent()
 AssetBrowserComponent::~AssetBrowserComponent()
 {
     mode = BrowserMode::allMedia;
+    // The watcher asks the scanner whether it is busy: it goes first.
     cameraWatcher.reset();
+    cameraScanner.reset();
 
     if (auto* settings = userSettings())
     {
@@ -226,6 +222,7 @@ void AssetBrowserComponent::setMode (int newMode)
         cameraAssets.removeListener (grid.get());
         gridFollowsCamera = false;
         cameraWatcher->stop();
+        cameraScanner->cancel();
         stopCameraThumbnails();
     }
 
@@ -271,10 +268,9 @@ void AssetBrowserComponent::refresh()
         cameraAssets.clear();
 
         if (cameraFolderExists())
-        {
-            scanCameraFolder();
-            startCameraThumbnails();
-        }
+            cameraScanner->scan (File (cameraFolder));
+        else
+            cameraScanner->cancel();
     }
 
     grid->collectionChanged();
@@ -296,21 +292,26 @@ void AssetBrowserComponent::collectRecentlyAdded (const AssetCollection& collect
     }
 }
 
-void AssetBrowserComponent::scanCameraFolder()
+void AssetBrowserComponent::showCameraClips (const Array<File>& clips)
 {
+    // Leaving Camera mode cancels the scan, so none should arrive outside it.
+    if (mode != BrowserMode::camera)
+        return;
+
+    stopCameraThumbnails();
+    cameraAssets.clear();
+
     // One rebuild after the scan instead of one per clip.
     cameraAssets.removeListener (grid.get());
 
-    for (const auto& entry : RangedDirectoryIterator (File (cameraFolder), true, "*", File::findFiles))
-    {
-        const auto file = entry.getFile();
-
-        if (isCameraClip (file))
-            cameraAssets.add (new FileAsset (file));
-    }
+    for (const auto& clip : clips)
+        cameraAssets.add (new FileAsset (clip));
 
     if (gridFollowsCamera)
         cameraAssets.addListener (grid.get());
+
+    startCameraThumbnails();
+    grid->collectionChanged();
 }
 
 bool AssetBrowserComponent::cameraFolderExists() const

@@ -8,6 +8,7 @@
 #include "ui/browser/AssetBrowserListener.h"
 #include "ui/browser/AssetDataSource.h"
 #include "ui/browser/BrowserMode.h"
+#include "ui/browser/CameraFolderScanner.h"
 #include "ui/browser/CameraFolderWatcher.h"
 #include "ui/browser/GridComponent.h"
 
@@ -24,8 +25,8 @@
     it in Camera mode, and runs the thumbnail passes.
 
     Message thread only. Its helpers work on their own threads and hand their
-    results back to the message thread: the camera-folder watcher and the
-    thumbnail updater are owned here, stopped and joined before the
+    results back to the message thread: the camera-folder scanner, its watcher
+    and the thumbnail updater are owned here, stopped and joined before the
     collections they serve change or go.
 */
 class AssetBrowserComponent final : public juce::Component,
@@ -53,7 +54,9 @@ public:
     int getMode() const                 { return mode; }
 
     /** Rebuilds the Recently Added list or rescans the camera folder, as the
-        mode needs, then rebuilds the grid. */
+        mode needs, then rebuilds the grid. The camera's clips are listed on a
+        worker: the grid shows them, and their thumbnails start, when the scan
+        has ended. */
     void refresh();
 
     /** Opens the album with that id (0 closes the open one). */
@@ -87,6 +90,7 @@ public:
 
     GridComponent& getGrid()                { return *grid; }
     const CameraFolderWatcher& getCameraWatcher() const     { return *cameraWatcher; }
+    const CameraFolderScanner& getCameraScanner() const     { return *cameraScanner; }
     CVComboBox& getModeBox()                { return *modeBox; }
     juce::Slider& getSizeSlider()           { return *sizeSlider; }
 
@@ -110,7 +114,7 @@ public:
 
 private:
     void closeAlbumQuietly();
-    void scanCameraFolder();
+    void showCameraClips (const juce::Array<juce::File>& clips);
     void startCameraThumbnails();
     void stopCameraThumbnails();
     bool cameraFolderExists() const;
@@ -133,6 +137,7 @@ private:
     // The library's pictures are read by a few updaters side by side.
     std::vector<std::unique_ptr<ThumbnailUpdater>> libraryThumbnails;
     juce::Array<juce::File> temporaryThumbnailFolders;
+    std::unique_ptr<CameraFolderScanner> cameraScanner;
     std::unique_ptr<CameraFolderWatcher> cameraWatcher;
 
     std::unique_ptr<GridComponent> grid;

@@ -1,8 +1,10 @@
 #include "ui/browser/CameraFolderWatcher.h"
 
-CameraFolderWatcher::CameraFolderWatcher (std::function<void()> onChange, int intervalMs)
+CameraFolderWatcher::CameraFolderWatcher (std::function<void()> onChange, int intervalMs,
+                                          std::function<bool()> isBusyToUse)
     : juce::Thread ("CameraFolderWatcher"),
       interval (intervalMs),
+      isBusy (std::move (isBusyToUse)),
       shared (std::make_shared<Shared>())
 {
     shared->onChange = std::move (onChange);
@@ -62,6 +64,13 @@ void CameraFolderWatcher::run()
 
         if (threadShouldExit() || shared->generation.load() != watch)
             return;
+
+        // A look now could only ask for the running scan once more.
+        if (isBusy != nullptr && isBusy())
+        {
+            ++numSkipped;
+            continue;
+        }
 
         const bool exists = folderExists();
 

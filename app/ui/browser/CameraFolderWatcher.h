@@ -14,15 +14,19 @@
     Contract: the message thread starts, stops and destroys the watcher (the
     destructor signals the thread and joins it; the thread never waits for the
     message thread, so this cannot deadlock). The thread reads only the folder
-    (a copy taken under a lock). A posted call runs only while the watcher
+    (a copy taken under a lock) and asks isBusy, which must answer from any
+    thread: while it says a scan runs, the thread skips its looks, so a scan
+    is never started on top of one still running. A posted call runs only while the watcher
     still exists and is still in the watch it was posted for: each start is a
     new watch with a new generation number.
 */
 class CameraFolderWatcher final : private juce::Thread
 {
 public:
-    /** onChange runs on the message thread. */
-    explicit CameraFolderWatcher (std::function<void()> onChange, int intervalMs = 1000);
+    /** onChange runs on the message thread; isBusy (optional) on the
+        watcher's thread. */
+    explicit CameraFolderWatcher (std::function<void()> onChange, int intervalMs = 1000,
+                                  std::function<bool()> isBusy = {});
     ~CameraFolderWatcher() override;
 
     /** Message thread. Ends any earlier watch and starts a new one for the
@@ -41,6 +45,9 @@ public:
     /** How many changes the thread has posted so far. Any thread. */
     int getNumPosted() const    { return numPosted.load(); }
 
+    /** How many looks the thread has left out while busy so far. Any thread. */
+    int getNumSkipped() const   { return numSkipped.load(); }
+
     /** The current watch's number; 0 before the first start. */
     juce::uint32 getGeneration() const      { return shared->generation.load(); }
 
@@ -55,7 +62,9 @@ private:
     bool folderExists() const;
 
     const int interval;
+    const std::function<bool()> isBusy;
     std::atomic<int> numPosted { 0 };
+    std::atomic<int> numSkipped { 0 };
     std::shared_ptr<Shared> shared;
 
     std::atomic<bool> existedAtStart { false };

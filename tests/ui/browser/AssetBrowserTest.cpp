@@ -73,6 +73,12 @@ namespace
     {
         ui_testing::pumpMessages (30);
     }
+
+    // The camera's clips are listed on a worker and shown when it is done.
+    bool cameraScanEnds (AssetBrowserComponent& browser)
+    {
+        return pumpUntil ([&] { return ! browser.getCameraScanner().isPending(); }, 120000);
+    }
 }
 
 TEST (RecentlyAdded, BoundariesAndOrder)
@@ -286,6 +292,7 @@ TEST (AssetBrowser, CameraScanFindsMediaByExtensionIgnoringCase)
     AssetBrowserComponent browser;
     browser.setCameraFolder (camera.get().getFullPathName());
     browser.setMode (BrowserMode::camera);
+    ASSERT_TRUE (cameraScanEnds (browser));
 
     const auto names = tileNames (browser);
     EXPECT_EQ (std::set<String> (names.begin(), names.end()), expected);
@@ -303,12 +310,14 @@ TEST (AssetBrowser, CameraFolderWithNothingUsableGivesAnEmptyGrid)
     AssetBrowserComponent browser;
     browser.setCameraFolder (camera.get().getFullPathName());
     browser.setMode (BrowserMode::camera);
+    ASSERT_TRUE (cameraScanEnds (browser));
     EXPECT_EQ (browser.getGrid().getNumTiles(), 0);
 
     // A folder that does not exist gives an empty grid too.
     browser.setMode (BrowserMode::allMedia);
     browser.setCameraFolder (camera.child ("gone").getFullPathName());
     browser.setMode (BrowserMode::camera);
+    EXPECT_FALSE (browser.getCameraScanner().isPending());
     EXPECT_EQ (browser.getGrid().getNumTiles(), 0);
 }
 
@@ -325,6 +334,7 @@ TEST (AssetBrowser, WatcherEmptiesTheGridWhenTheCameraGoesAndRefillsItWhenItCome
     AssetBrowserComponent browser;
     browser.setCameraFolder (camera.getFullPathName());
     browser.setMode (BrowserMode::camera);
+    ASSERT_TRUE (cameraScanEnds (browser));
     ASSERT_EQ (browser.getGrid().getNumTiles(), 2);
 
     ASSERT_TRUE (camera.moveFileTo (aside));
@@ -384,6 +394,70 @@ TEST (CameraFolderWatcher, APostedChangeForAGoneWatcherOrAnEndedWatchDoesNothing
     }
 }
 
+TEST (CameraFolderWatcher, LooksAreLeftOutWhileAScanRuns)
+{
+    TempFolder parent;
+    const auto folder = parent.child ("cam");
+    folder.createDirectory();
+
+    std::atomic<bool> scanning { true };
+    int calls = 0;
+    CameraFolderWatcher watcher ([&calls] { ++calls; }, 5, [&scanning] { return scanning.load(); });
+    watcher.start (folder);
+    folder.deleteRecursively();
+
+    ASSERT_TRUE (pumpUntil ([&] { return watcher.getNumSkipped() >= 3; }));
+    EXPECT_EQ (watcher.getNumPosted(), 0);
+    EXPECT_EQ (calls, 0);
+
+    scanning = false;
+    ASSERT_TRUE (pumpUntil ([&] { return calls == 1; }));
+}
+
+TEST (AssetBrowser, TheWholeFileSystemAsCameraFolderIsScannedWhileTheWindowAnswers)
+{
+    BrowserEnvironment env;
+    AssetCollection items, albums;
+    items.add (makeItem (1, "/m/a.mov"));
+    env.writeLibrary (items, albums);
+
+    AssetBrowserComponent browser;
+    browser.setCameraFolder ("/");
+
+    // Camera mode left before the clips arrive: they never show.
+    browser.setMode (BrowserMode::camera);
+    EXPECT_TRUE (browser.getCameraScanner().isPending());
+    browser.setMode (BrowserMode::allMedia);
+    EXPECT_FALSE (browser.getCameraScanner().isPending());
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getCameraScanner().isScanning(); }));
+    settle();
+    EXPECT_EQ (browser.getCameraAssets().size(), 0);
+    EXPECT_EQ (tileIds (browser), (std::vector<int> { 1 }));
+
+    // The message thread answers while the scan runs, and the scan ends.
+    browser.setMode (BrowserMode::camera);
+    ASSERT_TRUE (browser.getCameraScanner().isPending());
+    bool answered = false, answeredDuringScan = false;
+    MessageManager::callAsync ([&]
+    {
+        answered = true;
+        answeredDuringScan = browser.getCameraScanner().isPending();
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return answered; }));
+    EXPECT_TRUE (answeredDuringScan);
+    ASSERT_TRUE (cameraScanEnds (browser));
+    EXPECT_EQ (browser.getGrid().getNumTiles(), browser.getCameraAssets().size());
+
+    // A browser gone during a scan is not reached by its end.
+    {
+        AssetBrowserComponent gone;
+        gone.setCameraFolder ("/");
+        gone.setMode (BrowserMode::camera);
+        ASSERT_TRUE (gone.getCameraScanner().isPending());
+    }
+    settle();
+}
+
 TEST (AssetBrowser, DestroyedWhileItsWatcherSleeps)
 {
     BrowserEnvironment env;
@@ -402,6 +476,7 @@ TEST (AssetBrowser, DestroyedWhileItsWatcherSleeps)
         browser->setMode (BrowserMode::camera);   // a second watch replaces the first
         EXPECT_TRUE (browser->getCameraWatcher().isWatching());
         EXPECT_GT (browser->getCameraWatcher().getGeneration(), firstWatch);
+        ASSERT_TRUE (cameraScanEnds (*browser));
         EXPECT_EQ (browser->getCameraAssets().size(), 1);
         if (round % 2 == 1)
             camera.child ("a.mov").moveFileTo (camera.child ("b.mov"));
