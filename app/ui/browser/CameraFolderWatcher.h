@@ -16,9 +16,9 @@
     message thread, so this cannot deadlock). The thread reads only the folder
     (a copy taken under a lock) and asks isBusy, which must answer from any
     thread: while it says a scan runs, the thread skips its looks, so a scan
-    is never started on top of one still running. A posted call runs only while the watcher
-    still exists and is still in the watch it was posted for: each start is a
-    new watch with a new generation number.
+    is never asked for on top of one still running. A posted call runs only
+    while the watcher still exists and is still in the watch it was posted
+    for: each start is a new watch with a new generation number.
 */
 class CameraFolderWatcher final : private juce::Thread
 {
