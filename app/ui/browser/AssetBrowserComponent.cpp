@@ -376,8 +376,14 @@ int AssetBrowserComponent::getCurrentAlbumId() const
 
 void AssetBrowserComponent::setCameraFolder (const String& folder)
 {
+    const bool changed = folder != cameraFolder;
     cameraFolder = folder;
     cameraWatcher->setFolder (File::isAbsolutePath (folder) ? File (folder) : File());
+
+    // Another camera handed over while its mode shows: the grid still lists
+    // the old card's clips, so list the new one.
+    if (changed && mode == BrowserMode::camera)
+        refresh();
 }
 
 Asset* AssetBrowserComponent::findAsset (int id)

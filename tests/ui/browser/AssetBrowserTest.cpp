@@ -321,6 +321,26 @@ TEST (AssetBrowser, CameraFolderWithNothingUsableGivesAnEmptyGrid)
     EXPECT_EQ (browser.getGrid().getNumTiles(), 0);
 }
 
+TEST (AssetBrowser, AnotherCameraFolderWhileInCameraModeListsTheNewCard)
+{
+    BrowserEnvironment env;
+    TempFolder first, second;
+    first.child ("FIRST.MOV").replaceWithText ("x");
+    second.child ("SECOND1.MOV").replaceWithText ("x");
+    second.child ("SECOND2.MOV").replaceWithText ("x");
+
+    AssetBrowserComponent browser;
+    browser.setCameraFolder (first.get().getFullPathName());
+    browser.setMode (BrowserMode::camera);
+    ASSERT_TRUE (cameraScanEnds (browser));
+    ASSERT_EQ (tileNames (browser), std::vector<String> ({ "FIRST.MOV" }));
+
+    browser.setCameraFolder (second.get().getFullPathName());
+    ASSERT_TRUE (cameraScanEnds (browser));
+    const auto names = tileNames (browser);
+    EXPECT_EQ (std::set<String> (names.begin(), names.end()), (std::set<String> { "SECOND1.MOV", "SECOND2.MOV" }));
+}
+
 TEST (AssetBrowser, WatcherEmptiesTheGridWhenTheCameraGoesAndRefillsItWhenItComesBack)
 {
     BrowserEnvironment env;
