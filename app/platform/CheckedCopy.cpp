@@ -1,15 +1,13 @@
 #include "platform/CheckedCopy.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileNames.h"
 #include "platform/RegularFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +15,6 @@ namespace CheckedCopy
 {
 namespace
 {
-    constexpr size_t blockSize = 8 * 1024 * 1024;
-
     juce::String lastError()    { return juce::String (std::strerror (errno)); }
 
     class FileDescriptor
@@ -40,34 +36,6 @@ namespace
         int handle;
         JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
     };
-
-    // sendfile keeps the bytes in the kernel; file systems that cannot do it
-    // get the plain read and write loop.
-    ssize_t copyBlock (int in, int out, std::vector<char>& buffer)
-    {
-        if (buffer.empty())
-        {
-            const auto sent = ::sendfile (out, in, nullptr, blockSize);
-            if (sent >= 0 || (errno != EINVAL && errno != ENOSYS))
-                return sent;
-            buffer.resize (blockSize);
-        }
-
-        ssize_t got = 0;
-        do { got = ::read (in, buffer.data(), buffer.size()); } while (got < 0 && errno == EINTR);
-
-        for (ssize_t done = 0; done < got;)
-        {
-            const auto written = ::write (out, buffer.data() + done, (size_t) (got - done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return -1;
-            done += written;
-        }
-
-        return got;
-    }
 
     juce::File temporaryFileBeside (const juce::File& target)
     {
@@ -109,11 +77,9 @@ Result copyFile (const juce::File& source, juce::File& target,
 {
     std::string reason;
     FileDescriptor in (RegularFile::openForReading (source.getFullPathName().toStdString(), reason));
-    struct stat sourceInfo {};
-
-    if (in.get() < 0 || ::fstat (in.get(), &sourceInfo) != 0)
+    if (in.get() < 0)
     {
-        errorText = in.get() < 0 ? juce::String (reason) : lastError();
+        errorText = juce::String (reason);
         return Result::failed;
     }
 
@@ -137,32 +103,12 @@ Result copyFile (const juce::File& source, juce::File& target,
         return result;
     };
 
-    std::vector<char> buffer;
+    struct stat copiedStatus {};
+    const auto copied = FileCopy::copyContents (in.get(), out.get(), shouldStop, copiedStatus, errorText);
 
-    for (;;)
-    {
-        if (shouldStop != nullptr && shouldStop())
-            return discard (Result::cancelled, {});
-
-        const auto copied = copyBlock (in.get(), out.get(), buffer);
-
-        if (copied < 0)
-            return discard (Result::failed, lastError());
-
-        if (copied == 0)
-            break;
-    }
-
-    struct stat copyInfo {};
-
-    if (::fstat (out.get(), &copyInfo) != 0 || copyInfo.st_size != sourceInfo.st_size)
-        return discard (Result::failed, "The copy is not the size of the original.");
-
-    const struct timespec times[2] = { sourceInfo.st_atim, sourceInfo.st_mtim };
-    ::futimens (out.get(), times);
-
-    if (::fchmod (out.get(), sourceInfo.st_mode & 0777) != 0)
-        return discard (Result::failed, lastError());
+    if (copied != FileCopy::Result::copied)
+        return copied == FileCopy::Result::cancelled ? discard (Result::cancelled, {})
+                                                     : discard (Result::failed, errorText);
 
     if (! out.close())
     {

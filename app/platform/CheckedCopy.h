@@ -6,7 +6,8 @@
 
 /*  Copies a file so that the copy is either whole or not there at all: the
     bytes go to a hidden temporary file in the target's folder, every write is
-    checked, the size is compared with the source's, and only then is it
+    checked, the size is compared with the source's (a source written to
+    while it is read fails the copy), and only then is it
     moved to its name, never over an existing file. A cancelled or failed
     copy removes what it wrote. Any thread.
 */

@@ -25,21 +25,6 @@ namespace
         return a.st_size == b.st_size && sameTime (a.st_mtim, b.st_mtim);
     }
 
-    bool writeAll (int fd, const char* bytes, size_t count)
-    {
-        while (count > 0)
-        {
-            const auto written = ::write (fd, bytes, count);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            count -= (size_t) written;
-        }
-        return true;
-    }
-
     // sendfile keeps the bytes in the kernel; file systems that cannot do it
     // get the plain read and write loop. Returns the bytes copied, 0 at the
     // end of the source, -1 with errno on failure.
@@ -127,6 +112,21 @@ Result copyContents (int sourceFd, int targetFd, const std::function<bool()>& sh
     }
 
     return Result::copied;
+}
+
+bool writeAll (int fd, const char* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        const auto written = ::write (fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= (size_t) written;
+    }
+    return true;
 }
 
 bool isStillAt (const std::string& pathBytes, const struct stat& status)

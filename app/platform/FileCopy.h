@@ -33,6 +33,9 @@ namespace FileCopy
     Result copyContents (int sourceFd, int targetFd, const std::function<bool()>& shouldStop,
                          struct stat& copiedStatus, juce::String& errorText);
 
+    /** Writes all count bytes, going on after a signal; false on an error. */
+    bool writeAll (int fd, const char* bytes, size_t count);
+
     /** True when pathBytes (not followed if it is a link) is still the file
         that status describes: same device, inode, size and modification time. */
     bool isStillAt (const std::string& pathBytes, const struct stat& status);

@@ -276,23 +276,6 @@ namespace
         return text;
     }
 
-    bool writeAll (int fd, const std::string& text)
-    {
-        const char* bytes = text.data();
-        size_t left = text.size();
-        while (left > 0)
-        {
-            const ssize_t written = ::write (fd, bytes, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            left -= (size_t) written;
-        }
-        return true;
-    }
-
     /** A name taken in the trash: its info file written, its marker locked. */
     struct Claim
     {
@@ -349,7 +332,7 @@ namespace
         }
 
         const auto contents = "[Trash Info]\nPath=" + Trash::encodePath (path) + "\nDeletionDate=" + deletionDate() + "\n";
-        if (! writeAll (info.get(), contents) || ::fsync (info.get()) != 0)
+        if (! FileCopy::writeAll (info.get(), contents.data(), contents.size()) || ::fsync (info.get()) != 0)
         {
             errorText = systemError ("Cannot write in the trash folder " + shownPath (parentOf (claim.infoFile)), errno);
             claim.release();
