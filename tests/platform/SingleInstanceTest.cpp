@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -552,4 +553,38 @@ TEST (SingleInstanceDeathTest, anotherUserCanNeitherTakeNorReachTheChannel)
 
     EXPECT_EQ (probes.run ("still ours"), 0);
     EXPECT_EQ (probes.waitForLines (4)[3], "got:still ours");
+}
+
+// Inside one process, for the thread checker: the worker, the message thread
+// and a later start meet, and the instance is taken down while a connection
+// is still waiting on the worker.
+TEST (SingleInstanceThreads, handsOverThenStopsWithAConnectionPending)
+{
+    testing_support::TempFolder runtime;
+    ASSERT_EQ (::chmod (runtime.get().getFullPathName().toRawUTF8(), 0700), 0);
+    testing_support::ScopedEnvironment variable ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toStdString());
+    const auto key = juce::Uuid().toString().toStdString();
+
+    auto first = std::make_unique<SingleInstance> ("CorvelaThreads", key);
+    ASSERT_EQ (first->claim ("").role, SingleInstance::Role::first);
+    std::vector<std::string> received;
+    first->serve ([&received] (const std::string& message) { received.push_back (message); });
+
+    std::atomic<bool> done { false };
+    SingleInstance::Role role = SingleInstance::Role::failed;
+    std::thread later ([&]
+    {
+        role = SingleInstance ("CorvelaThreads", key).claim ("hello").role;
+        done = true;
+    });
+    EXPECT_TRUE (testing_support::dispatchUntil ([&] { return done.load(); }));
+    later.join();
+    EXPECT_EQ (role, SingleInstance::Role::handedOver);
+    EXPECT_EQ (received, std::vector<std::string> { "hello" });
+
+    const juce::File socketFile (first->getSocketPath());
+    IdleConnections idle;
+    ASSERT_TRUE (idle.open (socketFile, lengthPrefix (5)));
+    first = nullptr;
+    EXPECT_FALSE (socketFile.exists());
 }
