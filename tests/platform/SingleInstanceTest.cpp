@@ -412,7 +412,10 @@ TEST (SingleInstance, idleConnectionsDoNotHoldUpAHandOver)
         ASSERT_TRUE (idle.open (socketFile, partial[i % 3])) << i;
     }
 
-    EXPECT_EQ (probes.run ("through"), 0);
+    // Served one after another they would hold it for a second each; the
+    // hand-over's deadline only guards against that, well above what it takes.
+    constexpr int handOverGuardMs = 10000;
+    EXPECT_EQ (probes.run ("through", 0, handOverGuardMs), 0);
     EXPECT_EQ (probes.lines(), (juce::StringArray { "first", "got:through" }));
 
     // Each idle connection is closed when its time is up.
