@@ -181,10 +181,7 @@ namespace
     private:
         std::vector<std::unique_ptr<Probe>> running;
     };
-}
 
-namespace
-{
     sockaddr_un addressOf (const juce::File& socketFile)
     {
         sockaddr_un address {};
