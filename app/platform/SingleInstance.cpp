@@ -2,15 +2,20 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,6 +23,13 @@
 namespace
 {
     using Clock = std::chrono::steady_clock;
+
+    constexpr size_t headerBytes = 4;
+    constexpr char acknowledgement = 'A';
+
+    // Slots for connections still delivering their message; past this the
+    // oldest, which has had the longest, gives way.
+    constexpr size_t maxPendingConnections = 64;
 
     std::string hexHash (const std::string& text)
     {
@@ -32,19 +44,32 @@ namespace
         return hex;
     }
 
-    socklen_t abstractAddress (const std::string& name, sockaddr_un& address)
+    bool socketAddress (const std::string& path, sockaddr_un& address, socklen_t& length)
     {
         std::memset (&address, 0, sizeof (address));
         address.sun_family = AF_UNIX;
-        const auto length = std::min (name.size(), sizeof (address.sun_path) - 1);
-        std::memcpy (address.sun_path + 1, name.data(), length);   // sun_path[0] == 0: abstract
-        return (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + length);
+        if (path.empty() || path.size() >= sizeof (address.sun_path))
+            return false;
+        std::memcpy (address.sun_path, path.data(), path.size());
+        length = (socklen_t) (offsetof (sockaddr_un, sun_path) + path.size() + 1);
+        return true;
     }
 
     struct FileDescriptor
     {
-        explicit FileDescriptor (int f) : fd (f) {}
-        ~FileDescriptor()               { if (fd >= 0) ::close (fd); }
+        explicit FileDescriptor (int f = -1) : fd (f) {}
+        FileDescriptor (FileDescriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+        FileDescriptor& operator= (FileDescriptor&& other) noexcept
+        {
+            if (this != &other)
+            {
+                reset();
+                fd = std::exchange (other.fd, -1);
+            }
+            return *this;
+        }
+        ~FileDescriptor()               { reset(); }
+        void reset()                    { if (fd >= 0) ::close (fd); fd = -1; }
         int release()                   { return std::exchange (fd, -1); }
         int fd;
     };
@@ -121,80 +146,305 @@ namespace
         return true;
     }
 
-    constexpr char acknowledgement = 'A';
+    size_t decodeSize (const std::string& header)
+    {
+        const auto byte = [&header] (size_t i) { return (size_t) (unsigned char) header[i]; };
+        return byte (0) | (byte (1) << 8) | (byte (2) << 16) | (byte (3) << 24);
+    }
+
+    std::string encodeSize (size_t size)
+    {
+        return { (char) (size & 0xff), (char) ((size >> 8) & 0xff),
+                 (char) ((size >> 16) & 0xff), (char) ((size >> 24) & 0xff) };
+    }
+
+    // False once the peer has closed its end: a start that gave up waiting
+    // has reported its failure, and its text is not applied behind its back.
+    bool peerStillWaits (int fd)
+    {
+        pollfd state { fd, POLLIN, 0 };
+        return ::poll (&state, 1, 0) >= 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+    }
+
+    const std::string unreachable = "Corvela is already running, but it could not be reached.";
 }
 
-SingleInstance::SingleInstance (std::string appName, const std::string& key, uid_t uid)
-    : socketName (appName + "." + std::to_string (::getuid()) + "." + hexHash (key)),
-      allowedUid (uid)
+//==============================================================================
+/*  The worker that serves the listening socket. It alone touches the pending
+    connections; the owner only signals the wake-up descriptor and joins it.
+    Complete messages leave it for the message thread together with their
+    connection, which the message thread answers and closes.
+*/
+class SingleInstance::Server
+{
+public:
+    Server (int listeningFd, uid_t peerUid, int messageDeadlineMs, std::weak_ptr<Handler> messageHandler)
+        : listenFd (listeningFd),
+          allowedUid (peerUid),
+          messageDeadline (std::chrono::milliseconds (messageDeadlineMs)),
+          handler (std::move (messageHandler)),
+          wakeFd (::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        // Without a way to wake it the worker could never be stopped, so it
+        // is not started: later starts then report that nobody answered.
+        if (wakeFd.fd >= 0)
+            worker = std::thread ([this] { run(); });
+    }
+
+    ~Server()
+    {
+        if (! worker.joinable())
+            return;
+        const std::uint64_t one = 1;
+        while (::write (wakeFd.fd, &one, sizeof (one)) < 0 && errno == EINTR) {}
+        worker.join();
+    }
+
+private:
+    struct Connection
+    {
+        FileDescriptor fd;
+        Clock::time_point deadline;
+        std::string received;   // the header, then the message
+    };
+
+    void run()
+    {
+        std::vector<pollfd> waitFor;
+        for (;;)
+        {
+            waitFor.clear();
+            waitFor.push_back ({ wakeFd.fd, POLLIN, 0 });
+            waitFor.push_back ({ listenFd, POLLIN, 0 });
+            for (auto& connection : connections)
+                waitFor.push_back ({ connection.fd.fd, POLLIN, 0 });
+
+            const int ready = ::poll (waitFor.data(), (nfds_t) waitFor.size(), timeoutToNextDeadline());
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (waitFor[0].revents != 0)
+                return;
+
+            const auto now = Clock::now();
+            size_t kept = 0;
+            for (size_t i = 0; i < connections.size(); ++i)
+            {
+                auto& connection = connections[i];
+                const bool done = waitFor[i + 2].revents != 0 && readFrom (connection);
+                if (done || connection.deadline <= now)
+                    continue;
+                if (kept != i)
+                    connections[kept] = std::move (connection);
+                ++kept;
+            }
+            connections.resize (kept);   // the rest are closed: delivered, broken or out of time
+
+            if (waitFor[1].revents != 0)
+                acceptWaiting();
+        }
+    }
+
+    int timeoutToNextDeadline() const
+    {
+        if (connections.empty())
+            return -1;
+
+        auto next = connections.front().deadline;
+        for (auto& connection : connections)
+            next = std::min (next, connection.deadline);
+        return millisecondsLeft (next) + 1;
+    }
+
+    void acceptWaiting()
+    {
+        for (;;)
+        {
+            FileDescriptor fd (::accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            if (fd.fd < 0)
+            {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+
+            if (! peerIsUser (fd.fd, allowedUid))
+                continue;
+
+            if (connections.size() >= maxPendingConnections)
+                connections.erase (connections.begin());
+            connections.push_back ({ std::move (fd), Clock::now() + messageDeadline, {} });
+        }
+    }
+
+    // Reads what the connection has sent; true when it is done with, having
+    // delivered its message or broken the rules.
+    bool readFrom (Connection& connection)
+    {
+        for (;;)
+        {
+            size_t wanted = headerBytes;
+            if (connection.received.size() >= headerBytes)
+            {
+                const auto size = decodeSize (connection.received);
+                if (size > maxMessageBytes)
+                    return true;
+                wanted += size;
+                if (connection.received.size() == wanted)
+                {
+                    deliver (connection);
+                    return true;
+                }
+            }
+
+            char buffer[4096];
+            const auto got = ::recv (connection.fd.fd, buffer, std::min (sizeof (buffer), wanted - connection.received.size()), 0);
+            if (got > 0)
+                connection.received.append (buffer, (size_t) got);
+            else if (got < 0 && errno == EINTR)
+                continue;
+            else
+                return ! (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        }
+    }
+
+    void deliver (Connection& connection)
+    {
+        auto answerTo = std::make_shared<FileDescriptor> (std::move (connection.fd));
+        juce::MessageManager::callAsync ([weakHandler = handler, answerTo,
+                                          message = connection.received.substr (headerBytes)]
+        {
+            // An instance going away drops the message unanswered: the later
+            // start reports that nobody answered.
+            auto messageHandler = weakHandler.lock();
+            if (messageHandler != nullptr && peerStillWaits (answerTo->fd))
+            {
+                (*messageHandler) (message);
+                ::send (answerTo->fd, &acknowledgement, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            }
+        });
+    }
+
+    const int listenFd;
+    const uid_t allowedUid;
+    const Clock::duration messageDeadline;
+    const std::weak_ptr<Handler> handler;
+    FileDescriptor wakeFd;
+    std::vector<Connection> connections;
+    std::thread worker;
+};
+
+//==============================================================================
+SingleInstance::SingleInstance (std::string name, const std::string& key, uid_t uid, Deadlines d)
+    : appName (std::move (name)),
+      socketName (appName + "." + hexHash (key) + ".socket"),
+      lockName (appName + "." + hexHash (key) + ".lock"),
+      allowedUid (uid),
+      deadlines (d)
 {
 }
 
-SingleInstance::SingleInstance (std::string appName, const std::string& key)
-    : SingleInstance (std::move (appName), key, ::getuid())
+SingleInstance::SingleInstance (std::string name, const std::string& key)
+    : SingleInstance (std::move (name), key, ::getuid(), defaultDeadlines)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (serving)
-        juce::LinuxEventLoop::unregisterFdCallback (listenFd);
+    server = nullptr;
+    messageHandler = nullptr;
+
+    // Cleared while the lock is still held, so it is never a successor's file.
     if (listenFd >= 0)
+    {
+        ::unlinkat (folder.getDescriptor(), socketName.c_str(), 0);
         ::close (listenFd);
+    }
+    if (lockFd >= 0)
+        ::close (lockFd);
 }
 
-int SingleInstance::tryBind()
+std::string SingleInstance::getSocketPath() const
 {
-    FileDescriptor fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.fd < 0)
-        return errno;
-
-    sockaddr_un address;
-    const auto length = abstractAddress (socketName, address);
-    if (::bind (fd.fd, (const sockaddr*) &address, length) != 0 || ::listen (fd.fd, 16) != 0)
-        return errno;
-
-    listenFd = fd.release();
-    return 0;
+    return folder.getPath().empty() ? std::string() : folder.getPath() + "/" + socketName;
 }
 
 SingleInstance::Outcome SingleInstance::claim (const std::string& message)
 {
-    // Two starts at once: one binds; the other may find the name bound but not
-    // yet listening for a moment, so a refused connection is tried again.
-    const auto deadline = Clock::now() + std::chrono::seconds (5);
+    folder = PrivateFolder::forApplication (appName);
+    if (folder.getStatus() == PrivateFolder::Status::unsafe)
+        return { Role::failed, folder.getProblem() };
+    if (folder.getStatus() != PrivateFolder::Status::ready)
+        return { Role::first, {} };   // no way to coordinate: run on our own
 
+    lockFd = ::openat (folder.getDescriptor(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFd < 0)
+        return { Role::first, {} };
+
+    // The lock goes with the process that holds it, however that ends.
+    if (::flock (lockFd, LOCK_EX | LOCK_NB) == 0)
+        return becomeFirst();
+
+    const bool heldByAnother = (errno == EWOULDBLOCK);
+    ::close (lockFd);
+    lockFd = -1;
+    if (! heldByAnother)
+        return { Role::first, {} };
+
+    return handOver (message);
+}
+
+SingleInstance::Outcome SingleInstance::becomeFirst()
+{
+    // A socket file here was left by an instance that ended without clearing it.
+    ::unlinkat (folder.getDescriptor(), socketName.c_str(), 0);
+
+    FileDescriptor fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (fd.fd >= 0
+        && socketAddress (folder.pathThroughDescriptor (socketName), address, length)
+        && ::bind (fd.fd, (const sockaddr*) &address, length) == 0
+        && ::listen (fd.fd, 16) == 0)
+        listenFd = fd.release();
+
+    // Without a socket the lock is still held: a later start then reports that
+    // this instance cannot be reached rather than running beside it.
+    return { Role::first, {} };
+}
+
+int SingleInstance::connectWithin (int deadlineMs) const
+{
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (! socketAddress (folder.pathThroughDescriptor (socketName), address, length))
+        return -1;
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds (deadlineMs);
     for (;;)
     {
-        const int bindError = tryBind();
-        if (bindError == 0)
-            return { Role::first, {} };
+        FileDescriptor fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (fd.fd < 0)
+            return -1;
 
-        if (bindError != EADDRINUSE)
-            return { Role::first, {} };   // no way to coordinate: run on our own
+        if (::connect (fd.fd, (const sockaddr*) &address, length) == 0)
+            return fd.release();
 
-        bool notListeningYet = false;
-        auto outcome = handOver (message, notListeningYet);
-        if (! notListeningYet || Clock::now() >= deadline)
-            return outcome;
-
+        // A full backlog (EAGAIN), or an instance that holds the lock but is
+        // not listening yet (ENOENT, ECONNREFUSED): try again until the deadline.
+        const int error = errno;
+        if (error != EAGAIN && error != ENOENT && error != ECONNREFUSED && error != EINTR)
+            return -1;
+        if (Clock::now() >= deadline)
+            return -1;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 }
 
-SingleInstance::Outcome SingleInstance::handOver (const std::string& message, bool& notListeningYet)
+SingleInstance::Outcome SingleInstance::handOver (const std::string& message)
 {
-    FileDescriptor fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor fd (connectWithin (deadlines.connectMs));
     if (fd.fd < 0)
-        return { Role::failed, "Corvela is already running, but it could not be reached." };
-
-    sockaddr_un address;
-    const auto length = abstractAddress (socketName, address);
-    if (::connect (fd.fd, (const sockaddr*) &address, length) != 0)
-    {
-        notListeningYet = (errno == ECONNREFUSED);
-        return { Role::failed, "Corvela is already running, but it could not be reached." };
-    }
+        return { Role::failed, unreachable };
 
     if (! peerIsUser (fd.fd, allowedUid))
         return { Role::failed, "Another user's program holds Corvela's start-up channel; this start was refused." };
@@ -202,13 +452,11 @@ SingleInstance::Outcome SingleInstance::handOver (const std::string& message, bo
     if (message.size() > maxMessageBytes)
         return { Role::failed, "The command line is too long to pass to the running Corvela." };
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds (acknowledgementDeadlineMs);
-    const auto size = (std::uint32_t) message.size();
-    const char header[4] { (char) (size & 0xff), (char) ((size >> 8) & 0xff),
-                           (char) ((size >> 16) & 0xff), (char) ((size >> 24) & 0xff) };
+    const auto deadline = Clock::now() + std::chrono::milliseconds (deadlines.answerMs);
+    const auto header = encodeSize (message.size());
     char answer = 0;
 
-    if (! writeAll (fd.fd, header, sizeof (header), deadline)
+    if (! writeAll (fd.fd, header.data(), header.size(), deadline)
         || ! writeAll (fd.fd, message.data(), message.size(), deadline)
         || ! readExactly (fd.fd, &answer, 1, deadline)
         || answer != acknowledgement)
@@ -219,36 +467,10 @@ SingleInstance::Outcome SingleInstance::handOver (const std::string& message, bo
 
 void SingleInstance::serve (std::function<void (const std::string&)> handler)
 {
-    jassert (listenFd >= 0 && ! serving);
-    if (listenFd < 0 || serving)
+    jassert (listenFd >= 0 && server == nullptr);
+    if (listenFd < 0 || server != nullptr)
         return;
 
-    messageHandler = std::move (handler);
-    serving = true;
-    juce::LinuxEventLoop::registerFdCallback (listenFd, [this] (int) { acceptOne(); });
-}
-
-void SingleInstance::acceptOne()
-{
-    FileDescriptor fd (::accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (fd.fd < 0 || ! peerIsUser (fd.fd, allowedUid))
-        return;
-
-    const auto deadline = Clock::now() + std::chrono::milliseconds (readDeadlineMs);
-    unsigned char header[4] {};
-    if (! readExactly (fd.fd, (char*) header, sizeof (header), deadline))
-        return;
-
-    const auto size = (size_t) header[0] | ((size_t) header[1] << 8) | ((size_t) header[2] << 16) | ((size_t) header[3] << 24);
-    if (size > maxMessageBytes)
-        return;
-
-    std::string message (size, '\0');
-    if (! readExactly (fd.fd, message.data(), size, deadline))
-        return;
-
-    if (messageHandler)
-        messageHandler (message);
-
-    writeAll (fd.fd, &acknowledgement, 1, Clock::now() + std::chrono::milliseconds (readDeadlineMs));
+    messageHandler = std::make_shared<Handler> (std::move (handler));
+    server = std::make_unique<Server> (listenFd, allowedUid, deadlines.messageMs, messageHandler);
 }

@@ -1,53 +1,69 @@
 #pragma once
 
+#include "platform/PrivateFolder.h"
+
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 /*  One running program per user and settings folder, and the hand-off of a
     later start's command line to it.
 
-    The first start binds an abstract-namespace Unix socket named after the
-    program, the user id and the key (the settings folder), so nothing is left
-    on disk: a crashed instance's name goes with its process and never blocks
-    the next start. A later start connects, checks that the listener runs as
-    the same user, sends its text (length-prefixed, at most maxMessageBytes)
-    and waits for a one-byte acknowledgement, given after the running
-    instance has handled the text.
+    The channel is a Unix socket file in a folder only the user may enter
+    (PrivateFolder), named after the program and the key (the settings
+    folder), beside a lock file. The first start takes the lock, which the
+    system lets go of when the process ends however it ends, so a socket file
+    left by a killed instance is replaced by the next start. A later start
+    connects, checks that the listener runs as the same user, sends its text
+    (length-prefixed, at most maxMessageBytes) and waits for a one-byte
+    acknowledgement, given after the running instance has handled the text.
+    Every step of that has a deadline: a running instance that is stopped or
+    swamped makes the later start fail, never wait for ever.
 
-    The running instance serves on the message thread through the framework's
-    Linux event loop. It accepts only peers of its own user (SO_PEERCRED) and
-    reads each message with a short deadline, so a peer that stalls holds the
-    message thread for at most readDeadlineMs.
+    The running instance serves on a worker thread of its own: it accepts
+    only peers of its own user (SO_PEERCRED), gives each connection
+    messageDeadlineMs to deliver its whole message, and posts only complete
+    messages of the right size to the message thread, where the handler runs
+    and the acknowledgement is sent. A connection that stalls holds nothing
+    but its own slot.
 
     Threads: claim() on any one thread before serve(); serve(), the handler
-    and the destructor on the message thread.
+    and the destructor on the message thread. The destructor stops and joins
+    the worker.
 */
 class SingleInstance final
 {
 public:
     static constexpr size_t maxMessageBytes = 64 * 1024;
-    static constexpr int readDeadlineMs = 1000;
-    static constexpr int acknowledgementDeadlineMs = 20000;
+
+    struct Deadlines
+    {
+        int connectMs;         // a later start reaching a listening instance
+        int answerMs;          // sending the text and hearing it was handled
+        int messageMs;         // the instance receiving one whole message
+    };
+
+    static constexpr Deadlines defaultDeadlines { 5000, 20000, 1000 };
 
     enum class Role
     {
-        first,        // this process holds the name and should run
+        first,        // this process holds the channel (or none can be had) and should run
         handedOver,   // another instance took the text and acknowledged it
-        failed        // another instance exists but the hand-off did not succeed
+        failed        // another instance exists, or the channel is unsafe, and the hand-off did not succeed
     };
 
     struct Outcome
     {
         Role role = Role::failed;
-        std::string error;    // for failed: why, in words for the user
+        std::string error;    // for failed: why, in one line for the user
     };
 
-    /** appName and key (any text, e.g. a folder path) make the socket's name.
+    /** appName and key (any text, e.g. a folder path) name the channel.
         allowedUid: the only user a peer may run as; the process's own user
         unless a test says otherwise. */
-    SingleInstance (std::string appName, const std::string& key, uid_t allowedUid);
+    SingleInstance (std::string appName, const std::string& key, uid_t allowedUid, Deadlines);
     SingleInstance (std::string appName, const std::string& key);
     ~SingleInstance();
 
@@ -58,19 +74,26 @@ public:
         the message thread, then acknowledged. Only after claim() gave first. */
     void serve (std::function<void (const std::string&)> handler);
 
-    /** The abstract socket name (without its leading NUL). */
-    const std::string& getSocketName() const   { return socketName; }
+    /** The socket's file (its folder's own path); empty before claim(). */
+    std::string getSocketPath() const;
 
 private:
-    int tryBind();   // 0, or the errno of the failure
-    Outcome handOver (const std::string& message, bool& notListeningYet);
-    void acceptOne();
+    class Server;
+    using Handler = std::function<void (const std::string&)>;
 
-    const std::string socketName;
+    Outcome becomeFirst();
+    Outcome handOver (const std::string& message);
+    int connectWithin (int deadlineMs) const;
+
+    const std::string appName, socketName, lockName;
     const uid_t allowedUid;
+    const Deadlines deadlines;
+
+    PrivateFolder folder;
+    int lockFd = -1;
     int listenFd = -1;
-    bool serving = false;
-    std::function<void (const std::string&)> messageHandler;
+    std::shared_ptr<Handler> messageHandler;
+    std::unique_ptr<Server> server;
 
     SingleInstance (const SingleInstance&) = delete;
     SingleInstance& operator= (const SingleInstance&) = delete;

@@ -2,8 +2,8 @@
 # Start-up as a user meets it: a first start settles the language and the
 # library folder; camera launcher starts that are not wanted end at once with
 # exit code 1 and show nothing; a later start hands its command line to the
-# running program and ends with 0; an update server named in the machine-wide
-# settings announces a newer version.
+# running program and ends with 0, or with 2 when the program does not answer;
+# an update server named in the machine-wide settings announces a newer version.
 # Usage: startup.sh <staged program>
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -63,6 +63,18 @@ gui_launch "$program"
 id=$(gui_wait_window '^Corvela$' 30) || fail "no window for the hand-off"
 timeout 30 "$program" "-connected:\"$camera\"" || fail "the later start did not end with 0"
 [ "$(xdotool search --name '^Corvela$' | wc -l)" -eq 1 ] || fail "the later start opened a window"
+
+# A running program that does not answer (stopped here) makes a later start
+# give up after its deadline with exit code 2 and one line saying why.
+kill -STOP "$gui_app_pid"
+set +e
+timeout 60 "$program" -disconnected: >/dev/null 2>"$HOME/later-start.err"
+code=$?
+set -e
+kill -CONT "$gui_app_pid"
+[ "$code" -eq 2 ] || fail "a start against a stopped program: exit code $code, expected 2"
+[ "$(wc -l < "$HOME/later-start.err")" -eq 1 ] && grep -q 'did not answer' "$HOME/later-start.err" \
+  || fail "a start against a stopped program gave no one-line reason: $(cat "$HOME/later-start.err")"
 quit_program
 grep -q 'name="assetLibMode" val="4"' "$settings" || fail "the running program did not switch to Camera mode"
 
