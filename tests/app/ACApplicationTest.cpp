@@ -100,8 +100,7 @@ namespace
             saveEnded = true;
         });
 
-        // A guard against a hang: a quit that never ends the save.
-        juce::Timer::callAfterDelay (30000, [&exporter] { exporter.cancel(); });
+        const ScopedGuard quitThatNeverEndsTheSave (30000, [&exporter] { exporter.cancel(); });
         for (int i = 0; i < 600 && ! messages->hasStopMessageBeenSent(); ++i)
             messages->runDispatchLoopUntil (50);
 

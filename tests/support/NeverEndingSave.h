@@ -36,6 +36,24 @@ namespace testing_support
         juce::Timer::callAfterDelay (20, *step);
     }
 
+    /** Runs the action once after a time unless destroyed first: a guard
+        against a hang that never outlives what it touches. */
+    class ScopedGuard final : private juce::Timer
+    {
+    public:
+        ScopedGuard (int milliseconds, std::function<void()> a) : action (std::move (a))   { startTimer (milliseconds); }
+        ~ScopedGuard() override   { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            action();
+        }
+
+        std::function<void()> action;
+    };
+
     class NeverEndingSave
     {
     public:

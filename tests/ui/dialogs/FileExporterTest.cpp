@@ -75,9 +75,12 @@ TEST (FileExporter, cancelEndsAnFfmpegThatNeverEndsAndLeavesEverythingAsItWas)
         juce::String shownText;
         int buttons = -1;
         const auto deadline = juce::Time::getMillisecondCounter() + 30000;   // a guard against a hang
+        const auto running = std::make_shared<bool> (true);   // the poll outlives the row otherwise
 
-        pollUntil ([&]
+        pollUntil ([&, running]
         {
+            if (! *running)
+                return true;
             auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             if (window == nullptr)
                 return false;
@@ -86,13 +89,14 @@ TEST (FileExporter, cancelEndsAnFfmpegThatNeverEndsAndLeavesEverythingAsItWas)
             if ((save.toolIsRunning() && shownText.contains (expectedText)) || juce::Time::getMillisecondCounter() > deadline)
             {
                 window->triggerButtonClick (juce::translate ("Cancel"));   // as the user does
-                juce::Timer::callAfterDelay (5000, [&exporter] { exporter.cancel(); });   // a guard: no Cancel to click
                 return true;
             }
             return false;
         });
 
+        const ScopedGuard noCancelButton (40000, [&exporter] { exporter.cancel(); });
         EXPECT_FALSE (exporter.runThread());
+        *running = false;
         EXPECT_TRUE (shownText.contains (expectedText)) << shownText;
         EXPECT_EQ (buttons, 1);
         EXPECT_TRUE (save.toolIsRunning());
