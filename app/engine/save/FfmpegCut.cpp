@@ -2,11 +2,11 @@
 
 #include "core/DebugLog.h"
 #include "core/TimeFormat.h"
+#include "engine/save/CheckedFileStream.h"
 #include "platform/ChildProcess.h"
 #include "platform/TrustedFile.h"
 
 #include <cmath>
-#include <cstring>
 
 juce::String formatFfmpegTime (double seconds)
 {
@@ -95,7 +95,7 @@ namespace
         {
             case Outcome::failedToStart:
                 return TRANS("The ffmpeg tool could not be started:") + "\n" + juce::String::fromUTF8 (result.program.c_str())
-                       + "\n" + juce::String (std::strerror (result.startError));
+                       + "\n" + systemErrorText (result.startError);
             case Outcome::cancelled:
                 return TRANS("The save was cancelled.");
             case Outcome::signalled:
