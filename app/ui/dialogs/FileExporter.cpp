@@ -12,10 +12,13 @@ FileExporter::FileExporter (SaveRig r, const juce::File& d, NormalizeMode m)
       rig (std::move (r)), destination (d), mode (m)
 {
     runningExporter = this;
+    setProgress (-1.0);
+    progressRelay.startTimer (100);
 }
 
 FileExporter::~FileExporter()
 {
+    progressRelay.stopTimer();
     stopThread (-1);
     if (runningExporter == this)
         runningExporter = nullptr;
@@ -23,11 +26,10 @@ FileExporter::~FileExporter()
 
 void FileExporter::run()
 {
-    setProgress (-1.0);
     setStatusMessage (TRANS("Exporting") + " " + destination.getFileName());
 
     SaveHooks hooks;
-    hooks.progress = [this] (double p) { setProgress (p); };
+    hooks.progress = [this] (double p) { jobProgress.store (p); };
     hooks.shouldCancel = [this] { return threadShouldExit(); };
 
     SaveJob job (rig, hooks);

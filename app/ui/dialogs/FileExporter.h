@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 /*  The busy window of a save: renders, normalises and (for a video) cuts the
     open clip into the destination on its "Exporter" thread, showing the
     destination's name and the progress, with a Cancel button.
@@ -13,6 +15,10 @@
     staged files are removed, so the destination and the clip stay as they
     were. The thread is never killed (a killed thread leaves locks held and
     files half-written). Message thread, except run.
+
+    The job's progress reaches the window through an atomic that a timer of
+    the message thread hands on: the framework's progress bar reads its value
+    there without a lock.
 */
 class FileExporter final : public juce::ThreadWithProgressWindow
 {
@@ -39,10 +45,19 @@ public:
     static bool askToCancelForQuit();
 
 private:
+    struct ProgressRelay final : juce::Timer
+    {
+        explicit ProgressRelay (FileExporter& e) : exporter (e)   {}
+        void timerCallback() override   { exporter.setProgress (exporter.jobProgress.load()); }
+        FileExporter& exporter;
+    };
+
     SaveRig rig;
     juce::File destination;
     NormalizeMode mode;
     SaveResult result;
+    std::atomic<double> jobProgress { -1.0 };   // written by the job, read by the relay
+    ProgressRelay progressRelay { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileExporter)
 };
