@@ -7,6 +7,7 @@
 #include "core/UninterruptibleWork.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/FileExporter.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -199,9 +200,22 @@ void ACApplication::cameraDisconnected()
 void ACApplication::systemRequestedQuit()
 {
     // A save or an import writing behind its progress window is never cut
-    // off: cancelling that window would end its worker mid-write.
+    // off: cancelling that window would end its worker mid-write. A save is
+    // first offered to be cancelled, which ends its ffmpeg and removes what it
+    // staged; the quit then waits for that cleanup.
     if (ScopedUninterruptibleWork::isRunning())
     {
+        if (! quitAwaitsWork)
+        {
+            if (askingAboutSave)
+                return;
+            askingAboutSave = true;
+            const bool quitting = FileExporter::askToCancelForQuit();
+            askingAboutSave = false;
+            if (! quitting)
+                return;
+            quitAwaitsWork = true;
+        }
         new AsyncQuitRetrier();
         return;
     }

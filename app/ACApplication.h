@@ -66,6 +66,9 @@ private:
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<SingleInstance> singleInstance;
 
+    bool quitAwaitsWork = false;    // a quit was accepted and waits for a save or an import to end
+    bool askingAboutSave = false;   // the question whether to cancel a save for a quit is up
+
     // One check of the program's version at start-up, one firmware check at
     // start-up and one for a later start that reports a camera.
     std::unique_ptr<VersionChecker> versionChecker;

@@ -122,6 +122,11 @@ namespace ChildProcess
         return line.empty() ? text + "." : text + ": " + line;
     }
 
+    std::string Result::lastErrorLine() const
+    {
+        return lastLine (errorOutput);
+    }
+
     Result run (const std::vector<std::string>& arguments, const Options& options)
     {
         Result result;

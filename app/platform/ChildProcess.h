@@ -39,6 +39,9 @@ namespace ChildProcess
         /** A sentence for the user: how the program ended, with the last line
             of its error output. */
         std::string describe() const;
+
+        /** The last line of the kept error output, without its line end. */
+        std::string lastErrorLine() const;
     };
 
     Result run (const std::vector<std::string>& arguments, const Options& options = {});

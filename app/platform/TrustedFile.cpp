@@ -1,6 +1,8 @@
 #include "platform/TrustedFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,5 +46,39 @@ namespace TrustedFile
         // Regular files never block; later reads behave as usual.
         ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
+    }
+
+    bool checkProgram (const std::string& path, std::string& resolved, std::string& reason)
+    {
+        resolved.clear();
+        char buffer[PATH_MAX];
+        if (path.empty() || ::realpath (path.c_str(), buffer) == nullptr)
+        {
+            reason = std::strerror (path.empty() ? ENOENT : errno);
+            return false;
+        }
+        resolved = buffer;
+
+        const int fd = openForReading (resolved, reason);
+        if (fd < 0)
+            return false;
+        ::close (fd);
+
+        const auto slash = resolved.find_last_of ('/');
+        const std::string folder = slash == 0 ? std::string ("/") : resolved.substr (0, slash);
+        struct stat status {};
+        if (::stat (folder.c_str(), &status) != 0)
+        {
+            reason = std::strerror (errno);
+            return false;
+        }
+
+        const bool trustedOwner = status.st_uid == 0 || status.st_uid == ::geteuid();
+        if (! S_ISDIR (status.st_mode) || ! trustedOwner || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        {
+            reason = "its folder may have been written by another user";
+            return false;
+        }
+        return true;
     }
 }

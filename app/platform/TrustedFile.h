@@ -20,4 +20,12 @@ namespace TrustedFile
     /** Opens the file for reading (close-on-exec) when it passes the rule.
         Returns the descriptor, or -1 with the reason in `reason`. */
     int openForReading (const std::string& path, std::string& reason);
+
+    /** A program the program starts (the ffmpeg tool): every symbolic link on
+        the way is followed, and the file it comes to must pass the rule and
+        lie in a folder owned by root or the user that neither group nor others
+        may write, so that nobody else can put another file in its place.
+        `resolved` gets the file the path comes to (empty when it comes to
+        nothing); true when that file may be started, else the reason. */
+    bool checkProgram (const std::string& path, std::string& resolved, std::string& reason);
 }

@@ -133,6 +133,10 @@ void MainContentComponent::saveCurrentFile()
     giveBackAudio();
     const auto result = exporter.getResult();
 
+    // A cancelled save left everything as it was: nothing to tell.
+    if (result.cancelled)
+        return;
+
     if (! result.saved)
     {
         NativeMessageBox::showMessageBox (MessageBoxIconType::WarningIcon, TRANS("Error"), result.errorText);

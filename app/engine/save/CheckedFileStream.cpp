@@ -5,9 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+juce::String systemErrorText (int error)
+{
+    return juce::translate (juce::String (std::strerror (error)));
+}
+
 juce::String CheckedFileStream::Status::describe() const
 {
-    return error == 0 ? juce::String() : juce::String (std::strerror (error));
+    return error == 0 ? juce::String() : systemErrorText (error);
 }
 
 std::unique_ptr<CheckedFileStream> CheckedFileStream::open (const juce::File& file, juce::String& errorText,
@@ -16,7 +21,7 @@ std::unique_ptr<CheckedFileStream> CheckedFileStream::open (const juce::File& fi
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
     {
-        errorText = "Could not open \"" + file.getFullPathName() + "\" for writing: " + juce::String (std::strerror (errno));
+        errorText = TRANS("Could not open the file for writing:") + "\n" + file.getFullPathName() + "\n" + systemErrorText (errno);
         return nullptr;
     }
     return std::unique_ptr<CheckedFileStream> (new CheckedFileStream (fd, juce::jmax ((size_t) 4096, bufferSize)));

@@ -54,3 +54,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (CheckedFileStream)
 };
+
+/** The system's text for an errno value, through the translation mappings. */
+juce::String systemErrorText (int error);

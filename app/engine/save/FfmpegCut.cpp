@@ -1,7 +1,10 @@
 #include "engine/save/FfmpegCut.h"
 
+#include "core/DebugLog.h"
 #include "core/TimeFormat.h"
+#include "engine/save/CheckedFileStream.h"
 #include "platform/ChildProcess.h"
+#include "platform/TrustedFile.h"
 
 #include <cmath>
 
@@ -52,17 +55,79 @@ std::vector<std::string> buildCutArguments (const CutRequest& r)
     return a;
 }
 
+namespace
+{
+    /** The command as one line for the diagnostic log, arguments with blanks quoted. */
+    juce::String commandLine (const std::vector<std::string>& arguments)
+    {
+        juce::StringArray parts;
+        for (const auto& a : arguments)
+        {
+            const auto part = juce::String::fromUTF8 (a.c_str());
+            parts.add (part.containsAnyOf (" \t\"'") ? part.quoted() : part);
+        }
+        return parts.joinIntoString (" ");
+    }
+
+    /** Why the tool at path may not be started, or empty when it may; the
+        file to start lands in program. */
+    juce::String refuseTool (const juce::String& path, std::string& program)
+    {
+        std::string reason;
+        if (TrustedFile::checkProgram (path.toStdString(), program, reason))
+            return {};
+
+        if (program.empty())
+            return TRANS("The ffmpeg tool could not be found:") + "\n" + path;
+
+        const auto shown = program == path.toStdString() ? path : path + " -> " + juce::String::fromUTF8 (program.c_str());
+        return TRANS("The ffmpeg tool was not started, because someone other than you or the administrator could have changed it:")
+               + "\n" + shown + "\n" + juce::translate (juce::String::fromUTF8 (reason.c_str()));
+    }
+
+    juce::String describeFailure (const ChildProcess::Result& result)
+    {
+        using Outcome = ChildProcess::Result::Outcome;
+        const auto detail = juce::String::fromUTF8 (result.lastErrorLine().c_str());
+        const auto withDetail = [&detail] (const juce::String& text) { return detail.isEmpty() ? text : text + "\n" + detail; };
+
+        switch (result.outcome)
+        {
+            case Outcome::failedToStart:
+                return TRANS("The ffmpeg tool could not be started:") + "\n" + juce::String::fromUTF8 (result.program.c_str())
+                       + "\n" + systemErrorText (result.startError);
+            case Outcome::cancelled:
+                return TRANS("The save was cancelled.");
+            case Outcome::signalled:
+                return withDetail (TRANS("The ffmpeg tool ended abnormally."));
+            case Outcome::exited:
+                break;
+        }
+        return withDetail (TRANS("The ffmpeg tool failed with exit code <code>.").replace ("<code>", juce::String (result.exitCode)));
+    }
+}
+
 juce::String runCut (const CutRequest& request, std::function<bool()> shouldCancel)
 {
+    std::string program;
+    if (const auto refused = refuseTool (request.ffmpegPath, program); refused.isNotEmpty())
+        return refused;
+
+    // The file that was checked is the file that runs, whatever the links
+    // on the way come to mean meanwhile.
+    auto arguments = buildCutArguments (request);
+    arguments.front() = program;
+    debugLog ("%s\n", commandLine (arguments).toRawUTF8());
+
     ChildProcess::Options options;
     options.shouldCancel = std::move (shouldCancel);
 
-    const auto result = ChildProcess::run (buildCutArguments (request), options);
+    const auto result = ChildProcess::run (arguments, options);
     if (! result.succeeded())
-        return juce::String::fromUTF8 (result.describe().c_str());
+        return describeFailure (result);
 
     const juce::File output (request.destination);
     if (! output.existsAsFile() || output.getSize() == 0)
-        return "ffmpeg finished but wrote nothing to \"" + request.destination + "\".";
+        return TRANS("The ffmpeg tool finished but wrote nothing to:") + "\n" + request.destination;
     return {};
 }

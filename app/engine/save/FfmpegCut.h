@@ -34,6 +34,9 @@ struct CutRequest
 std::vector<std::string> buildCutArguments (const CutRequest& request);
 
 /** Runs the tool for the request and checks its exit code and that the output
-    exists and is not empty. Empty on success, else a text for the user.
-    shouldCancel is asked while the tool runs. */
+    exists and is not empty. The tool is started only when the file its path
+    comes to passes the TrustedFile rule for programs, and its command line
+    goes to the diagnostic log first. Empty on success, else a text for the
+    user (translated). shouldCancel is asked while the tool runs; true ends
+    the tool and everything it started. */
 juce::String runCut (const CutRequest& request, std::function<bool()> shouldCancel = {});

@@ -15,7 +15,13 @@
 
 namespace
 {
-    const char* const inUseText = "This file is currently in use. Please save the file with a different name or in a different folder.";
+    juce::String inUseText()
+    {
+        return TRANS("This file is currently in use. Please save the file with a different name or in a different folder.");
+    }
+
+    juce::String nothingOpenText()   { return TRANS("Nothing is open to save."); }
+    juce::String noSoundText()       { return TRANS("The clip has no sound to save."); }
 
     /** Restores the player's gain when the save ends, however it ends. */
     struct UnityGain
@@ -87,8 +93,8 @@ namespace
 
     juce::String writeFailure (const juce::File& file, const CheckedFileStream::Status& status)
     {
-        return "Could not write \"" + file.getFullPathName() + "\": "
-               + (status.error != 0 ? status.describe() : juce::String ("the sound could not be encoded")) + ".";
+        return TRANS("Could not write the file:") + "\n" + file.getFullPathName() + "\n"
+               + (status.error != 0 ? status.describe() : TRANS("The sound could not be encoded."));
     }
 }
 
@@ -106,19 +112,30 @@ juce::String SaveJob::refuseSource (const juce::File& destination) const
 {
     const juce::File source (rig.player->getInfo().path);
     if (SafeFiles::isSameFile (destination, source))
-        return inUseText;
+        return inUseText();
     if (rig.videoPlayer != nullptr && rig.videoPlayer == rig.player
         && SafeFiles::isSameFile (destination, juce::File (juce::String::fromUTF8 (rig.videoPlayer->getSourcePath().c_str()))))
-        return inUseText;
+        return inUseText();
     return SaveTargets::whyNotWritable (destination);
+}
+
+SaveResult SaveJob::noteCancel (SaveResult result) const
+{
+    result.cancelled = ! result.saved && cancelled();
+    return result;
 }
 
 SaveResult SaveJob::exportFile (const juce::File& destination, NormalizeMode mode)
 {
+    return noteCancel (exportWithPlayer (destination, mode));
+}
+
+SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMode mode)
+{
     SaveResult result;
     if (rig.player == nullptr)
     {
-        result.errorText = "Nothing is open to save.";
+        result.errorText = nothingOpenText();
         return result;
     }
 
@@ -128,11 +145,11 @@ SaveResult SaveJob::exportFile (const juce::File& destination, NormalizeMode mod
     const UnityGain unity (*rig.player);
 
     if (destination.hasFileExtension ("wav"))
-        return renderToWav (destination, mode);
+        return renderStaged (destination, mode);
 
     if (rig.videoPlayer == nullptr || rig.videoPlayer != rig.player)
     {
-        result.errorText = "Sound can only be saved as a \".wav\" file.";
+        result.errorText = TRANS("Sound can only be saved as a WAV file.");
         return result;
     }
 
@@ -141,10 +158,15 @@ SaveResult SaveJob::exportFile (const juce::File& destination, NormalizeMode mod
 
 SaveResult SaveJob::renderToWav (const juce::File& target, NormalizeMode mode)
 {
+    return noteCancel (renderStaged (target, mode));
+}
+
+SaveResult SaveJob::renderStaged (const juce::File& target, NormalizeMode mode)
+{
     SaveResult result;
     if (rig.player == nullptr)
     {
-        result.errorText = "Nothing is open to save.";
+        result.errorText = nothingOpenText();
         return result;
     }
 
@@ -174,7 +196,7 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
 
     if (! (e > s))
     {
-        result.errorText = "The trimmed range is empty: nothing to save.";
+        result.errorText = TRANS("The trimmed range is empty: nothing to save.");
         return result;
     }
 
@@ -222,7 +244,7 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
     if (cutError.isNotEmpty())
     {
         result.saved = false;
-        result.errorText = cancelled() ? juce::String ("The save was cancelled.") : cutError;
+        result.errorText = cancelled() ? TRANS("The save was cancelled.") : cutError;
         return result;
     }
 
@@ -252,9 +274,9 @@ SaveResult SaveJob::renderAndNormalize (const juce::File& file, NormalizeMode mo
 
     // The rendered file is kept as it is when normalising fails.
     if (! render.peakFinite)
-        result.warningText = "The sound was saved without normalising: the effects gave invalid samples.";
+        result.warningText = TRANS("The sound was saved without normalising: the effects gave invalid samples.");
     else if (const auto why = normalizeWav (file, render.peak, normalizeLevelDb (mode)); why.isNotEmpty())
-        result.warningText = "The sound was saved without normalising: " + why;
+        result.warningText = TRANS("The sound was saved without normalising:") + "\n" + why;
     return result;
 }
 
@@ -263,14 +285,14 @@ SaveResult SaveJob::renderBlocks (const BlockConsumer& consume)
     SaveResult result;
     if (rig.player == nullptr)
     {
-        result.errorText = "Nothing is open to save.";
+        result.errorText = nothingOpenText();
         return result;
     }
 
     const MediaInfo info = rig.player->getInfo();
     if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
     {
-        result.errorText = "The clip has no sound to save.";
+        result.errorText = noSoundText();
         return result;
     }
 
@@ -287,12 +309,12 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
 
     if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
     {
-        render.errorText = "The clip has no sound to save.";
+        render.errorText = noSoundText();
         return render;
     }
     if (! isWritableBitDepth (info.bitsPerSample))
     {
-        render.errorText = "The clip's sound (" + juce::String (info.bitsPerSample) + " bits) cannot be written as WAV.";
+        render.errorText = TRANS("The clip's sound (<bits> bits) cannot be written as WAV.").replace ("<bits>", juce::String (info.bitsPerSample));
         return render;
     }
 
@@ -307,7 +329,8 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
                              info.bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
-        render.errorText = "Could not write \"" + file.getFullPathName() + "\": the sound's format is not supported by WAV.";
+        render.errorText = TRANS("Could not write the file:") + "\n" + file.getFullPathName() + "\n"
+                           + TRANS("The sound's format is not supported by WAV.");
         return render;
     }
     stream.release();   // the writer owns it now
@@ -374,7 +397,7 @@ SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mod
     {
         if (cancelled())
         {
-            render.errorText = "The save was cancelled.";
+            render.errorText = TRANS("The save was cancelled.");
             return render;
         }
 
@@ -420,12 +443,12 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
 {
     // An infinite peak would scale every sample to 0, a NaN one to NaN.
     if (! std::isfinite (peak) || ! std::isfinite (levelDb))
-        return "the sound holds invalid samples.";
+        return TRANS("The sound holds invalid samples.");
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
-        return "\"" + file.getFullPathName() + "\" could not be read as WAV.";
+        return TRANS("The file could not be read as WAV:") + "\n" + file.getFullPathName();
 
     juce::String error;
     auto staged = StagedFile::besides (file, error);
@@ -442,7 +465,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         wav.createWriterFor (stream.get(), reader->sampleRate, juce::AudioChannelSet::canonicalChannelSet (numChannels),
                              (int) reader->bitsPerSample, reader->metadataValues, 0));
     if (writer == nullptr)
-        return "The WAV format of \"" + file.getFullPathName() + "\" cannot be written.";
+        return TRANS("The WAV format of the file cannot be written:") + "\n" + file.getFullPathName();
     stream.release();
 
     const double target = std::pow (10.0, (double) levelDb / 20.0);
@@ -454,7 +477,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         const int k = (int) juce::jmin<juce::int64> (blockSize, reader->lengthInSamples - position);
         buffer.clear();
         if (! reader->read (&buffer, 0, k, position, true, true))
-            return "\"" + file.getFullPathName() + "\" could not be read to the end.";
+            return TRANS("The file could not be read to the end:") + "\n" + file.getFullPathName();
         if (gain != 1.0f)
             buffer.applyGain (0, k, gain);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, k))

@@ -58,6 +58,7 @@ struct SaveHooks
 struct SaveResult
 {
     bool saved = false;
+    bool cancelled = false;     // nothing was saved because the job was asked to stop
     juce::String errorText;     // why nothing was saved
     juce::String warningText;   // saved, but not all as asked (normalisation failed)
 
@@ -101,6 +102,9 @@ private:
     struct Render { bool ok = false; juce::String errorText; float peak = 0.0f; bool peakFinite = true; };
 
     SaveResult exportVideo (const juce::File& destination, NormalizeMode mode);
+    SaveResult exportWithPlayer (const juce::File& destination, NormalizeMode mode);
+    SaveResult renderStaged (const juce::File& target, NormalizeMode mode);
+    SaveResult noteCancel (SaveResult result) const;
     SaveResult renderAndNormalize (const juce::File& file, NormalizeMode mode);
     Render renderInto (const juce::File& file, NormalizeMode mode);
     Render renderThrough (const MediaInfo& info, NormalizeMode mode, const BlockConsumer& consume);

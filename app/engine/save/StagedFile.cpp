@@ -1,5 +1,7 @@
 #include "engine/save/StagedFile.h"
 
+#include "engine/save/CheckedFileStream.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,7 +26,7 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const 
 {
     if (! folder.isDirectory())
     {
-        errorText = "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+        errorText = TRANS("The folder does not exist:") + "\n" + folder.getFullPathName();
         return nullptr;
     }
 
@@ -33,7 +35,7 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const 
     const int fd = ::mkostemps (name.data(), (int) suffix.getNumBytesAsUTF8(), O_CLOEXEC);
     if (fd < 0)
     {
-        errorText = "Could not write in \"" + folder.getFullPathName() + "\": " + juce::String (std::strerror (errno));
+        errorText = TRANS("Could not write in the folder:") + "\n" + folder.getFullPathName() + "\n" + systemErrorText (errno);
         return nullptr;
     }
     ::close (fd);
@@ -60,7 +62,7 @@ bool StagedFile::commitTo (const juce::File& target, juce::String& errorText)
     const int fd = ::open (from.toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync (fd) != 0)
     {
-        errorText = "Could not write \"" + to + "\": " + juce::String (std::strerror (errno));
+        errorText = TRANS("Could not write the file:") + "\n" + to + "\n" + systemErrorText (errno);
         if (fd >= 0)
             ::close (fd);
         return false;
@@ -72,7 +74,7 @@ bool StagedFile::commitTo (const juce::File& target, juce::String& errorText)
 
     if (::rename (from.toRawUTF8(), to.toRawUTF8()) != 0)
     {
-        errorText = "Could not write \"" + to + "\": " + juce::String (std::strerror (errno));
+        errorText = TRANS("Could not write the file:") + "\n" + to + "\n" + systemErrorText (errno);
         return false;
     }
 
@@ -87,20 +89,20 @@ namespace SaveTargets
     {
         const auto path = target.getFullPathName();
         if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            return "No folder was given for \"" + target.getFileName() + "\".";
+            return TRANS("No folder was given for the file:") + "\n" + target.getFileName();
 
         const auto folder = target.getParentDirectory();
         if (! folder.isDirectory())
-            return "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+            return TRANS("The folder does not exist:") + "\n" + folder.getFullPathName();
 
         struct stat st {};
         if (::stat (path.toRawUTF8(), &st) != 0)
             return {};
         if (S_ISDIR (st.st_mode))
-            return "\"" + path + "\" is a folder.";
+            return TRANS("A folder has the name of the file:") + "\n" + path;
         // A file its owner marked read-only stays as it is, also for root.
         if ((st.st_mode & 0222) == 0 || ::access (path.toRawUTF8(), W_OK) != 0)
-            return "\"" + path + "\" is read-only.";
+            return TRANS("The file is read-only:") + "\n" + path;
         return {};
     }
 }

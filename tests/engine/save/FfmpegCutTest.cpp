@@ -116,7 +116,7 @@ TEST (FfmpegCut, FailuresAreReported)
 
     struct Row { const char* what; std::function<void (CutRequest&)> change; const char* textPart; };
     const std::vector<Row> rows {
-        { "missing tool",   [&] (CutRequest& c) { c.ffmpegPath = folder.child ("ffmpeg").getFullPathName(); }, "Could not start" },
+        { "missing tool",   [&] (CutRequest& c) { c.ffmpegPath = folder.child ("ffmpeg").getFullPathName(); }, "could not be found" },
         { "missing folder", [&] (CutRequest& c) { c.destination = folder.child ("none/out.mov").getFullPathName(); }, "exit code" },
         { "unreadable source", [&] (CutRequest& c) { c.source = folder.child ("none.mov").getFullPathName(); }, "exit code" },
         { "tool writes nothing", [&] (CutRequest& c) { c.ffmpegPath = "/bin/true"; }, "wrote nothing" },

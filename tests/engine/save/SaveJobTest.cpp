@@ -173,9 +173,9 @@ TEST (SaveJob, RefusesToOverwriteTheClipOrAProtectedFile)
         { "a link to the WAV",    false, dir + "/symlink.wav",      "currently in use" },
         { "a read-only file",     true,  dir + "/kept.mov",         "read-only" },
         { "a missing folder",     true,  dir + "/none/b.mov",       "does not exist" },
-        { "a folder",             true,  dir + "/sub",              "is a folder" },
-        { "sound as video",       false, dir + "/b.mov",            ".wav" },
-        { "no ffmpeg",            true,  dir + "/b.mov",            "Could not start", dir + "/no-ffmpeg" },
+        { "a folder",             true,  dir + "/sub",              "A folder has the name" },
+        { "sound as video",       false, dir + "/b.mov",            "WAV file" },
+        { "no ffmpeg",            true,  dir + "/b.mov",            "could not be found", dir + "/no-ffmpeg" },
     };
 
     for (const auto& row : rows)
@@ -256,6 +256,7 @@ TEST (SaveJob, CancellingEndsTheRenderAndWritesNothing)
 
     const auto result = SaveJob (rig.forPlayer (rig.audio), hooks).exportFile (folder.child ("out.wav"), NormalizeMode::off);
     EXPECT_FALSE (result.saved);
+    EXPECT_TRUE (result.cancelled);
     EXPECT_EQ (namesIn (folder.get()), juce::StringArray());
     EXPECT_TRUE (rig.audioEnabled);
 }
@@ -282,4 +283,71 @@ TEST (SaveJob, NormalisingLeavesTheFileAsItWasWhenItCannot)
 
     EXPECT_EQ (SaveJob::normalizeWav (file, 0.0f, -3.0f), "");   // a peak of 0 counts as 1: the gain is 0.708
     EXPECT_NEAR (maxVolumeDb (file), maxVolumeDb (fixture ("audio_48k.wav")) - 3.0, 0.1);
+}
+
+namespace
+{
+    /** The program's Japanese translation for the scope. */
+    struct ScopedJapanese
+    {
+        ScopedJapanese()
+        {
+            const juce::File file (juce::String (CORVELA_SOURCE_DIR) + "/app/resources/Localize/strings.trans");
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (file, false));
+        }
+        ~ScopedJapanese()   { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+    };
+}
+
+TEST (SaveJob, WhatASaveTellsTheUserIsInJapanese)
+{
+    testing_support::TempFolder folder, tools;
+    const auto clip = folder.child ("a.mov");
+    ASSERT_TRUE (fixture ("video_h264_aac.mov").copyFileTo (clip));
+    const auto readOnly = folder.child ("kept.mov");
+    readOnly.replaceWithText ("the old file");
+    readOnly.setReadOnly (true);
+    folder.child ("sub").createDirectory();
+    const auto dir = folder.get().getFullPathName();
+
+    // A tool in a folder anyone may write to is never started.
+    ::chmod (tools.get().getFullPathName().toRawUTF8(), 0777);
+    const auto exposedTool = tools.child ("ffmpeg");
+    ASSERT_TRUE (juce::File (ffmpegTool()).copyFileTo (exposedTool));
+    ::chmod (exposedTool.getFullPathName().toRawUTF8(), 0755);
+
+    struct Row { const char* what; bool video; Trim trim; juce::String destination; juce::String ffmpeg; const char* english; };
+    const std::vector<Row> rows {
+        { "empty range",    true,  { 1.0, 1.0 }, dir + "/b.mov",    {}, "The trimmed range is empty: nothing to save." },
+        { "sound as video", false, { 0.5, 1.5 }, dir + "/b.mov",    {}, "Sound can only be saved as a WAV file." },
+        { "the clip",       true,  { 0.5, 1.5 }, dir + "/./a.mov",  {}, "This file is currently in use. Please save the file with a different name or in a different folder." },
+        { "missing folder", true,  { 0.5, 1.5 }, dir + "/none/b.mov", {}, "The folder does not exist:" },
+        { "a folder",       true,  { 0.5, 1.5 }, dir + "/sub",      {}, "A folder has the name of the file:" },
+        { "read-only",      true,  { 0.5, 1.5 }, dir + "/kept.mov", {}, "The file is read-only:" },
+        { "no ffmpeg",      true,  untouched,    dir + "/b.mov",    dir + "/no-ffmpeg", "The ffmpeg tool could not be found:" },
+        { "exposed ffmpeg", true,  untouched,    dir + "/b.mov",    exposedTool.getFullPathName(),
+          "The ffmpeg tool was not started, because someone other than you or the administrator could have changed it:" },
+        { "ffmpeg fails",   true,  untouched,    dir + "/b.mov",    "/bin/false", "The ffmpeg tool failed with exit code <code>." },
+    };
+
+    const ScopedJapanese japanese;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto shown = juce::translate (row.english).replace ("<code>", "1");
+        ASSERT_NE (juce::translate (row.english), juce::String (row.english)) << "no Japanese entry";
+
+        Rig rig;
+        IMediaPlayer& player = row.video ? (IMediaPlayer&) rig.video : (IMediaPlayer&) rig.audio;
+        rig.open (player, row.video ? clip : fixture ("audio_48k.wav"));
+        setTrim (player, row.trim);
+        auto saveRig = rig.forPlayer (player);
+        if (row.ffmpeg.isNotEmpty())
+            saveRig.ffmpegPath = row.ffmpeg;
+
+        const auto result = SaveJob (saveRig).exportFile (juce::File (row.destination), NormalizeMode::off);
+        EXPECT_FALSE (result.saved);
+        EXPECT_TRUE (result.errorText.startsWith (shown)) << result.errorText;
+        player.close();
+    }
 }

@@ -1,5 +1,7 @@
 #include "engine/AudioPlayer.h"
 #include "ui/dialogs/FileExporter.h"
+#include "support/NeverEndingSave.h"
+#include "support/ShownTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +58,52 @@ TEST (FileExporter, runsTheSaveOnItsThreadAndReportsWhatCameOfIt)
 
     EXPECT_GT (folder.child ("saved.wav").getSize(), 100000);
     audio.player.close();
+}
+
+// In Japanese, so that the shown text is seen to come through the translation.
+TEST (FileExporter, cancelEndsAnFfmpegThatNeverEndsAndLeavesEverythingAsItWas)
+{
+    for (const bool withNewSound : { false, true })
+    {
+        SCOPED_TRACE (withNewSound ? "with a rendered sound" : "the clip's own sound");
+        const ScopedJapaneseMappings japanese;
+        NeverEndingSave save;
+        FileExporter exporter (save.rig (withNewSound), save.destination, NormalizeMode::off);
+
+        const auto expectedText = juce::String (juce::CharPointer_UTF8 ("\xe6\x9b\xb8\xe3\x81\x8d\xe5\x87\xba\xe3\x81\x97\xe4\xb8\xad"))
+                                  + " out.mov";   // "Exporting" in Japanese, then the name
+        juce::String shownText;
+        int buttons = -1;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;   // a guard against a hang
+        const auto running = std::make_shared<bool> (true);   // the poll outlives the row otherwise
+
+        pollUntil ([&, running]
+        {
+            if (! *running)
+                return true;
+            auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            if (window == nullptr)
+                return false;
+            shownText = window->getDescription();
+            buttons = window->getNumButtons();
+            if ((save.toolIsRunning() && shownText.contains (expectedText)) || juce::Time::getMillisecondCounter() > deadline)
+            {
+                window->triggerButtonClick (juce::translate ("Cancel"));   // as the user does
+                return true;
+            }
+            return false;
+        });
+
+        const ScopedGuard noCancelButton (40000, [&exporter] { exporter.cancel(); });
+        EXPECT_FALSE (exporter.runThread());
+        *running = false;
+        EXPECT_TRUE (shownText.contains (expectedText)) << shownText;
+        EXPECT_EQ (buttons, 1);
+        EXPECT_TRUE (save.toolIsRunning());
+        EXPECT_TRUE (exporter.getResult().cancelled);
+        EXPECT_FALSE (exporter.getResult().saved);
+        EXPECT_TRUE (save.toolProcessesEnd());
+        save.expectEverythingAsItWas();
+        EXPECT_TRUE (save.audioEnabled.load());
+    }
 }
