@@ -82,7 +82,7 @@ namespace
         MediaLimits::frameDurationMicroseconds (rate);
     }
 
-    /** Throws the player's refusal (or Stopped) for a clip it would not play. */
+    /** Throws the player's refusal, in its words, for a clip it would not play. */
     OpenClip openAsThePlayerDoes (const juce::File& clip, StopCheck& stop, int maxDecoderThreads)
     {
         OpenClip open;
