@@ -17,7 +17,7 @@ ClipPictureWorkers::Picture ClipPictureWorkers::read (const juce::File& clip, ju
     // What the item shows is the file read back at the library's size, a
     // fraction of the full picture's memory.
     Picture result;
-    result.probe = FirstPictureProbe::probe (clip, fullSize, stop);
+    result.probe = SinglePictureDecoder::firstPicture (clip, fullSize, stop);
 
     if (result.probe.hasPicture)
     {

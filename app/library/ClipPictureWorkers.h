@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FirstPictureProbe.h"
+#include "engine/SinglePictureDecoder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,7 +26,7 @@ class ClipPictureWorkers final
 public:
     struct Picture
     {
-        FirstPictureProbe::Result probe;   // whether the clip opens
+        SinglePictureDecoder::Result probe;   // whether the clip opens
         juce::MemoryBlock jpeg;            // its first picture as a thumbnail file; empty when none
         juce::Image picture;               // that file's picture as the library reads it back
     };

@@ -261,19 +261,17 @@ juce::Image ThumbnailUpdater::makeImage (const juce::File& mediaFile, juce::uint
     if (player == nullptr)
         return {};
 
+    // A stop ends a read that stalls on the camera's storage.
+    if (isVideo)
+        return player->firstPicture (mediaFile, [this, clipGeneration] { return isCancelled (clipGeneration); });
+
     auto& media = player->getPlayer();
     std::string errorText;
 
     if (! media.open (mediaFile, &errorText))
         return {};
 
-    juce::Image image;
-
-    if (isVideo)
-        image = player->getCurrentFrameImage();
-    else
-        image = renderSoundWaveform (*player, clipGeneration);
-
+    auto image = renderSoundWaveform (*player, clipGeneration);
     media.close();
     return image;
 }

@@ -35,8 +35,8 @@ class ThumbnailUpdater final : private juce::Thread,
 public:
     using PlayerFactory = std::function<std::unique_ptr<ThumbnailPlayer>()>;
 
-    /** With the program's player (a VideoPlayer of its own per run of clips),
-        or another factory (tests). */
+    /** With the program's thumbnail player (one of its own per run of
+        clips), or another factory (tests). */
     explicit ThumbnailUpdater (PlayerFactory playerFactory = createVideoThumbnailPlayer);
     ~ThumbnailUpdater() override;
 

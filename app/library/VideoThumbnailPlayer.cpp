@@ -1,5 +1,6 @@
 #include "library/ThumbnailPlayer.h"
 
+#include "engine/SinglePictureDecoder.h"
 #include "engine/VideoPlayer.h"
 
 namespace
@@ -8,7 +9,12 @@ namespace
     {
     public:
         IMediaPlayer& getPlayer() override              { return player; }
-        juce::Image getCurrentFrameImage() override     { return player.getCurrentFrameImage(); }
+
+        juce::Image firstPicture (const juce::File& clip, const std::function<bool()>& shouldStop) override
+        {
+            juce::Image picture;
+            return SinglePictureDecoder::firstPicture (clip, picture, shouldStop).hasPicture ? picture : juce::Image();
+        }
 
         void setRenderingSound (bool shouldRender) override
         {

@@ -6,7 +6,7 @@
 #include "core/UninterruptibleWork.h"
 #include "engine/MediaInfo.h"
 #include "engine/save/JpegFile.h"
-#include "engine/save/NativeFrame.h"
+#include "engine/SinglePictureDecoder.h"
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "ui/AppCommands.h"
@@ -187,7 +187,7 @@ void MainContentComponent::setPosterFrame()
     if (currentAsset == nullptr)
         return;
 
-    const auto picture = NativeFrame::currentPicture (videoPlayer);
+    const auto picture = SinglePictureDecoder::currentPicture (videoPlayer);
     if (! picture.isValid())
         return;
 
@@ -210,7 +210,7 @@ void MainContentComponent::exportSnapshot()
     if (! chooser.browseForFileToSave (true))
         return;
 
-    const auto picture = NativeFrame::currentPicture (videoPlayer);
+    const auto picture = SinglePictureDecoder::currentPicture (videoPlayer);
     if (! picture.isValid())
         return;
 

@@ -105,8 +105,17 @@ namespace
     public:
         explicit FakeThumbnailPlayer (FakeControl& c) : player (c) {}
         IMediaPlayer& getPlayer() override          { return player; }
-        juce::Image getCurrentFrameImage() override { return player.frame(); }
         void setRenderingSound (bool) override      {}
+
+        juce::Image firstPicture (const juce::File& clip, const std::function<bool()>&) override
+        {
+            std::string error;
+            if (! player.open (clip, &error))
+                return {};
+            auto picture = player.frame();
+            player.close();
+            return picture;
+        }
 
     private:
         FakePlayer player;

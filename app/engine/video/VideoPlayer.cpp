@@ -1,6 +1,7 @@
 #include "engine/video/VideoPlayer.h"
 
 #include "core/DebugLog.h"
+#include "engine/SinglePictureDecoder.h"
 #include "engine/video/MediaLimits.h"
 #include "engine/video/VideoPlayerInternals.h"
 #include "platform/FileNames.h"
@@ -476,12 +477,12 @@ juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
             seconds = MediaClock::toSeconds ((*head)->timestamp);
     }
 
-    // A player of its own opens at the clip's size and lands on the same picture.
-    VideoPlayer native;
-    if (! native.open (juce::File (juce::String::fromUTF8 (getSourcePath().c_str())), nullptr))
+    // Read afresh from the file at the clip's size: the queues keep the view's size.
+    juce::Image picture;
+    const auto clip = juce::File (juce::String::fromUTF8 (getSourcePath().c_str()));
+    if (! SinglePictureDecoder::pictureAt (clip, seconds + getStartOffsetSeconds(), picture).hasPicture)
         return {};
-    native.setPosition (seconds);
-    return native.getCurrentFrameImage();
+    return picture;
 }
 
 bool VideoPlayer::setAudioOnly (bool shouldBeAudioOnly)

@@ -2,7 +2,7 @@
 // written as JPEG without ever leaving a half-written file.
 #include "SaveTestSupport.h"
 #include "engine/save/JpegFile.h"
-#include "engine/save/NativeFrame.h"
+#include "engine/SinglePictureDecoder.h"
 
 using namespace save_testing;
 
@@ -63,7 +63,7 @@ TEST_F (LargeClip, TheSnapshotIsThePictureOnScreenAtTheClipsOwnSize)
         ASSERT_EQ (frameIndexOf (shown), n);
 
         juce::String why;
-        const auto picture = NativeFrame::currentPicture (player, &why);
+        const auto picture = SinglePictureDecoder::currentPicture (player, &why);
         ASSERT_TRUE (picture.isValid()) << why;
         EXPECT_EQ (picture.getWidth(), 1920);
         EXPECT_EQ (picture.getHeight(), 1080);
@@ -72,14 +72,14 @@ TEST_F (LargeClip, TheSnapshotIsThePictureOnScreenAtTheClipsOwnSize)
 
     testing_support::TempFolder out;
     const auto target = out.child ("snap $(touch x).jpg");
-    ASSERT_EQ (JpegFile::write (NativeFrame::currentPicture (player), target), "");
+    ASSERT_EQ (JpegFile::write (SinglePictureDecoder::currentPicture (player), target), "");
     const auto written = readJpeg (target);
     EXPECT_EQ (written.getWidth(), 1920);
     EXPECT_EQ (written.getHeight(), 1080);
     EXPECT_EQ (frameIndexOf (written), 29);
 }
 
-TEST (NativeFrame, WhatCannotBeDecodedGivesNoPicture)
+TEST (SinglePictureDecoder, WhatCannotBeDecodedGivesNoPicture)
 {
     testing_support::TempFolder folder;
     const auto text = folder.child ("text.mov");
@@ -87,13 +87,15 @@ TEST (NativeFrame, WhatCannotBeDecodedGivesNoPicture)
 
     for (const auto& file : { folder.child ("missing.mov"), text, fixture ("audio_48k.wav"), folder.get() })
     {
-        juce::String why;
-        EXPECT_TRUE (NativeFrame::decodeAt (file, 0.0, &why).isNull()) << file.getFullPathName();
-        EXPECT_TRUE (why.isNotEmpty());
+        juce::Image picture;
+        const auto result = SinglePictureDecoder::pictureAt (file, 0.0, picture);
+        EXPECT_FALSE (result.hasPicture) << file.getFullPathName();
+        EXPECT_TRUE (picture.isNull()) << file.getFullPathName();
+        EXPECT_FALSE (result.errorText.empty());
     }
 
     VideoPlayer closed;
-    EXPECT_TRUE (NativeFrame::currentPicture (closed).isNull());
+    EXPECT_TRUE (SinglePictureDecoder::currentPicture (closed).isNull());
 }
 
 TEST (JpegFile, ReplacesThePictureWholeOrNotAtAll)

@@ -3,6 +3,7 @@
 // hang or pictures beyond the budget.
 #include "VideoPlayerTestSupport.h"
 #include "engine/video/MediaLimits.h"
+#include "support/HostileMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@ using namespace testing_support;
 
 namespace
 {
-    enum class Expect { refused, playsOrRefused };
-
-    struct Row
-    {
-        const char* what;
-        juce::File file;
-        Expect expect;
-        const char* errorContains;   // for refusals; empty: any text
-    };
-
     /** Opens the file and, when it opens, plays and renders through all of it. */
     void playWhatIsThere (VideoPlayer& player)
     {
@@ -44,33 +35,8 @@ namespace
 TEST (VideoPlayerHostileMedia, RefusedWithAClearErrorOrPlayedWithoutHangOrExcess)
 {
     testing_support::TempFolder temp;
-    const auto t = [&] (const char* name) { return temp.child (name); };
-
-    ASSERT_TRUE (makeUnplayableMovFiles (temp.get()));
-    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1",
-                              t ("picture.png").getFullPathName() }));
-    ASSERT_TRUE (t ("picture.png").copyFileTo (t ("picture.mov")));
-    {
-        juce::MemoryBlock noise (64 * 1024);
-        juce::Random random (22);
-        for (size_t i = 0; i < noise.getSize(); ++i)
-            noise[i] = (char) random.nextInt (256);
-        t ("noise.mov").replaceWithData (noise.getData(), noise.getSize());
-    }
-
-    const Row rows[] = {
-        { "more pixels than 8K", t ("huge.mov"), Expect::refused, "at most 7680 x 4320" },
-        { "5000 pictures a second", t ("absurd-rate.mov"), Expect::refused, "frame rate" },
-        { "a WAV file", t ("sound.mov"), Expect::refused, "" },
-        { "a PNG picture", t ("picture.mov"), Expect::refused, "" },
-        { "random bytes", t ("noise.mov"), Expect::refused, "" },
-        { "zero bytes", t ("empty.mov"), Expect::refused, "" },
-        { "a FIFO nobody writes to", t ("fifo.mov"), Expect::refused, "Not a regular file" },
-        { "a folder", t ("folder.mov"), Expect::refused, "Not a regular file" },
-        { "a clip cut at a tenth", truncatedCopy (fixture ("video_h264_aac.mov"), t ("tenth.mov"), 0.1), Expect::playsOrRefused, "" },
-        { "a clip cut in the middle", truncatedCopy (fixture ("video_bframes.mov"), t ("half.mov"), 0.5), Expect::playsOrRefused, "" },
-        { "a recording cut in the middle", truncatedCopy (fixture ("audio_aac.m4a"), t ("half.m4a"), 0.5), Expect::playsOrRefused, "" },
-    };
+    const auto rows = makeHostileMedia (temp.get());
+    ASSERT_FALSE (rows.empty());
 
     for (const auto& r : rows)
     {
@@ -78,7 +44,7 @@ TEST (VideoPlayerHostileMedia, RefusedWithAClearErrorOrPlayedWithoutHangOrExcess
         VideoPlayer player;
         std::string error;
         const bool opened = player.open (r.file, &error);
-        if (r.expect == Expect::refused)
+        if (r.mustBeRefused)
         {
             EXPECT_FALSE (opened);
             EXPECT_FALSE (error.empty());
