@@ -496,9 +496,10 @@ void MainContentComponent::releaseResources()
 
 void MainContentComponent::getNextAudioBlock (const AudioSourceChannelInfo& bufferToFill)
 {
-    // Held for the whole block, so takeOverAudio() can wait for a block that
-    // started before the output was silenced.
-    const std::lock_guard<std::mutex> inBlock (deviceCallbackLock);
+    // Counted in and out rather than locked, so that takeOverAudio() can wait
+    // for a block that started before the output was silenced while the
+    // device never waits for the thread taking over.
+    const PullEpoch::Scope inBlock (deviceBlocks);
 
     if (currentPlayer.load() != nullptr && audioEnabled.load())
         fillAudioBlock (bufferToFill);
@@ -521,10 +522,17 @@ void MainContentComponent::fillAudioBlock (const AudioSourceChannelInfo& bufferT
     }
 }
 
-void MainContentComponent::takeOverAudio()
+bool MainContentComponent::takeOverAudio (int timeoutMs)
 {
     audioEnabled.exchange (false);
-    const std::lock_guard<std::mutex> waitForRunningBlock (deviceCallbackLock);
+
+    if (deviceBlocks.waitForBlockInProgress (timeoutMs))
+        return true;
+
+    // The device is stuck inside a block: driving the player beside it would
+    // be worse than giving up the render.
+    audioEnabled.exchange (true);
+    return false;
 }
 
 void MainContentComponent::giveBackAudio()

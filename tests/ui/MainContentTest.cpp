@@ -155,7 +155,7 @@ TEST_F (MainContent, theDeviceHearsSilenceUnlessAPlayerIsSetAndTheOutputIsOn)
     content.currentPlayer = &player;
     EXPECT_EQ (pullOneBlock (content), 0.25f);
 
-    content.takeOverAudio();
+    EXPECT_TRUE (content.takeOverAudio());   // no device block runs: at once
     EXPECT_EQ (pullOneBlock (content), 0.0f);
     content.giveBackAudio();
     EXPECT_EQ (pullOneBlock (content), 0.25f);
@@ -188,6 +188,28 @@ TEST_F (MainContent, takingTheOutputOverWaitsForTheBlockInTheCurrentPlayer)
     EXPECT_TRUE (takenOver);
     EXPECT_FALSE (content.audioEnabled);
     content.giveBackAudio();
+    content.currentPlayer = nullptr;
+}
+
+TEST_F (MainContent, takingTheOutputOverGivesUpOnADeviceBlockThatDoesNotEnd)
+{
+    ConstantPlayer player;
+    content.currentPlayer = &player;
+
+    std::atomic<bool> tookOver { true };
+    player.holdBlock = true;
+    player.onHeldBlock = [&]
+    {
+        // The block ends only after the taker has returned, by its deadline.
+        std::thread taker ([&] { tookOver = content.takeOverAudio (20); });
+        taker.join();
+    };
+
+    std::thread device ([&] { pullOneBlock (content); });
+    device.join();
+
+    EXPECT_FALSE (tookOver);
+    EXPECT_TRUE (content.audioEnabled) << "the output stays with the device";
     content.currentPlayer = nullptr;
 }
 
