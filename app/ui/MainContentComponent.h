@@ -119,7 +119,6 @@ public:
     //==============================================================================
     // Component and window hooks
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void moved() override;
     bool keyPressed (const juce::KeyPress&) override;
@@ -184,7 +183,7 @@ public:
     /** Lets the device play the current player again. */
     void giveBackAudio();
 
-    //==============================================================================
+private:
     std::unique_ptr<AssetBrowserComponent> browser;
     NavBarComponent navBar;
     ToolbarComponent toolbar;
@@ -203,10 +202,9 @@ public:
     std::vector<int> importedAssetIds;
     juce::StringArray draggedOutFiles;
     juce::Label titleLabel;
-    int lastTransportState = 0;
+    int lastTransportState = TransportState::stopped;
     std::atomic<bool> audioEnabled { true };
 
-private:
     CommandState commandState();
     void renameSelected();
     void saveCurrentFile();
@@ -223,11 +221,9 @@ private:
     static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);
     int currentMediaType();
     void useAddPictures (bool cameraMode);
-    void reportFirstLibraryPaint();
 
     PullEpoch deviceBlocks;   // the device callback's blocks, for takeOverAudio()
     juce::MidiBuffer noMidi;
-    bool firstLibraryPaintReported = false;
 
     friend class MainContentTestSeam;
 
