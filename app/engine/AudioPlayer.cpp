@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace
 {
@@ -17,19 +16,6 @@ namespace
     // A device pulls every few milliseconds; a puller silent for longer than this
     // is taken to have stopped (a render that ended, a closed device).
     constexpr juce::uint32 livePullerMs = 100;
-
-    /** Counts the puller's way in and out of getNextAudioBlock (odd: inside), so
-        that the message thread can wait for the pull in progress to end before it
-        changes the transport's source. One thread pulls at a time. */
-    class ScopedPull
-    {
-    public:
-        explicit ScopedPull (std::atomic<uint64_t>& counter) : epoch (counter)   { epoch.fetch_add (1); }
-        ~ScopedPull()   { epoch.fetch_add (1); }
-
-    private:
-        std::atomic<uint64_t>& epoch;
-    };
 }
 
 AudioPlayer::AudioPlayer()
@@ -70,7 +56,7 @@ void AudioPlayer::releaseResources()
 
 void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
 {
-    const ScopedPull pull (pullEpoch);
+    const PullEpoch::Scope pull (pullEpoch);
     lastPuller.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     lastPullMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
@@ -172,11 +158,9 @@ void AudioPlayer::detachSourceFromPuller()
     activeSource = nullptr;
 
     // A pull that started after this point sees no source; wait only for one
-    // that may still hold the old one.
-    const auto epoch = pullEpoch.load();
-    if (epoch % 2 != 0)
-        while (pullEpoch.load() == epoch)
-            std::this_thread::yield();
+    // that may still hold the old one, however long it takes: the source is
+    // freed next.
+    pullEpoch.waitForBlockInProgress();
 }
 
 bool AudioPlayer::open (const juce::File& file, std::string* errorText)

@@ -2,6 +2,7 @@
 
 #include "engine/IMediaPlayer.h"
 #include "engine/MediaInfo.h"
+#include "engine/PullEpoch.h"
 #include "engine/ReadAheadAudioSource.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -90,7 +91,7 @@ private:
     // What the puller sees of readerSource; null while nothing is open or while
     // the message thread swaps the transport's source.
     std::atomic<ReadAheadAudioSource*> activeSource { nullptr };
-    std::atomic<uint64_t> pullEpoch { 0 };
+    PullEpoch pullEpoch;
 
     // A seek waits here (NaN: none) until the puller applies it; position is what
     // getPosition reports, kept by the puller and by setPosition.

@@ -143,6 +143,7 @@ void EffectHost::prepareInstances (double sampleRate, int blockSize)
 
     // Sized now rather than by the first block, so that no block allocates.
     chainBuffer.setSize (2, blockSize);
+    preparedBlockSize = juce::jmax (1, blockSize);
 }
 
 void EffectHost::release()
@@ -165,8 +166,11 @@ float EffectHost::getParameter (juce::AudioPluginInstance& instance, int index)
 
 void EffectHost::setParameter (juce::AudioPluginInstance& instance, int index, float value)
 {
+    // A write takes the plug-in's lock, which the audio thread holds for each
+    // block it processes there; a value the plug-in has already needs neither.
     if (auto* parameter = instance.getHostedParameter (index))
-        parameter->setValue (value);
+        if (parameter->getValue() != value)
+            parameter->setValue (value);
 }
 
 //==============================================================================
@@ -239,6 +243,26 @@ void EffectHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (! loaded.load (std::memory_order_relaxed))
         return;
 
+    const int n = buffer.getNumSamples();
+    if (n <= preparedBlockSize)
+    {
+        processPreparedBlock (buffer, midi);
+        return;
+    }
+
+    // A device may hand over more than it announced: the chain runs the block
+    // in slices of the prepared size, so that neither its buffers nor the
+    // plug-ins' own grow on the audio thread.
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                        start, juce::jmin (preparedBlockSize, n - start));
+        processPreparedBlock (slice, midi);
+    }
+}
+
+void EffectHost::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     const int n = buffer.getNumSamples();
 
     stereo.process (buffer);

@@ -32,7 +32,8 @@ public:
     void release();
 
     /** Runs the chain in place on a two-channel block; only while loaded.
-        Allocates nothing for blocks up to the prepared size. */
+        Allocates nothing: a block longer than the prepared size runs in
+        slices of that size. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** True when loaded and any stage would change the sound. */
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::String& name);
     bool createAllInstances();
     void prepareInstances (double sampleRate, int blockSize);
+    void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void runBandNetwork (juce::MidiBuffer& midi, int numSamples);
     void runIfOn (juce::AudioPluginInstance& stage, juce::MidiBuffer& midi);
     static void processChannel (juce::AudioPluginInstance& instance, juce::MidiBuffer& midi,
@@ -79,6 +81,7 @@ private:
     juce::AudioBuffer<double> secondSplit[2];
     juce::AudioBuffer<double> firstSplit[2];
     juce::AudioBuffer<double> chainBuffer;
+    int preparedBlockSize = 0;   // the longest block the buffers and plug-ins are ready for
 
     friend class EffectHostInspector;   // tests look at the instances
 

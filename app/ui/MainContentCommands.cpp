@@ -124,7 +124,13 @@ void MainContentComponent::saveCurrentFile()
         return;
     }
 
-    takeOverAudio();
+    if (! takeOverAudio())
+    {
+        NativeMessageBox::showMessageBox (MessageBoxIconType::WarningIcon, TRANS("Error"),
+                                          TRANS("The sound device does not respond. Nothing was saved."));
+        return;
+    }
+
     FileExporter exporter (makeSaveRig(), destination, mode);
     {
         const ScopedUninterruptibleWork writing;   // a quit waits for the save

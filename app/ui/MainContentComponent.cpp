@@ -10,7 +10,6 @@
 #include "ui/editor/AudioPlayerComponent.h"
 
 #include <cstdio>
-#include <ctime>
 
 using namespace juce;
 
@@ -221,7 +220,7 @@ void MainContentComponent::changeListenerCallback (ChangeBroadcaster* source)
     if (source == &audioPlayer || source == &videoPlayer)
     {
         auto* player = currentPlayer.load();
-        transportStateChanged (player != nullptr && player->isPlaying() ? 2 : 0);
+        transportStateChanged (player != nullptr && player->isPlaying() ? TransportState::playing : TransportState::stopped);
         return;
     }
 
@@ -298,7 +297,7 @@ void MainContentComponent::openInEditor (const File& file)
     currentPlayer = opened;
     editor.setPlayer (opened);
 
-    if (opened->getMediaType() == 1 && currentAsset != nullptr)
+    if (opened->getMediaType() == MediaType::audio && currentAsset != nullptr)
         if (auto* soundPicture = dynamic_cast<AudioPlayerComponent*> (editor.getPlayerView()))
             soundPicture->setImage (currentAsset->getThumbnailImage());
 
@@ -327,9 +326,9 @@ void MainContentComponent::transportStateChanged (int state)
 
     if (auto* player = currentPlayer.load())
     {
-        if (state == 1)
+        if (state == TransportState::starting)
             player->play();
-        else if (state == 5)
+        else if (state == TransportState::stopping)
             player->stop();
     }
 }
@@ -338,26 +337,6 @@ void MainContentComponent::transportStateChanged (int state)
 void MainContentComponent::paint (Graphics& g)
 {
     g.fillAll (Colour (0xff000000));
-}
-
-void MainContentComponent::paintOverChildren (Graphics&)
-{
-    if (! firstLibraryPaintReported && ! isEditorShown())
-        reportFirstLibraryPaint();
-}
-
-void MainContentComponent::reportFirstLibraryPaint()
-{
-    // A start-up benchmark asks for the moment the library screen is first
-    // painted, on the system-wide monotonic clock.
-    firstLibraryPaintReported = true;
-    const char* path = std::getenv ("CORVELA_REPORT_FIRST_PAINT");
-    if (path == nullptr || *path == 0)
-        return;
-
-    timespec now {};
-    clock_gettime (CLOCK_MONOTONIC, &now);
-    File (path).replaceWithText (String ((int64) now.tv_sec * 1000000000 + now.tv_nsec) + "\n");
 }
 
 void MainContentComponent::resized()
@@ -452,7 +431,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
 int MainContentComponent::currentMediaType()
 {
     auto* player = currentPlayer.load();
-    return player != nullptr ? player->getMediaType() : 0;
+    return player != nullptr ? player->getMediaType() : MediaType::none;
 }
 
 void MainContentComponent::toggleFullscreen()
@@ -496,9 +475,10 @@ void MainContentComponent::releaseResources()
 
 void MainContentComponent::getNextAudioBlock (const AudioSourceChannelInfo& bufferToFill)
 {
-    // Held for the whole block, so takeOverAudio() can wait for a block that
-    // started before the output was silenced.
-    const std::lock_guard<std::mutex> inBlock (deviceCallbackLock);
+    // Counted in and out rather than locked, so that takeOverAudio() can wait
+    // for a block that started before the output was silenced while the
+    // device never waits for the thread taking over.
+    const PullEpoch::Scope inBlock (deviceBlocks);
 
     if (currentPlayer.load() != nullptr && audioEnabled.load())
         fillAudioBlock (bufferToFill);
@@ -521,10 +501,17 @@ void MainContentComponent::fillAudioBlock (const AudioSourceChannelInfo& bufferT
     }
 }
 
-void MainContentComponent::takeOverAudio()
+bool MainContentComponent::takeOverAudio (int timeoutMs)
 {
     audioEnabled.exchange (false);
-    const std::lock_guard<std::mutex> waitForRunningBlock (deviceCallbackLock);
+
+    if (deviceBlocks.waitForBlockInProgress (timeoutMs))
+        return true;
+
+    // The device is stuck inside a block: driving the player beside it would
+    // be worse than giving up the render.
+    audioEnabled.exchange (true);
+    return false;
 }
 
 void MainContentComponent::giveBackAudio()

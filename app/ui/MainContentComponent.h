@@ -2,6 +2,7 @@
 
 #include "engine/AudioPlayer.h"
 #include "engine/EffectHost.h"
+#include "engine/PullEpoch.h"
 #include "engine/VideoPlayer.h"
 #include "engine/save/SaveJob.h"
 #include "ui/AppCommands.h"
@@ -19,7 +20,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class Asset;
@@ -119,7 +119,6 @@ public:
     //==============================================================================
     // Component and window hooks
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void moved() override;
     bool keyPressed (const juce::KeyPress&) override;
@@ -170,15 +169,21 @@ public:
     /** The current player's block through the effect chain. */
     void fillAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill);
 
-    /** Silences the device output and returns once no device callback is
-        still inside the current player or the effect chain, so the caller
-        may drive them itself. Any thread but the device's. */
-    void takeOverAudio();
+    /** Silences the device output and returns true once no device callback
+        is still inside the current player or the effect chain, so the caller
+        may drive them itself; only the caller waits, never the device. False
+        (and the output on again) when a device block does not end within
+        seconds. Any thread but the device's; at once while no device runs. */
+    bool takeOverAudio (int timeoutMs = stuckDeviceBlockMs);
+
+    /** A device block lasts milliseconds; one that has not ended after this
+        long never will, and a render must not run beside it. */
+    static constexpr int stuckDeviceBlockMs = 5000;
 
     /** Lets the device play the current player again. */
     void giveBackAudio();
 
-    //==============================================================================
+private:
     std::unique_ptr<AssetBrowserComponent> browser;
     NavBarComponent navBar;
     ToolbarComponent toolbar;
@@ -197,10 +202,9 @@ public:
     std::vector<int> importedAssetIds;
     juce::StringArray draggedOutFiles;
     juce::Label titleLabel;
-    int lastTransportState = 0;
+    int lastTransportState = TransportState::stopped;
     std::atomic<bool> audioEnabled { true };
 
-private:
     CommandState commandState();
     void renameSelected();
     void saveCurrentFile();
@@ -217,11 +221,11 @@ private:
     static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);
     int currentMediaType();
     void useAddPictures (bool cameraMode);
-    void reportFirstLibraryPaint();
 
-    std::mutex deviceCallbackLock;   // held by the device callback for each block
+    PullEpoch deviceBlocks;   // the device callback's blocks, for takeOverAudio()
     juce::MidiBuffer noMidi;
-    bool firstLibraryPaintReported = false;
+
+    friend class MainContentTestSeam;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -91,9 +91,11 @@ void MainContentComponent::importSelectedCameraFiles()
 bool MainContentComponent::renderImportSound (const SaveJob::BlockConsumer& consume, std::function<bool()> cancelled)
 {
     // The render drives the video player as the current player; it stays
-    // current afterwards, closed, as after Back.
+    // current afterwards, closed, as after Back. It becomes current only once
+    // the device is silent, so the device never pulls it beside the render.
+    if (! takeOverAudio())
+        return false;
     currentPlayer = &videoPlayer;
-    takeOverAudio();
 
     SaveHooks hooks;
     hooks.shouldCancel = std::move (cancelled);

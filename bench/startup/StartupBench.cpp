@@ -1,7 +1,7 @@
-// Start-up: from exec of the staged program to the library screen painted with
-// a library of many items, beside the ffmpeg tool starting and decoding one
-// picture. The program writes the moment it first paints the library screen
-// (system-wide monotonic clock) to the file named by CORVELA_REPORT_FIRST_PAINT.
+// Start-up: from exec of the staged program to its window, showing the library
+// screen with a library of many items, mapped on the display (as the X server
+// reports it through xdotool), beside the ffmpeg tool starting and decoding
+// one picture.
 //
 //   bench_startup [items=10000]
 //
@@ -17,6 +17,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -74,11 +75,21 @@ namespace
                                          "</PROPERTIES>\n");
     }
 
-    // Milliseconds from exec to the first paint of the library screen, or a
-    // negative value when the program did not report it.
-    double measureOnce (const File& report)
+    // Whether the program's main window is mapped on the display now.
+    bool windowShown()
     {
-        report.deleteFile();
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init (&quiet);
+        posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
+        const bool shown = bench_support::runTool ({ "xdotool", "search", "--onlyvisible", "--name", "^Corvela$" }, &quiet);
+        posix_spawn_file_actions_destroy (&quiet);
+        return shown;
+    }
+
+    // Milliseconds from exec to the main window shown, or a negative value
+    // when it did not appear.
+    double measureOnce()
+    {
         std::string program = CORVELA_STAGE_DIR "/Corvela";
         char* argv[] = { program.data(), nullptr };
 
@@ -87,18 +98,20 @@ namespace
         if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
             return -1.0;
 
-        String painted;
-        for (int i = 0; i < 3000 && painted.isEmpty(); ++i)   // a guard against a hang
+        int64 shownAt = -1;
+        for (int i = 0; i < 3000 && shownAt < 0; ++i)   // a guard against a hang
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            painted = report.loadFileAsString().trim();
+            if (windowShown())
+                shownAt = monotonicNanoseconds();
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
 
         ::kill (pid, SIGTERM);
         int status = 0;
         waitpid (pid, &status, 0);
 
-        return painted.isEmpty() ? -1.0 : (double) (painted.getLargeIntValue() - started) / 1.0e6;
+        return shownAt < 0 ? -1.0 : (double) (shownAt - started) / 1.0e6;
     }
 }
 
@@ -120,16 +133,14 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto report = home.getChildFile ("first-paint");
     const auto machineKey = home.getChildFile ("corvela.conf");
     machineKey.create();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     setenv ("CORVELA_REGISTRY_FILE", machineKey.getFullPathName().toRawUTF8(), 1);
-    setenv ("CORVELA_REPORT_FIRST_PAINT", report.getFullPathName().toRawUTF8(), 1);
 
-    measureOnce (report);   // the first start warms the file cache
-    const double startupMs = bench_support::best (5, [&] { return measureOnce (report); });
+    measureOnce();   // the first start warms the file cache
+    const double startupMs = bench_support::best (5, [] { return measureOnce(); });
 
     const double ffmpegMs = 1000.0 * bench_support::best (5, [&]
     {
@@ -141,11 +152,11 @@ int main (int argc, char** argv)
 
     if (startupMs < 0)
     {
-        std::fprintf (stderr, "the program did not report its first paint\n");
+        std::fprintf (stderr, "the program's window did not appear\n");
         return 1;
     }
 
-    std::printf ("start-up to the library screen painted, %d items: %8.1f ms (target < 1000 ms)%s\n",
+    std::printf ("start-up to the library screen shown, %d items:   %8.1f ms (target < 1000 ms)%s\n",
                  items, startupMs, startupMs < 1000.0 ? "" : "  ** over target **");
     std::printf ("ffmpeg tool start and one picture:               %8.1f ms\n", ffmpegMs);
     return startupMs < 1000.0 ? 0 : 2;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 using namespace effect_host_testing;
@@ -39,6 +40,16 @@ namespace
 
         float parameter (Slot slot, int index)   { return EffectHostInspector::parameter (*host, slot, index); }
 
+        /** Every parameter of every instance now. */
+        std::map<std::pair<Slot, int>, float> snapshot()
+        {
+            std::map<std::pair<Slot, int>, float> values;
+            for (int slot = 0; slot < Slot::numSlots; ++slot)
+                for (int index = 0; index < probe::numParameters; ++index)
+                    values[{ (Slot) slot, index }] = parameter ((Slot) slot, index);
+            return values;
+        }
+
         InstallFolder install;
         std::unique_ptr<EffectHost> host;
         std::array<int, Slot::numSlots> seen {};
@@ -62,6 +73,22 @@ namespace
                 EXPECT_NEAR (a[i].value, w[i].value, 1e-6) << "write " << i << " (index " << w[i].index << ")";
             }
         }
+    }
+
+    /** The writes of a table that change something, from the values before
+        it on: the host leaves a parameter that already has its value alone,
+        so that an unchanged value costs no trip into the plug-in's lock. */
+    Writes changing (const Writes& table, std::map<std::pair<Slot, int>, float> values)
+    {
+        Writes result;
+        for (const auto& w : table)
+        {
+            auto& current = values[{ w.slot, w.index }];
+            if (std::abs (current - w.value) > 1e-6f)
+                result.push_back (w);
+            current = w.value;
+        }
+        return result;
     }
 
     Writes reverbWrites (std::array<float, 6> delay, std::array<float, 5> room,
@@ -128,8 +155,12 @@ TEST (PresetsTest, EachPresetWritesItsTable)
     for (const auto& [preset, writes] : table)
     {
         SCOPED_TRACE (testing::Message() << "preset " << (int) preset);
+        const auto before = h.snapshot();
         h.host->selectPreset (preset);
-        expectWrites (h.takeWrites(), writes);
+        expectWrites (h.takeWrites(), changing (writes, before));
+
+        for (const auto& w : writes)
+            EXPECT_NEAR (h.parameter (w.slot, w.index), w.value, 1e-6) << "instance " << w.slot << " index " << w.index;
     }
 
     // The delay's Time is the stored value itself, not normalised to its range.
@@ -201,9 +232,9 @@ TEST (PresetsTest, ResetsWriteOnlySwitchesAndKeepTheRest)
     h.host->selectPreset (EffectPresetId::ultraMaximize);
     h.takeWrites();
 
+    // Jazz Club leaves the Hall off: only the other three switches change.
     h.host->resetGroup (EffectGroup::reverb);
-    expectWrites (h.takeWrites(), { { Slot::delay, 0, 0.0f }, { Slot::room, 0, 0.0f },
-                                     { Slot::hall, 0, 0.0f }, { Slot::plate, 0, 0.0f } });
+    expectWrites (h.takeWrites(), { { Slot::delay, 0, 0.0f }, { Slot::room, 0, 0.0f }, { Slot::plate, 0, 0.0f } });
     EXPECT_NEAR (h.parameter (Slot::room, 2), 0.5578f, 1e-6);
 
     h.host->resetGroup (EffectGroup::mastering);
@@ -220,6 +251,24 @@ TEST (PresetsTest, ResetsWriteOnlySwitchesAndKeepTheRest)
     EXPECT_FLOAT_EQ (h.parameter (Slot::outputMixerR, 1), 0.5f);
     EXPECT_FLOAT_EQ (h.parameter (Slot::outputMixerR, 2), 0.25f);
     EXPECT_FLOAT_EQ (h.parameter (Slot::upperSplitterR, 1), 0.373f);
+}
+
+TEST (PresetsTest, AChoiceMadeAgainWritesNothing)
+{
+    LoadedHost h;
+    for (auto preset : { EffectPresetId::stadium, EffectPresetId::clearAndPower, EffectPresetId::wide })
+    {
+        SCOPED_TRACE (testing::Message() << "preset " << (int) preset);
+        h.host->selectPreset (preset);
+        h.takeWrites();
+        h.host->selectPreset (preset);
+        expectWrites (h.takeWrites(), {});
+    }
+
+    h.host->resetGroup (EffectGroup::reverb);
+    h.takeWrites();
+    h.host->resetGroup (EffectGroup::reverb);
+    expectWrites (h.takeWrites(), {});
 }
 
 TEST (PresetsTest, UnknownIdsAndGroupsAndAnUnloadedHostWriteNothing)

@@ -1,4 +1,5 @@
 #include "HostileInstall.h"
+#include "MainContentTestSeam.h"
 #include "UiTestSupport.h"
 
 #include "engine/save/JpegFile.h"
@@ -41,6 +42,7 @@ namespace
         TempFolder library;
         std::unique_ptr<MainContentComponent> contentOwner { std::make_unique<MainContentComponent> (MainContentComponent::AudioDevice::none) };
         MainContentComponent& content = *contentOwner;
+        MainContentTestSeam seam { content };
     };
 }
 
@@ -57,26 +59,26 @@ TEST_F (ContentWithLibrary, aFileImportedDirectlyJoinsAllMediaWithItsThumbnail)
     for (const auto& row : { Row { "video_h264_aac.mov", true }, Row { "audio_aac.m4a", false }, Row { "audio_16bit.wav", false } })
     {
         SCOPED_TRACE (row.fixture);
-        const int before = content.browser->getAllMedia().size();
+        const int before = seam.browser->getAllMedia().size();
         ASSERT_TRUE (content.importFile (mediaFile (row.fixture)));
 
-        auto& allMedia = content.browser->getAllMedia();
+        auto& allMedia = seam.browser->getAllMedia();
         ASSERT_EQ (allMedia.size(), before + 1);
         auto* item = dynamic_cast<FileAsset*> (allMedia.getAsset (before));
         ASSERT_NE (item, nullptr);
         EXPECT_EQ (item->getFile(), mediaFile (row.fixture));
-        EXPECT_EQ (content.importedAssetIds.back(), item->getAssetId());
+        EXPECT_EQ (seam.importedAssetIds.back(), item->getAssetId());
         EXPECT_EQ (item->getThumbnailFile(), JpegFile::posterFrameFile (library.get(), item->getAssetId()));
         const auto picture = juce::ImageFileFormat::loadFrom (item->getThumbnailFile());
         EXPECT_EQ (picture.getWidth(), row.video ? 320 : 1024);
         if (! row.video)
             EXPECT_GT (picture.getPixelAt (512, 285).getBrightness(), 0.2f) << "a 440 Hz tone crosses the middle row";
-        EXPECT_TRUE (content.audioEnabled.load());
+        EXPECT_TRUE (seam.audioEnabled.load());
     }
     EXPECT_EQ (watch.takeCreatedNames().joinIntoString (" "), "");
     // The ".m4a" was rendered by the video player, which stays current.
-    EXPECT_EQ (content.currentPlayer.load(), &content.videoPlayer);
-    EXPECT_EQ (content.importErrorText, "");
+    EXPECT_EQ (seam.currentPlayer.load(), &seam.videoPlayer);
+    EXPECT_EQ (seam.importErrorText, "");
 }
 
 TEST_F (ContentWithLibrary, aDamagedFileImportedDirectlyLeavesItsErrorText)
@@ -84,8 +86,8 @@ TEST_F (ContentWithLibrary, aDamagedFileImportedDirectlyLeavesItsErrorText)
     const auto damaged = library.child ("damaged.mov");
     ASSERT_TRUE (damaged.replaceWithText ("not a film"));
     EXPECT_FALSE (content.importFile (damaged));
-    EXPECT_TRUE (content.importErrorText.startsWith ("damaged.mov: ")) << content.importErrorText;
-    EXPECT_EQ (content.browser->getAllMedia().size(), 0);
+    EXPECT_TRUE (seam.importErrorText.startsWith ("damaged.mov: ")) << seam.importErrorText;
+    EXPECT_EQ (seam.browser->getAllMedia().size(), 0);
 }
 
 TEST_F (ContentWithLibrary, commandStatesFollowTheScreen)

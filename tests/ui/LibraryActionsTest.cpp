@@ -1,3 +1,4 @@
+#include "MainContentTestSeam.h"
 #include "UiTestSupport.h"
 #include "browser/BrowserTestSupport.h"
 
@@ -28,6 +29,7 @@ namespace
         testing_support::TempFolder media, dataHome;
         CommandManagerAfterContent commands;
         MainContentComponent content { MainContentComponent::AudioDevice::none };
+        MainContentTestSeam seam { content };
         juce::String previousDataHome;
 
         LibraryActions()
@@ -50,7 +52,7 @@ namespace
             const auto file = media.child (name);
             EXPECT_TRUE (file.replaceWithText (name));
             auto* item = new FileAsset (file);
-            content.browser->getAllMedia().add (item);
+            seam.browser->getAllMedia().add (item);
             return item;
         }
 
@@ -59,7 +61,7 @@ namespace
             auto* album = new AlbumAsset (name);
             for (int id : ids)
                 album->addId (id);
-            content.browser->getAlbums().add (album);
+            seam.browser->getAlbums().add (album);
             return album;
         }
 
@@ -82,15 +84,15 @@ TEST_F (LibraryActions, removingItemsTakesThemOutOfTheLibraryAndEveryAlbumAndOpt
     const auto binnedFile = binned->getFile(), leftFile = leftOnDisk->getFile();
     auto* first = addAlbum ("first", { binnedId, keptId, leftId, binnedId });
     auto* second = addAlbum ("second", { leftId });
-    content.currentAsset = binned;
+    seam.currentAsset = binned;
 
     content.removeFromLibrary ({ binnedId }, true);
     content.removeFromLibrary ({ leftId }, false);
 
-    EXPECT_EQ (content.browser->getAllMedia().findById (binnedId), nullptr);
-    EXPECT_EQ (content.browser->getAllMedia().findById (leftId), nullptr);
-    EXPECT_NE (content.browser->getAllMedia().findById (keptId), nullptr);
-    EXPECT_EQ (content.currentAsset, nullptr) << "the open item was deleted with its library entry";
+    EXPECT_EQ (seam.browser->getAllMedia().findById (binnedId), nullptr);
+    EXPECT_EQ (seam.browser->getAllMedia().findById (leftId), nullptr);
+    EXPECT_NE (seam.browser->getAllMedia().findById (keptId), nullptr);
+    EXPECT_EQ (seam.currentAsset, nullptr) << "the open item was deleted with its library entry";
     EXPECT_EQ (albumIds (*first), std::vector<int> { keptId });
     EXPECT_EQ (albumIds (*second), std::vector<int> {});
 
@@ -107,7 +109,7 @@ TEST_F (LibraryActions, aFileAlreadyGoneCountsAsMovedToTheTrash)
     ASSERT_TRUE (item->getFile().deleteFile());
 
     content.removeAsset (id, true);   // no error box: it would block the test
-    EXPECT_EQ (content.browser->getAllMedia().findById (id), nullptr);
+    EXPECT_EQ (seam.browser->getAllMedia().findById (id), nullptr);
 }
 
 TEST_F (LibraryActions, inAlbumsModeDeletingAsksNothingAndLeavesMediaAlone)
@@ -119,19 +121,19 @@ TEST_F (LibraryActions, inAlbumsModeDeletingAsksNothingAndLeavesMediaAlone)
     auto* spare = addAlbum ("spare", { clipId });
     const int holidayId = holiday->getAssetId(), spareId = spare->getAssetId();
 
-    content.browser->setMode (BrowserMode::albums);
-    content.browser->setCurrentAlbum (holidayId);
+    seam.browser->setMode (BrowserMode::albums);
+    seam.browser->setCurrentAlbum (holidayId);
     content.deleteRequested (clipId);
     EXPECT_EQ (albumIds (*holiday), std::vector<int> { otherId });
     EXPECT_EQ (albumIds (*spare), std::vector<int> { clipId });
 
-    content.browser->setCurrentAlbum (0);
+    seam.browser->setCurrentAlbum (0);
     content.deleteRequested (spareId);
-    EXPECT_EQ (content.browser->getAlbums().findById (spareId), nullptr);
-    EXPECT_NE (content.browser->getAlbums().findById (holidayId), nullptr);
+    EXPECT_EQ (seam.browser->getAlbums().findById (spareId), nullptr);
+    EXPECT_NE (seam.browser->getAlbums().findById (holidayId), nullptr);
     // An id that is a file, not an album, is ignored in the album list.
     content.deleteRequested (otherId);
-    EXPECT_NE (content.browser->getAllMedia().findById (otherId), nullptr);
+    EXPECT_NE (seam.browser->getAllMedia().findById (otherId), nullptr);
 
     EXPECT_TRUE (media.child ("clip.mov").existsAsFile());
     EXPECT_TRUE (media.child ("other.wav").existsAsFile());
@@ -149,7 +151,7 @@ TEST_F (LibraryActions, dropsAreTakenForMediaNamesButNotForWhatIsBeingDraggedOut
         { { "/LIB/OUT.MOV" }, false },                  // compared ignoring case
     };
 
-    content.draggedOutFiles = juce::StringArray ("/lib/out.mov");
+    seam.draggedOutFiles = juce::StringArray ("/lib/out.mov");
     for (const auto& row : rows)
     {
         bool result = ! row.accepted;
@@ -167,9 +169,9 @@ TEST_F (LibraryActions, anAlbumChosenInTheAddMenuGetsTheSelectedItemsInOrder)
     auto* existing = addAlbum ("existing", {});
     auto* target = addAlbum ("target", { 7 });
     content.setSize (1040, 600);
-    content.browser->setMode (BrowserMode::allMedia);
+    seam.browser->setMode (BrowserMode::allMedia);
 
-    auto& grid = content.browser->getGrid();
+    auto& grid = seam.browser->getGrid();
     ASSERT_EQ (grid.getNumTiles(), 3);
     const auto tileOf = [&] (Asset* item) -> AssetComponent& {
         for (int i = 0; i < grid.getNumTiles(); ++i)

@@ -1,3 +1,4 @@
+#include "MainContentTestSeam.h"
 #include "UiTestSupport.h"
 
 #include "core/CameraConnectionPath.h"
@@ -84,6 +85,7 @@ namespace
         ScopedSettings settings;
         CommandManagerAfterContent commands;
         MainContentComponent content { MainContentComponent::AudioDevice::none };
+        MainContentTestSeam seam { content };
     };
 }
 
@@ -101,50 +103,50 @@ TEST_F (MainContent, theLayoutFollowsTheWidth)
     for (const auto& row : rows)
     {
         content.setSize (row.w, row.h);
-        EXPECT_EQ (content.navBar.getBounds(), row.nav) << row.w;
-        EXPECT_EQ (content.browser->getBounds(), row.browser) << row.w;
-        EXPECT_EQ (content.toolbar.getBounds(), row.toolbar) << row.w;
-        EXPECT_EQ (content.editor.getBounds(), row.editor) << row.w;
-        EXPECT_EQ (content.backButton.getBounds(), row.back) << row.w;
-        EXPECT_EQ (content.addButton.getBounds(), row.add) << row.w;
-        EXPECT_EQ (content.settingsButton.getBounds(), row.settingsButton) << row.w;
-        EXPECT_EQ (content.editButton.getBounds(), row.edit) << row.w;
-        EXPECT_EQ (content.titleLabel.getBounds(), row.title) << row.w;
+        EXPECT_EQ (seam.navBar.getBounds(), row.nav) << row.w;
+        EXPECT_EQ (seam.browser->getBounds(), row.browser) << row.w;
+        EXPECT_EQ (seam.toolbar.getBounds(), row.toolbar) << row.w;
+        EXPECT_EQ (seam.editor.getBounds(), row.editor) << row.w;
+        EXPECT_EQ (seam.backButton.getBounds(), row.back) << row.w;
+        EXPECT_EQ (seam.addButton.getBounds(), row.add) << row.w;
+        EXPECT_EQ (seam.settingsButton.getBounds(), row.settingsButton) << row.w;
+        EXPECT_EQ (seam.editButton.getBounds(), row.edit) << row.w;
+        EXPECT_EQ (seam.titleLabel.getBounds(), row.title) << row.w;
     }
 }
 
 TEST_F (MainContent, theBrowserResizedWhileHiddenIsLaidOutOnTheWayBack)
 {
     content.setEditorVisible (true);
-    EXPECT_FALSE (content.browser->isVisible());
+    EXPECT_FALSE (seam.browser->isVisible());
     content.setSize (1300, 700);
     content.setEditorVisible (false);
-    EXPECT_EQ (content.browser->getBounds(), juce::Rectangle<int> (0, 41, 1300, 659));
+    EXPECT_EQ (seam.browser->getBounds(), juce::Rectangle<int> (0, 41, 1300, 659));
 }
 
 TEST_F (MainContent, theScreensShowTheirOwnHeaderButtons)
 {
-    EXPECT_TRUE (content.settingsButton.isVisible());
-    EXPECT_TRUE (content.addButton.isVisible());
-    EXPECT_FALSE (content.backButton.isVisible());
-    EXPECT_FALSE (content.editButton.isVisible());
+    EXPECT_TRUE (seam.settingsButton.isVisible());
+    EXPECT_TRUE (seam.addButton.isVisible());
+    EXPECT_FALSE (seam.backButton.isVisible());
+    EXPECT_FALSE (seam.editButton.isVisible());
 
     content.setEditorVisible (true);
-    EXPECT_FALSE (content.settingsButton.isVisible());
-    EXPECT_FALSE (content.addButton.isVisible());
-    EXPECT_TRUE (content.backButton.isVisible());
-    EXPECT_TRUE (content.editButton.isVisible());
-    EXPECT_TRUE (content.titleLabel.isVisible());
-    EXPECT_TRUE (content.editor.isVisible());
-    EXPECT_TRUE (content.toolbar.isVisible());
-    EXPECT_FALSE (content.browser->isVisible());
+    EXPECT_FALSE (seam.settingsButton.isVisible());
+    EXPECT_FALSE (seam.addButton.isVisible());
+    EXPECT_TRUE (seam.backButton.isVisible());
+    EXPECT_TRUE (seam.editButton.isVisible());
+    EXPECT_TRUE (seam.titleLabel.isVisible());
+    EXPECT_TRUE (seam.editor.isVisible());
+    EXPECT_TRUE (seam.toolbar.isVisible());
+    EXPECT_FALSE (seam.browser->isVisible());
 
     content.goBack();
-    EXPECT_TRUE (content.browser->isVisible());
-    EXPECT_FALSE (content.editor.isVisible());
-    EXPECT_FALSE (content.toolbar.isVisible());
-    EXPECT_FALSE (content.backButton.isVisible());
-    EXPECT_FALSE (content.titleLabel.isVisible());
+    EXPECT_TRUE (seam.browser->isVisible());
+    EXPECT_FALSE (seam.editor.isVisible());
+    EXPECT_FALSE (seam.toolbar.isVisible());
+    EXPECT_FALSE (seam.backButton.isVisible());
+    EXPECT_FALSE (seam.titleLabel.isVisible());
 }
 
 TEST_F (MainContent, theDeviceHearsSilenceUnlessAPlayerIsSetAndTheOutputIsOn)
@@ -152,20 +154,20 @@ TEST_F (MainContent, theDeviceHearsSilenceUnlessAPlayerIsSetAndTheOutputIsOn)
     EXPECT_EQ (pullOneBlock (content), 0.0f);   // no player yet
 
     ConstantPlayer player;
-    content.currentPlayer = &player;
+    seam.currentPlayer = &player;
     EXPECT_EQ (pullOneBlock (content), 0.25f);
 
-    content.takeOverAudio();
+    EXPECT_TRUE (content.takeOverAudio());   // no device block runs: at once
     EXPECT_EQ (pullOneBlock (content), 0.0f);
     content.giveBackAudio();
     EXPECT_EQ (pullOneBlock (content), 0.25f);
-    content.currentPlayer = nullptr;
+    seam.currentPlayer = nullptr;
 }
 
 TEST_F (MainContent, takingTheOutputOverWaitsForTheBlockInTheCurrentPlayer)
 {
     ConstantPlayer player;
-    content.currentPlayer = &player;
+    seam.currentPlayer = &player;
 
     std::atomic<bool> takenOver { false }, takenOverDuringBlock { false };
     std::thread taker;
@@ -186,26 +188,48 @@ TEST_F (MainContent, takingTheOutputOverWaitsForTheBlockInTheCurrentPlayer)
 
     EXPECT_FALSE (takenOverDuringBlock);
     EXPECT_TRUE (takenOver);
-    EXPECT_FALSE (content.audioEnabled);
+    EXPECT_FALSE (seam.audioEnabled);
     content.giveBackAudio();
-    content.currentPlayer = nullptr;
+    seam.currentPlayer = nullptr;
+}
+
+TEST_F (MainContent, takingTheOutputOverGivesUpOnADeviceBlockThatDoesNotEnd)
+{
+    ConstantPlayer player;
+    seam.currentPlayer = &player;
+
+    std::atomic<bool> tookOver { true };
+    player.holdBlock = true;
+    player.onHeldBlock = [&]
+    {
+        // The block ends only after the taker has returned, by its deadline.
+        std::thread taker ([&] { tookOver = content.takeOverAudio (20); });
+        taker.join();
+    };
+
+    std::thread device ([&] { pullOneBlock (content); });
+    device.join();
+
+    EXPECT_FALSE (tookOver);
+    EXPECT_TRUE (seam.audioEnabled) << "the output stays with the device";
+    seam.currentPlayer = nullptr;
 }
 
 TEST_F (MainContent, aRepeatedTransportStateDoesNothing)
 {
     ConstantPlayer player;
-    content.currentPlayer = &player;
+    seam.currentPlayer = &player;
     for (int state : { 1, 1, 2, 5, 5, 0, 1 })
         content.transportStateChanged (state);
     EXPECT_EQ (player.plays, 2);
     EXPECT_EQ (player.stops, 1);
-    content.currentPlayer = nullptr;
+    seam.currentPlayer = nullptr;
 }
 
 TEST_F (MainContent, theCameraFolderDecidesTheCameraMode)
 {
     testing_support::TempFolder camera;
-    auto& modeBox = content.browser->getModeBox();
+    auto& modeBox = seam.browser->getModeBox();
 
     struct Step { juce::File folder; bool editorShown; int mode; bool cameraItemEnabled; };
     const Step steps[] {
@@ -220,7 +244,7 @@ TEST_F (MainContent, theCameraFolderDecidesTheCameraMode)
         content.setEditorVisible (step.editorShown);
         cameraConnectionPath = step.folder;
         content.cameraPathChanged();
-        EXPECT_EQ (content.browser->getMode(), step.mode) << step.folder.getFullPathName();
+        EXPECT_EQ (seam.browser->getMode(), step.mode) << step.folder.getFullPathName();
         EXPECT_EQ (modeBox.isItemEnabled (BrowserMode::camera), step.cameraItemEnabled) << step.folder.getFullPathName();
     }
     cameraConnectionPath = juce::File();
