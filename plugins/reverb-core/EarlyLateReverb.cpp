@@ -132,10 +132,10 @@ void EarlyLateReverb::rebuildTapReads()
         const auto& p = tapTable[(size_t) k];
         const bool even = (k % 2) == 0;
         TapReads& r = tapReads[(size_t) k];
-        r.left = clampDistance (dim + p[0] + (even ? diffusion : 0), mainLength);
-        r.right = clampDistance (dim + p[1] + (even ? 0 : diffusion), mainLength);
-        r.base = clampDistance (dim + p[2], mainLength);
-        r.height = clampDistance (dim + p[3], mainLength);
+        r.left = -clampDistance (dim + p[0] + (even ? diffusion : 0), mainLength);
+        r.right = -clampDistance (dim + p[1] + (even ? 0 : diffusion), mainLength);
+        r.base = -clampDistance (dim + p[2], mainLength);
+        r.height = -clampDistance (dim + p[3], mainLength);
     }
 
     preDelayRead = clampDistance (taps.preDelayLength, mainLength);
@@ -195,6 +195,16 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         return;
     }
 
+    if (allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples))
+        processBlock<false> (block, live, mapped);
+    else
+        processBlock<true> (block, live, mapped);
+}
+
+template <bool mayHoldNonFinite>
+void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapParameters& live,
+                                    const EarlyTapSettings& mapped)
+{
     const int n = block.numSamples;
     const auto rampSet = ramps();
     rampSet.begin (n);
@@ -212,8 +222,8 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
-        const double x0 = finiteOrSilence (block.in0[i]);
-        const double x1 = finiteOrSilence (block.in1[i]);
+        const double x0 = guardedSample<mayHoldNonFinite> (block.in0[i]);
+        const double x1 = guardedSample<mayHoldNonFinite> (block.in1[i]);
 
         // Early reflections.
         const double* const now = mainDelay.data() + writePosition + mainLength;
@@ -222,10 +232,10 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         {
             const double w = tapWeights[(size_t) k];
             const TapReads& d = tapReads[(size_t) k];
-            l += w * now[-d.left];
-            r += w * now[-d.right];
-            e2 += w * now[-d.base];
-            e3 += w * now[-d.height];
+            l += w * now[d.left];
+            r += w * now[d.right];
+            e2 += w * now[d.base];
+            e3 += w * now[d.height];
         }
         const double earlyL = 0.36 * l + 0.14 * (e3 + e2);
         const double earlyR = 0.36 * r + 0.14 * (e3 + e2);

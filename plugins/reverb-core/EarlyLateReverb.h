@@ -9,6 +9,7 @@
 #include "SilentChangeGate.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 // The early-reflection reverb network shared by Room and Hall. The stereo input
@@ -73,15 +74,22 @@ public:
     const TapTable& getTapTable() const { return tapTable; }
 
 private:
+    // Where each early tap reads, as offsets from the newest sample: negative
+    // and pointer-wide, so that each of the 44 reads a sample makes is one
+    // indexed load.
     struct TapReads
     {
-        int left, right, base, height;
+        std::ptrdiff_t left, right, base, height;
     };
 
     using Ramp = BlockRamp;
 
     NetworkRamps<numCombs, 4> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &toneCut, &tonePole } }; }
 
+    // process() for a prepared network; non-finite input samples count as
+    // silence, and only a block that may hold one pays for the guard.
+    template <bool mayHoldNonFinite>
+    void processBlock (const ReverbBlock& block, const EarlyTapParameters& live, const EarlyTapSettings& mapped);
     void detectTapChanges (const EarlyTapParameters& live);
     void applyTapUpdates (const EarlyTapSettings& mapped);
     void rebuildTapTable();

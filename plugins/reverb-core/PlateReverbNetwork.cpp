@@ -108,6 +108,15 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
         return;
     }
 
+    if (allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples))
+        processBlock<false> (block, mappedPreDelay);
+    else
+        processBlock<true> (block, mappedPreDelay);
+}
+
+template <bool mayHoldNonFinite>
+void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDelay)
+{
     const int n = block.numSamples;
     const auto rampSet = ramps();
     rampSet.begin (n);
@@ -131,8 +140,8 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
-        const double x0 = finiteOrSilence (block.in0[i]);
-        const double x1 = finiteOrSilence (block.in1[i]);
+        const double x0 = guardedSample<mayHoldNonFinite> (block.in0[i]);
+        const double x1 = guardedSample<mayHoldNonFinite> (block.in1[i]);
 
         int j = writePosition - preDelayLength;
         if (j < 0)

@@ -69,6 +69,11 @@ public:
 private:
     using Ramp = BlockRamp;
 
+    // process() for a prepared network; non-finite input samples count as
+    // silence, and only a block that may hold one pays for the guard.
+    template <bool mayHoldNonFinite>
+    void processBlock (const ReverbBlock& block, int mappedPreDelay);
+
     NetworkRamps<numCombs, 3> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &tonePole } }; }
 
     PlateGeometry geometry;
