@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvela::reverb
 {
@@ -139,6 +140,11 @@ void EarlyLateReverb::rebuildTapReads()
     }
 
     preDelayRead = clampDistance (taps.preDelayLength, mainLength);
+
+    tapsPairable = true;
+    for (const TapReads& r : tapReads)
+        for (const std::ptrdiff_t offset : { r.left, r.right, r.base, r.height })
+            tapsPairable = tapsPairable && offset <= -2;
 }
 
 void EarlyLateReverb::detectTapChanges (const EarlyTapParameters& live)
@@ -219,78 +225,135 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
     if (combGainsSteady)
         rampSet.combGainsAt (0.0, gl, gh);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        const double t = (double) i;
-        const double x0 = guardedSample<mayHoldNonFinite> (block.in0[i]);
-        const double x1 = guardedSample<mayHoldNonFinite> (block.in1[i]);
-
-        // Early reflections.
-        const double* const now = mainDelay.data() + writePosition + mainLength;
-        double l = 0.0, r = 0.0, e2 = 0.0, e3 = 0.0;
-        for (int k = 0; k < tapCount; ++k)
+        // Early reflections, of two samples at once where every tap reads at
+        // least two samples back and the line does not wrap in between: the
+        // second sample's taps then read only what the first leaves alone, and
+        // each lane adds the same products in the same order as one sample does.
+        double earlyLeft[2], earlyRight[2];
+        int count = 1;
+        if (tapsPairable && i + 1 < n && writePosition + 1 < mainLength)
         {
-            const double w = tapWeights[(size_t) k];
-            const TapReads& d = tapReads[(size_t) k];
-            l += w * now[d.left];
-            r += w * now[d.right];
-            e2 += w * now[d.base];
-            e3 += w * now[d.height];
-        }
-        const double earlyL = 0.36 * l + 0.14 * (e3 + e2);
-        const double earlyR = 0.36 * r + 0.14 * (e3 + e2);
-
-        // Late reverb.
-        const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
-        const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
-
-        if (! combGainsSteady)
-            rampSet.combGainsAt (t, gl, gh);
-        double sumL = 0.0, sumR = 0.0;
-        combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
-
-        // Input stage: high-passed mono into a two-branch tone network.
-        const double mono = (x1 + x0) * 0.5;
-        const double h = inputHighPass.process (mono) * 0.5;
-        const double y1 = tonePole.at (t) * (toneStateA - h) + h;
-        const double sumA = toneStateA + y1;
-        toneStateA = y1;
-        const double y2 = (toneStateB - h) * constants.toneCutPole + h;
-        const double sumB = toneStateB + y2;
-        toneStateB = y2;
-        const double toned = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
-        mainDelay[(size_t) writePosition] = toned;
-        mainDelay[(size_t) (writePosition + mainLength)] = toned;
-
-        if (++writePosition == mainLength)
-        {
-            if (gate.takeWrap())
-                applyTapUpdates (mapped);
-            writePosition = 0;
-        }
-
-        // Output mix.
-        const double m = mixGain.at (t);
-        const double late = m * design.lateLevel * design.lateScale;
-        double outL, outR;
-        if (gate.isMuted())
-        {
-            outL = block.direct * x0 + late * sumL;
-            outR = block.direct * x1 + late * sumR;
+            earlyPair (mainDelay.data() + writePosition + mainLength, earlyLeft, earlyRight);
+            count = 2;
         }
         else
         {
-            const double e = m * design.earlyLevel * gate.getCount() * scale;
-            outL = block.direct * x0 + e * earlyL + late * sumL;
-            outR = block.direct * x1 + e * earlyR + late * sumR;
-            gate.advance();
+            earlySample (mainDelay.data() + writePosition + mainLength, earlyLeft[0], earlyRight[0]);
         }
 
-        writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
+        for (int j = 0; j < count; ++j, ++i)
+        {
+            const double t = (double) i;
+            const double x0 = guardedSample<mayHoldNonFinite> (block.in0[i]);
+            const double x1 = guardedSample<mayHoldNonFinite> (block.in1[i]);
+            const double earlyL = earlyLeft[j];
+            const double earlyR = earlyRight[j];
+            const double* const now = mainDelay.data() + writePosition + mainLength;
+
+            // Late reverb.
+            const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
+            const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
+
+            if (! combGainsSteady)
+                rampSet.combGainsAt (t, gl, gh);
+            double sumL = 0.0, sumR = 0.0;
+            combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
+
+            // Input stage: high-passed mono into a two-branch tone network.
+            const double mono = (x1 + x0) * 0.5;
+            const double h = inputHighPass.process (mono) * 0.5;
+            const double y1 = tonePole.at (t) * (toneStateA - h) + h;
+            const double sumA = toneStateA + y1;
+            toneStateA = y1;
+            const double y2 = (toneStateB - h) * constants.toneCutPole + h;
+            const double sumB = toneStateB + y2;
+            toneStateB = y2;
+            const double toned = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
+            mainDelay[(size_t) writePosition] = toned;
+            mainDelay[(size_t) (writePosition + mainLength)] = toned;
+
+            if (++writePosition == mainLength)
+            {
+                if (gate.takeWrap())
+                    applyTapUpdates (mapped);
+                writePosition = 0;
+            }
+
+            // Output mix.
+            const double m = mixGain.at (t);
+            const double late = m * design.lateLevel * design.lateScale;
+            double outL, outR;
+            if (gate.isMuted())
+            {
+                outL = block.direct * x0 + late * sumL;
+                outR = block.direct * x1 + late * sumR;
+            }
+            else
+            {
+                const double e = m * design.earlyLevel * gate.getCount() * scale;
+                outL = block.direct * x0 + e * earlyL + late * sumL;
+                outR = block.direct * x1 + e * earlyR + late * sumR;
+                gate.advance();
+            }
+
+            // A switch to off clears the lines at its first sample off; when
+            // that is a pair's first sample, the second has read its taps
+            // already, but it is off too and its early reflections go unheard.
+            writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
+        }
     }
 
     previousLive = live;
     rampSet.end();
+}
+
+void EarlyLateReverb::earlySample (const double* now, double& earlyL, double& earlyR) const noexcept
+{
+    double l = 0.0, r = 0.0, e2 = 0.0, e3 = 0.0;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double w = tapWeights[(size_t) k];
+        const TapReads& d = tapReads[(size_t) k];
+        l += w * now[d.left];
+        r += w * now[d.right];
+        e2 += w * now[d.base];
+        e3 += w * now[d.height];
+    }
+    earlyL = 0.36 * l + 0.14 * (e3 + e2);
+    earlyR = 0.36 * r + 0.14 * (e3 + e2);
+}
+
+void EarlyLateReverb::earlyPair (const double* now, double* earlyL, double* earlyR) const noexcept
+{
+    // Lane 0 is the sample at `now`, lane 1 the next one: one load reads a tap for both.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const auto at = [now] (std::ptrdiff_t offset) noexcept
+    {
+        Pair p;
+        std::memcpy (&p, now + offset, sizeof p);
+        return p;
+    };
+
+    Pair l {}, r {}, e2 {}, e3 {};
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double weight = tapWeights[(size_t) k];
+        const Pair w { weight, weight };
+        const TapReads& d = tapReads[(size_t) k];
+        l += w * at (d.left);
+        r += w * at (d.right);
+        e2 += w * at (d.base);
+        e3 += w * at (d.height);
+    }
+    const Pair shared = e3 + e2;
+    const Pair left = 0.36 * l + 0.14 * shared;
+    const Pair right = 0.36 * r + 0.14 * shared;
+    earlyL[0] = left[0];
+    earlyL[1] = left[1];
+    earlyR[0] = right[0];
+    earlyR[1] = right[1];
 }
 
 } // namespace corvela::reverb

@@ -90,6 +90,10 @@ private:
     // silence, and only a block that may hold one pays for the guard.
     template <bool mayHoldNonFinite>
     void processBlock (const ReverbBlock& block, const EarlyTapParameters& live, const EarlyTapSettings& mapped);
+    // The early reflections, left and right, of the sample whose newest line
+    // entry is at `now`; earlyPair gives them for that sample and the next.
+    void earlySample (const double* now, double& earlyL, double& earlyR) const noexcept;
+    void earlyPair (const double* now, double* earlyL, double* earlyR) const noexcept;
     void detectTapChanges (const EarlyTapParameters& live);
     void applyTapUpdates (const EarlyTapSettings& mapped);
     void rebuildTapTable();
@@ -112,6 +116,8 @@ private:
     std::array<double, tapCount> tapWeights {};
     TapTable tapTable {};
     std::array<TapReads, tapCount> tapReads {};
+    // Every tap reads at least two samples back (see earlyPair).
+    bool tapsPairable = false;
     EarlyTapSettings taps;
     int preDelayRead = 0;
 
