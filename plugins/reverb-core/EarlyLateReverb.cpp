@@ -225,6 +225,7 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
     if (combGainsSteady)
         rampSet.combGainsAt (0.0, gl, gh);
 
+    DampedCombBank::Running combsNow (combs);
     for (int i = 0; i < n;)
     {
         // Early reflections, of two samples at once where every tap reads at
@@ -259,7 +260,7 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
             if (! combGainsSteady)
                 rampSet.combGainsAt (t, gl, gh);
             double sumL = 0.0, sumR = 0.0;
-            combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
+            combsNow.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
 
             // Input stage: high-passed mono into a two-branch tone network.
             const double mono = (x1 + x0) * 0.5;
@@ -306,6 +307,7 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
     }
 
     previousLive = live;
+    combsNow.store (combs);
     rampSet.end();
 }
 

@@ -137,6 +137,7 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
     if (combGainsSteady)
         rampSet.combGainsAt (0.0, gl, gh);
 
+    DampedCombBank::Running combsNow (combs);
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
@@ -153,7 +154,7 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
             rampSet.combGainsAt (t, gl, gh);
         // Every comb, the first included, is heard once per side.
         double sumL = 0.0, sumR = 0.0;
-        combs.process (a, crossoverPole, gl.data(), gh.data(), sumL, sumR);
+        combsNow.process (a, crossoverPole, gl.data(), gh.data(), sumL, sumR);
 
         const double mono = (x1 + x0) * 0.5;
         const double u = 0.5 * inputHighPass.process (mono);
@@ -178,6 +179,7 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
     }
 
     previousPreDelayLength = mappedPreDelay;
+    combsNow.store (combs);
     rampSet.end();
 }
 
