@@ -3,6 +3,7 @@
 #include "framework/SampleGuard.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -133,6 +134,31 @@ struct RecursiveState
     }
 };
 
+// RecursiveState for the first-order forms (the input shelf and high-pass),
+// whose feedback2 and b2 are zero: their z2 only ever holds a zero or a NaN
+// that y and x carry anyway, so it is left out, as the reverbs' high-pass
+// does. Two registers and four operations fewer per filter in a loop that
+// has more states than registers.
+struct FirstOrderState
+{
+    double b0, b1, feedback1, z1;
+
+    explicit FirstOrderState (const IIRFilter& f) noexcept : b0 (f.b0), b1 (f.b1), feedback1 (f.feedback1), z1 (f.z1) {}
+
+    void store (IIRFilter& f) const noexcept
+    {
+        f.z1 = z1;
+        f.z2 = 0.0;
+    }
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + z1;
+        z1 = feedback1 * y + b1 * x;
+        return y;
+    }
+};
+
 // The right channel's echo while the mode crossfades: from `from` to `to`
 // over the switch fade, counted by `count`.
 inline double crossfade (double from, double to, double& count, double length, double scale) noexcept
@@ -186,14 +212,18 @@ template <class Fade>
 void EcholiteProcessor::processWith (const double* in0, const double* in1, double* out0, double* out1, int n,
                                      const BlockSettings& settings, const Fade& fade) noexcept
 {
-    // The glide rests when its target stays where it started and the smoother
-    // holds it exactly: then every sample of the block has the same delay.
+    // The block is at rest when the delay glide's target stays where it
+    // started and the smoother holds it exactly, and the gains' ramps stay
+    // where they stand: then every sample has the same delay and gains.
     const double glideStart = delayStart;
     const bool glideAtRest = delaySamples == glideStart && delaySmoother->z1 == glideStart
                              && delaySmoother->feedback1 * glideStart + delaySmoother->b0 * delaySmoother->z1 == glideStart;
+    const auto stays = [] (double target, double start) { return std::isfinite (start) && target == start; };
+    const bool atRest = glideAtRest && stays (settings.feedbackGain, previousFeedbackGain)
+                        && stays (settings.hiDampGain, previousHiDampGain) && stays (settings.mix, previousMix);
     const bool finite = allFinite (in0, n) && allFinite (in1, n);
 
-    if (glideAtRest)
+    if (atRest)
     {
         if (finite)
             processFrames<true, false> (in0, in1, out0, out1, n, settings, fade);
@@ -209,7 +239,7 @@ void EcholiteProcessor::processWith (const double* in0, const double* in1, doubl
     }
 }
 
-template <bool glideAtRest, bool mayHoldNonFinite, class Fade>
+template <bool atRest, bool mayHoldNonFinite, class Fade>
 void EcholiteProcessor::processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
                                        const BlockSettings& settings, const Fade& fade) noexcept
 {
@@ -225,12 +255,18 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     // Every state the loop moves lives in a local for the block (see
     // SmootherState); the members take them back at the end.
     SmootherState smoother (*delaySmoother);
-    RecursiveState shelf (*inputShelf), lowPass (*feedbackLowPass), highPass (*inputHighPass);
+    FirstOrderState shelf (*inputShelf), highPass (*inputHighPass);
+    RecursiveState lowPass (*feedbackLowPass);
     double* const line = delayLine.data();
     const int length = bufferLength;
     const int refillEnd = delaySamples;
     const double feedbackStart = previousFeedbackGain, hiDampStart = previousHiDampGain;
     const double mixStart = previousMix, glideStart = delayStart;
+    // A ramp at rest gives start + i * 0 at every sample, which is start + 0.
+    const auto ramp = [] (double start, double position, double step) noexcept
+    {
+        return atRest ? start + 0.0 : start + position * step;
+    };
     const double switchLength = switchFadeLength, switchScale = switchFadeScale;
     const double fadeLength = tapFadeLength, fadeScale = tapFadeScale;
     double lowState = dampLowState, highState = dampHighState;
@@ -258,7 +294,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     {
         const double position = (double) i;
 
-        double d = glideAtRest ? glideStart : smoother.process (glideStart + position * delayStep);
+        double d = atRest ? glideStart : smoother.process (glideStart + position * delayStep);
         if (! (d <= longest))
             d = longest;
         if (! (d >= 0.0))
@@ -293,7 +329,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
         lowState = lowNew;
         highState = highNew;
 
-        const double y = lowPass.process (low + (hiDampStart + position * hiDampStep) * high);
+        const double y = lowPass.process (low + ramp (hiDampStart, position, hiDampStep) * high);
         const double h = highPass.process (s);
 
         if (isRefilling)
@@ -308,7 +344,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
         }
         else
         {
-            line[write] = h + (feedbackStart + position * feedbackStep) * y;
+            line[write] = h + ramp (feedbackStart, position, feedbackStep) * y;
         }
 
         const double g = fade.gain (i);
@@ -324,7 +360,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
         }
         else
         {
-            const double m = mixStart + position * mixStep;
+            const double m = ramp (mixStart, position, mixStep);
             double rightEcho;
             if (pingPong)
             {

@@ -62,9 +62,10 @@ private:
     void processWith (const double* in0, const double* in1, double* out0, double* out1, int n,
                       const BlockSettings& settings, const Fade& fade) noexcept;
     // process() for one kind of fade (fade.gain (i) and fade.on (i) give the
-    // fader's gain and state at frame i), for a delay glide at rest or not,
-    // and for inputs that may hold a non-finite sample or not.
-    template <bool glideAtRest, bool mayHoldNonFinite, class Fade>
+    // fader's gain and state at frame i), for a block at rest (delay and
+    // gains the same at every sample) or not, and for inputs that may hold a
+    // non-finite sample or not.
+    template <bool atRest, bool mayHoldNonFinite, class Fade>
     void processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
                         const BlockSettings& settings, const Fade& fade) noexcept;
 
