@@ -176,6 +176,12 @@ void EffectHost::runBandNetwork (juce::MidiBuffer& midi, int n)
     // band is copied between stages: each side's splitters leave the upper and
     // then the high band in that side's channel of chainBuffer and put the low
     // and the mid band aside, and the mixers sum the bands back into it.
+    // A block longer than the prepared size grows the work buffers, as it
+    // grows chainBuffer; a block of the prepared size or less allocates nothing.
+    for (auto* buffer : { &lowBands, &midBands })
+        if (buffer->getNumSamples() < n)
+            buffer->setSize (2, n, false, false, true);
+
     for (int side = 0; side < 2; ++side)
     {
         auto lowSplit = referTo (chainBuffer, side, lowBands, side, n);
