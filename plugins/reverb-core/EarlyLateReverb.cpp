@@ -141,10 +141,13 @@ void EarlyLateReverb::rebuildTapReads()
 
     preDelayRead = clampDistance (taps.preDelayLength, mainLength);
 
-    tapsPairable = true;
+    tapsPairable = tapsQuadable = true;
     for (const TapReads& r : tapReads)
         for (const std::ptrdiff_t offset : { r.left, r.right, r.base, r.height })
+        {
             tapsPairable = tapsPairable && offset <= -2;
+            tapsQuadable = tapsQuadable && offset <= -4;
+        }
 }
 
 void EarlyLateReverb::detectTapChanges (const EarlyTapParameters& live)
@@ -228,13 +231,19 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
     DampedCombBank::Running combsNow (combs);
     for (int i = 0; i < n;)
     {
-        // Early reflections, of two samples at once where every tap reads at
-        // least two samples back and the line does not wrap in between: the
-        // second sample's taps then read only what the first leaves alone, and
-        // each lane adds the same products in the same order as one sample does.
-        double earlyLeft[2], earlyRight[2];
+        // Early reflections, of four or two samples at once where every tap
+        // reads at least that many samples back and the line does not wrap in
+        // between: the later samples' taps then read only what the earlier
+        // ones leave alone, and each lane adds the same products in the same
+        // order as one sample does.
+        double earlyLeft[4], earlyRight[4];
         int count = 1;
-        if (tapsPairable && i + 1 < n && writePosition + 1 < mainLength)
+        if (tapsQuadable && i + 3 < n && writePosition + 3 < mainLength)
+        {
+            earlyQuad (mainDelay.data() + writePosition + mainLength, earlyLeft, earlyRight);
+            count = 4;
+        }
+        else if (tapsPairable && i + 1 < n && writePosition + 1 < mainLength)
         {
             earlyPair (mainDelay.data() + writePosition + mainLength, earlyLeft, earlyRight);
             count = 2;
@@ -300,8 +309,9 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
             }
 
             // A switch to off clears the lines at its first sample off; when
-            // that is a pair's first sample, the second has read its taps
-            // already, but it is off too and its early reflections go unheard.
+            // that is not the last sample of a group read together, the later
+            // ones have read their taps already, but they are off too and
+            // their early reflections go unheard.
             writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
         }
     }
@@ -325,6 +335,45 @@ void EarlyLateReverb::earlySample (const double* now, double& earlyL, double& ea
     }
     earlyL = 0.36 * l + 0.14 * (e3 + e2);
     earlyR = 0.36 * r + 0.14 * (e3 + e2);
+}
+
+void EarlyLateReverb::earlyQuad (const double* now, double* earlyL, double* earlyR) const noexcept
+{
+    // Two pairs side by side: samples 0 and 1 at `now`, 2 and 3 two further on.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const auto at = [now] (std::ptrdiff_t offset) noexcept
+    {
+        Pair p;
+        std::memcpy (&p, now + offset, sizeof p);
+        return p;
+    };
+
+    Pair l {}, r {}, e2 {}, e3 {}, l2 {}, r2 {}, e22 {}, e32 {};
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double weight = tapWeights[(size_t) k];
+        const Pair w { weight, weight };
+        const TapReads& d = tapReads[(size_t) k];
+        l += w * at (d.left);
+        l2 += w * at (d.left + 2);
+        r += w * at (d.right);
+        r2 += w * at (d.right + 2);
+        e2 += w * at (d.base);
+        e22 += w * at (d.base + 2);
+        e3 += w * at (d.height);
+        e32 += w * at (d.height + 2);
+    }
+    const Pair shared = e3 + e2, shared2 = e32 + e22;
+    const Pair left = 0.36 * l + 0.14 * shared, left2 = 0.36 * l2 + 0.14 * shared2;
+    const Pair right = 0.36 * r + 0.14 * shared, right2 = 0.36 * r2 + 0.14 * shared2;
+    earlyL[0] = left[0];
+    earlyL[1] = left[1];
+    earlyL[2] = left2[0];
+    earlyL[3] = left2[1];
+    earlyR[0] = right[0];
+    earlyR[1] = right[1];
+    earlyR[2] = right2[0];
+    earlyR[3] = right2[1];
 }
 
 void EarlyLateReverb::earlyPair (const double* now, double* earlyL, double* earlyR) const noexcept

@@ -91,9 +91,11 @@ private:
     template <bool mayHoldNonFinite>
     void processBlock (const ReverbBlock& block, const EarlyTapParameters& live, const EarlyTapSettings& mapped);
     // The early reflections, left and right, of the sample whose newest line
-    // entry is at `now`; earlyPair gives them for that sample and the next.
+    // entry is at `now`; earlyPair gives them for that sample and the next,
+    // earlyQuad for that sample and the next three.
     void earlySample (const double* now, double& earlyL, double& earlyR) const noexcept;
     void earlyPair (const double* now, double* earlyL, double* earlyR) const noexcept;
+    void earlyQuad (const double* now, double* earlyL, double* earlyR) const noexcept;
     void detectTapChanges (const EarlyTapParameters& live);
     void applyTapUpdates (const EarlyTapSettings& mapped);
     void rebuildTapTable();
@@ -116,8 +118,8 @@ private:
     std::array<double, tapCount> tapWeights {};
     TapTable tapTable {};
     std::array<TapReads, tapCount> tapReads {};
-    // Every tap reads at least two samples back (see earlyPair).
-    bool tapsPairable = false;
+    // Every tap reads at least two (four) samples back (see earlyPair, earlyQuad).
+    bool tapsPairable = false, tapsQuadable = false;
     EarlyTapSettings taps;
     int preDelayRead = 0;
 
