@@ -221,25 +221,14 @@ void EcholiteProcessor::processWith (const double* in0, const double* in1, doubl
     const auto stays = [] (double target, double start) { return std::isfinite (start) && target == start; };
     const bool atRest = glideAtRest && stays (settings.feedbackGain, previousFeedbackGain)
                         && stays (settings.hiDampGain, previousHiDampGain) && stays (settings.mix, previousMix);
-    const bool finite = allFinite (in0, n) && allFinite (in1, n);
 
     if (atRest)
-    {
-        if (finite)
-            processFrames<true, false> (in0, in1, out0, out1, n, settings, fade);
-        else
-            processFrames<true, true> (in0, in1, out0, out1, n, settings, fade);
-    }
+        processFrames<true> (in0, in1, out0, out1, n, settings, fade);
     else
-    {
-        if (finite)
-            processFrames<false, false> (in0, in1, out0, out1, n, settings, fade);
-        else
-            processFrames<false, true> (in0, in1, out0, out1, n, settings, fade);
-    }
+        processFrames<false> (in0, in1, out0, out1, n, settings, fade);
 }
 
-template <bool atRest, bool mayHoldNonFinite, class Fade>
+template <bool atRest, class Fade>
 void EcholiteProcessor::processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
                                        const BlockSettings& settings, const Fade& fade) noexcept
 {
@@ -300,8 +289,11 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
         if (! (d >= 0.0))
             d = 0.0;
 
-        const double x0 = guardedSample<mayHoldNonFinite> (in0[i]);
-        const double x1 = guardedSample<mayHoldNonFinite> (in1[i]);
+        // Guarded per sample: this loop waits on its filters, and the guard's
+        // few integer operations run beside them for free, where a look at
+        // the whole block first would cost a pass of its own.
+        const double x0 = finiteOrSilence (in0[i]);
+        const double x1 = finiteOrSilence (in1[i]);
         const double s = shelf.process (0.5 * (x1 + x0));
 
         // While refilling no tap is read and the feedback split only decays.

@@ -63,9 +63,8 @@ private:
                       const BlockSettings& settings, const Fade& fade) noexcept;
     // process() for one kind of fade (fade.gain (i) and fade.on (i) give the
     // fader's gain and state at frame i), for a block at rest (delay and
-    // gains the same at every sample) or not, and for inputs that may hold a
-    // non-finite sample or not.
-    template <bool atRest, bool mayHoldNonFinite, class Fade>
+    // gains the same at every sample) or not.
+    template <bool atRest, class Fade>
     void processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
                         const BlockSettings& settings, const Fade& fade) noexcept;
 
