@@ -135,10 +135,10 @@ struct RecursiveState
 };
 
 // RecursiveState for the first-order forms (the input shelf and high-pass),
-// whose feedback2 and b2 are zero: their z2 only ever holds a zero or a NaN
+// whose feedback2 and b2 are zero: their z2 only ever holds a zero, or a NaN
 // that y and x carry anyway, so it is left out, as the reverbs' high-pass
-// does. Two registers and four operations fewer per filter in a loop that
-// has more states than registers.
+// does; the results differ at most in the sign of a zero. Two registers and
+// four operations fewer per filter in a loop with more states than registers.
 struct FirstOrderState
 {
     double b0, b1, feedback1, z1;
@@ -169,10 +169,7 @@ inline double crossfade (double from, double to, double& count, double length, d
     count += 1.0;
     return echo;
 }
-} // namespace
 
-namespace
-{
 // The fade of a block as the fader gave it.
 struct FaderBlock
 {
