@@ -204,13 +204,19 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         return;
     }
 
-    if (allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples))
-        processBlock<false> (block, live, mapped);
+    const bool finite = allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples);
+    const bool rampsRest = allPassGain.rests() && mixGain.rests() && toneCut.rests() && tonePole.rests();
+    if (finite && rampsRest)
+        processBlock<false, true> (block, live, mapped);
+    else if (finite)
+        processBlock<false, false> (block, live, mapped);
+    else if (rampsRest)
+        processBlock<true, true> (block, live, mapped);
     else
-        processBlock<true> (block, live, mapped);
+        processBlock<true, false> (block, live, mapped);
 }
 
-template <bool mayHoldNonFinite>
+template <bool mayHoldNonFinite, bool rampsRest>
 void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapParameters& live,
                                     const EarlyTapSettings& mapped)
 {
@@ -229,6 +235,8 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
         rampSet.combGainsAt (0.0, gl, gh);
 
     DampedCombBank::Running combsNow (combs);
+    const auto ramped = [] (const BlockRamp& ramp, double t) noexcept { return rampsRest ? ramp.resting() : ramp.at (t); };
+
     for (int i = 0; i < n;)
     {
         // Early reflections, of four or two samples at once where every tap
@@ -264,7 +272,7 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
 
             // Late reverb.
             const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
-            const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
+            const double a = allPasses.processUnbalanced (x, ramped (allPassGain, t));
 
             if (! combGainsSteady)
                 rampSet.combGainsAt (t, gl, gh);
@@ -274,13 +282,13 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
             // Input stage: high-passed mono into a two-branch tone network.
             const double mono = (x1 + x0) * 0.5;
             const double h = inputHighPass.process (mono) * 0.5;
-            const double y1 = tonePole.at (t) * (toneStateA - h) + h;
+            const double y1 = ramped (tonePole, t) * (toneStateA - h) + h;
             const double sumA = toneStateA + y1;
             toneStateA = y1;
             const double y2 = (toneStateB - h) * constants.toneCutPole + h;
             const double sumB = toneStateB + y2;
             toneStateB = y2;
-            const double toned = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
+            const double toned = sumA + (design.toneCutSign * ramped (toneCut, t)) * sumB;
             mainDelay[(size_t) writePosition] = toned;
             mainDelay[(size_t) (writePosition + mainLength)] = toned;
 
@@ -292,7 +300,7 @@ void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapPara
             }
 
             // Output mix.
-            const double m = mixGain.at (t);
+            const double m = ramped (mixGain, t);
             const double late = m * design.lateLevel * design.lateScale;
             double outL, outR;
             if (gate.isMuted())

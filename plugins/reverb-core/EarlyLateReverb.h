@@ -87,8 +87,9 @@ private:
     NetworkRamps<numCombs, 4> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &toneCut, &tonePole } }; }
 
     // process() for a prepared network; non-finite input samples count as
-    // silence, and only a block that may hold one pays for the guard.
-    template <bool mayHoldNonFinite>
+    // silence, and only a block that may hold one pays for the guard; a block
+    // whose ramps rest computes their values once.
+    template <bool mayHoldNonFinite, bool rampsRest>
     void processBlock (const ReverbBlock& block, const EarlyTapParameters& live, const EarlyTapSettings& mapped);
     // The early reflections, left and right, of the sample whose newest line
     // entry is at `now`; earlyPair gives them for that sample and the next,

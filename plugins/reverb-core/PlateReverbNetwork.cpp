@@ -108,13 +108,19 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
         return;
     }
 
-    if (allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples))
-        processBlock<false> (block, mappedPreDelay);
+    const bool finite = allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples);
+    const bool rampsRest = allPassGain.rests() && mixGain.rests() && tonePole.rests();
+    if (finite && rampsRest)
+        processBlock<false, true> (block, mappedPreDelay);
+    else if (finite)
+        processBlock<false, false> (block, mappedPreDelay);
+    else if (rampsRest)
+        processBlock<true, true> (block, mappedPreDelay);
     else
-        processBlock<true> (block, mappedPreDelay);
+        processBlock<true, false> (block, mappedPreDelay);
 }
 
-template <bool mayHoldNonFinite>
+template <bool mayHoldNonFinite, bool rampsRest>
 void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDelay)
 {
     const int n = block.numSamples;
@@ -138,6 +144,8 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
         rampSet.combGainsAt (0.0, gl, gh);
 
     DampedCombBank::Running combsNow (combs);
+    const auto ramped = [] (const BlockRamp& ramp, double t) noexcept { return rampsRest ? ramp.resting() : ramp.at (t); };
+
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
@@ -148,7 +156,7 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
         if (j < 0)
             j += mainLength;
         const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * mainDelay[(size_t) j];
-        const double a = allPasses.processSchroeder (x, allPassGain.at (t));
+        const double a = allPasses.processSchroeder (x, ramped (allPassGain, t));
 
         if (! combGainsSteady)
             rampSet.combGainsAt (t, gl, gh);
@@ -158,7 +166,7 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
 
         const double mono = (x1 + x0) * 0.5;
         const double u = 0.5 * inputHighPass.process (mono);
-        const double s = tonePole.at (t) * (toneState - u) + u;
+        const double s = ramped (tonePole, t) * (toneState - u) + u;
         mainDelay[(size_t) writePosition] = toneState + s;
         toneState = s;
 
@@ -170,7 +178,7 @@ void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDe
             writePosition = 0;
         }
 
-        const double late = mixGain.at (t) * lateLevel * lateScale;
+        const double late = ramped (mixGain, t) * lateLevel * lateScale;
         const double outL = block.direct * x0 + late * sumL;
         const double outR = block.direct * x1 + late * sumR;
         gate.advance();

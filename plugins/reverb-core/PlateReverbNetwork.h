@@ -70,8 +70,9 @@ private:
     using Ramp = BlockRamp;
 
     // process() for a prepared network; non-finite input samples count as
-    // silence, and only a block that may hold one pays for the guard.
-    template <bool mayHoldNonFinite>
+    // silence, and only a block that may hold one pays for the guard; a block
+    // whose ramps rest computes their values once.
+    template <bool mayHoldNonFinite, bool rampsRest>
     void processBlock (const ReverbBlock& block, int mappedPreDelay);
 
     NetworkRamps<numCombs, 3> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &tonePole } }; }
