@@ -5,7 +5,9 @@
 // Tools are run from an argument vector, never through a shell.
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +44,23 @@ double best (int runs, const Measure& measure)
     return result;
 }
 
+// The best of several timings taken one by one, for measurements that take
+// turns; negative once any of them failed.
+struct BestTime
+{
+    double seconds = 0.0;
+    int count = 0;
+
+    void add (double t)
+    {
+        if (seconds < 0.0 || t < 0.0)
+            seconds = -1.0;
+        else
+            seconds = count == 0 ? t : (t < seconds ? t : seconds);
+        ++count;
+    }
+};
+
 // Runs the tool named by args[0] (looked up on PATH) and waits for it; true
 // when it exits with status 0.
 inline bool runTool (std::vector<std::string> args, const posix_spawn_file_actions_t* actions = nullptr)
@@ -56,6 +75,35 @@ inline bool runTool (std::vector<std::string> args, const posix_spawn_file_actio
         return false;
     int status = 0;
     return waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+// CPU seconds (user and system) the tool named by args[0] takes, or a
+// negative value when it fails: on a shared machine a process's own CPU time
+// moves far less with the load than the time on the clock does.
+inline double toolCpuSeconds (std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1.0;
+    int status = 0;
+    rusage usage {};
+    if (wait4 (pid, &status, 0, &usage) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1.0;
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// CPU seconds the calling thread has used so far.
+inline double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
 // Seconds the command takes, or a negative value when it fails. Every

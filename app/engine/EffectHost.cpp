@@ -138,7 +138,7 @@ void EffectHost::prepareInstances (double sampleRate, int blockSize)
 {
     forEachInstance ([sampleRate, blockSize] (Instance& instance) { instance->prepareToPlay (sampleRate, blockSize); });
 
-    for (auto* buffer : { &secondSplit[0], &secondSplit[1], &firstSplit[0], &firstSplit[1] })
+    for (auto* buffer : { &lowBands, &midBands })
         buffer->setSize (2, blockSize);
 
     // Sized now rather than by the first block, so that no block allocates.
@@ -153,7 +153,7 @@ void EffectHost::release()
 
     forEachInstance ([] (Instance& instance) { instance->releaseResources(); });
 
-    for (auto* buffer : { &secondSplit[0], &secondSplit[1], &firstSplit[0], &firstSplit[1] })
+    for (auto* buffer : { &lowBands, &midBands })
         buffer->setSize (2, 0);
 }
 
@@ -174,61 +174,47 @@ void EffectHost::setParameter (juce::AudioPluginInstance& instance, int index, f
 }
 
 //==============================================================================
-void EffectHost::processChannel (juce::AudioPluginInstance& instance, juce::MidiBuffer& midi,
-                                 const juce::AudioBuffer<double>& source, juce::AudioBuffer<double>& target,
-                                 int sourceChannel)
-{
-    const int n = source.getNumSamples();
-
-    // Keeps the memory when the block is shorter than the prepared size.
-    target.setSize (juce::jmax (1, source.getNumChannels()), n, false, false, true);
-
-    if (n > 0)
-    {
-        if (source.hasBeenCleared())
-        {
-            if (! target.hasBeenCleared())
-                juce::FloatVectorOperations::clear (target.getWritePointer (0), n);
-        }
-        else
-        {
-            target.copyFrom (0, 0, source, sourceChannel, 0, n);
-        }
-    }
-
-    instance.processBlock (target, midi);
-}
-
 void EffectHost::runBandNetwork (juce::MidiBuffer& midi, int n)
 {
-    processChannel (*lowSplitter[0], midi, chainBuffer, firstSplit[0], 0);
-    processChannel (*lowSplitter[1], midi, chainBuffer, firstSplit[1], 1);
-    processChannel (*upperSplitter[0], midi, firstSplit[0], secondSplit[0], 0);
-    processChannel (*upperSplitter[1], midi, firstSplit[1], secondSplit[1], 0);
+    // Every stage works in place on chainBuffer and two work buffers, so no
+    // band is copied between stages: each side's splitters leave the upper and
+    // then the high band in that side's channel of chainBuffer and put the low
+    // and the mid band aside, and the mixers sum the bands back into it.
+    // processBlock hands on no more than the prepared size, so these never
+    // grow while playing; the check keeps any longer block from writing past them.
+    for (auto* buffer : { &lowBands, &midBands })
+        if (buffer->getNumSamples() < n)
+            buffer->setSize (2, n, false, false, true);
 
-    auto lowBand = referTo (firstSplit[0], 1, firstSplit[1], 1, n);
+    for (int side = 0; side < 2; ++side)
+    {
+        auto lowSplit = referTo (chainBuffer, side, lowBands, side, n);
+        lowSplitter[side]->processBlock (lowSplit, midi);
+    }
+
+    for (int side = 0; side < 2; ++side)
+    {
+        auto highSplit = referTo (chainBuffer, side, midBands, side, n);
+        upperSplitter[side]->processBlock (highSplit, midi);
+    }
+
+    auto lowBand = referTo (lowBands, 0, lowBands, 1, n);
     lowCompressor->processBlock (lowBand, midi);
 
-    auto midBand = referTo (secondSplit[0], 1, secondSplit[1], 1, n);
+    auto midBand = referTo (midBands, 0, midBands, 1, n);
     midCompressor->processBlock (midBand, midi);
 
-    auto highBand = referTo (secondSplit[0], 0, secondSplit[1], 0, n);
+    auto highBand = referTo (chainBuffer, 0, chainBuffer, 1, n);
     highCompressor->processBlock (highBand, midi);
 
-    auto leftUpper = referTo (secondSplit[0], 0, secondSplit[0], 1, n);
-    upperMixer[0]->processBlock (leftUpper, midi);
+    for (int side = 0; side < 2; ++side)
+    {
+        auto upper = referTo (chainBuffer, side, midBands, side, n);
+        upperMixer[side]->processBlock (upper, midi);
 
-    auto leftOutput = referTo (secondSplit[0], 0, firstSplit[0], 1, n);
-    outputMixer[0]->processBlock (leftOutput, midi);
-
-    auto rightUpper = referTo (secondSplit[1], 0, secondSplit[1], 1, n);
-    upperMixer[1]->processBlock (rightUpper, midi);
-
-    auto rightOutput = referTo (secondSplit[1], 0, firstSplit[1], 1, n);
-    outputMixer[1]->processBlock (rightOutput, midi);
-
-    chainBuffer.copyFrom (0, 0, leftOutput, 0, 0, n);
-    chainBuffer.copyFrom (1, 0, rightOutput, 0, 0, n);
+        auto output = referTo (chainBuffer, side, lowBands, side, n);
+        outputMixer[side]->processBlock (output, midi);
+    }
 }
 
 void EffectHost::runIfOn (juce::AudioPluginInstance& stage, juce::MidiBuffer& midi)
@@ -244,7 +230,7 @@ void EffectHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         return;
 
     const int n = buffer.getNumSamples();
-    if (n <= preparedBlockSize)
+    if (n <= preparedBlockSize || preparedBlockSize <= 0)
     {
         processPreparedBlock (buffer, midi);
         return;

@@ -54,9 +54,6 @@ private:
     void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void runBandNetwork (juce::MidiBuffer& midi, int numSamples);
     void runIfOn (juce::AudioPluginInstance& stage, juce::MidiBuffer& midi);
-    static void processChannel (juce::AudioPluginInstance& instance, juce::MidiBuffer& midi,
-                                const juce::AudioBuffer<double>& source, juce::AudioBuffer<double>& target,
-                                int sourceChannel);
 
     void selectReverb (int row);
     void selectMastering (int row);
@@ -78,10 +75,14 @@ private:
     Instance outputMixer[2];
     Instance outputLimiter;
     Instance delay, room, hall, plate;
-    juce::AudioBuffer<double> secondSplit[2];
-    juce::AudioBuffer<double> firstSplit[2];
+    // The block in double precision, converted once on the way in and once on
+    // the way out; every stage after the stereo stage runs on it in place.
     juce::AudioBuffer<double> chainBuffer;
     int preparedBlockSize = 0;   // the longest block the buffers and plug-ins are ready for
+
+    // What the band network puts aside while it works on chainBuffer: the low
+    // and the mid band, channel 0 left and 1 right.
+    juce::AudioBuffer<double> lowBands, midBands;
 
     friend class EffectHostInspector;   // tests look at the instances
 

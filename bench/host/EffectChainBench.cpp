@@ -1,12 +1,16 @@
 // The whole effect chain beside a sox chain of the same kinds of stages, in one run.
 //
-// The host loads the eight plug-ins of the staged install folder, every stage is
-// switched on (stereo stage, band network, limiter, delay, Room, Hall, Plate)
-// and 60 s of 48 kHz stereo run through it in 512-sample blocks on this thread.
-// sox runs a comparable chain (compand, echo, three reverbs) over the same
-// samples, timed once with the chain and once without to take out its file
-// handling. Target: at least 50x realtime for our chain. Exit status 1 when the
-// target is missed or something fails to load.
+// The host loads the eight plug-ins of the staged install folder (or of the
+// install folder given as the argument, to time another build's plug-ins),
+// every stage is switched on (stereo stage, band network, limiter, delay,
+// Room, Hall, Plate) and 60 s of 48 kHz stereo run through it in 512-sample
+// blocks on this thread. sox runs a comparable chain (compand, echo, three
+// reverbs) over the same samples, timed once with the chain and once without
+// to take out its file handling. Both sides are timed in CPU time, the best of
+// three, runs taken in turn, so that load elsewhere on the machine weighs on
+// both alike. Targets: at least 50x realtime for our chain, and no more time
+// than sox's chain takes. Exit status 1 when a target is missed or something
+// fails to load.
 
 #include "../BenchSupport.h"
 #include "engine/EffectHost.h"
@@ -57,12 +61,12 @@ std::vector<std::vector<float>> makeInput()
     return input;
 }
 
-/** Points the program's install path at the staged folder for this process. */
-bool useStagedInstall (const std::string& folder)
+/** Points the program's install path at the install folder for this process. */
+bool useInstall (const std::string& folder, const std::string& installFolder)
 {
     const std::string registry = folder + "/registry.conf";
     std::ofstream out (registry);
-    out << "InstallPath=" << CORVELA_STAGE_DIR << "\n";
+    out << "InstallPath=" << installFolder << "\n";
     out.close();
     return out && ::setenv ("CORVELA_REGISTRY_FILE", registry.c_str(), 1) == 0;
 }
@@ -71,7 +75,7 @@ double timeChain (EffectHost& host, const std::vector<std::vector<float>>& input
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    const auto start = Clock::now();
+    const double start = threadCpuSeconds();
     for (int offset = 0; offset < frames; offset += blockSize)
     {
         const int n = std::min (blockSize, frames - offset);
@@ -80,21 +84,24 @@ double timeChain (EffectHost& host, const std::vector<std::vector<float>>& input
         block.copyFrom (1, 0, input[1].data() + offset, n);
         host.processBlock (block, midi);
     }
-    return secondsSince (start);
+    return threadCpuSeconds() - start;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // Another install folder (with its own Plugins folder) may be named, to
+    // time another build's plug-ins through this host.
+    const std::string installFolder = argc > 1 ? argv[1] : CORVELA_STAGE_DIR;
     char folder[] = "/tmp/corvela-chain-bench-XXXXXX";
-    if (mkdtemp (folder) == nullptr || ! useStagedInstall (folder))
+    if (mkdtemp (folder) == nullptr || ! useInstall (folder, installFolder))
         return 1;
 
     EffectHost host;
     host.prepareToPlay (rate, blockSize);
     if (! host.loaded)
     {
-        std::fprintf (stderr, "the eight plug-ins did not load from %s/Plugins\n", CORVELA_STAGE_DIR);
+        std::fprintf (stderr, "the eight plug-ins did not load from %s/Plugins\n", installFolder.c_str());
         return 1;
     }
     host.selectPreset (EffectPresetId::stadium);   // delay, Hall, Plate
@@ -103,21 +110,24 @@ int main()
     EffectHostInspector::switchOnRoom (host);
 
     const auto input = makeInput();
-    const double chain = best (3, [&] { return timeChain (host, input); });
-
     const std::string raw = std::string (folder) + "/input.f32";
-    double soxChain = -1.0, soxPlain = -1.0;
-    if (writeRawFloats (raw, input, (size_t) frames))
+    bool notSlowerThanSox = false;
+    const bool soxInput = writeRawFloats (raw, input, (size_t) frames);
+    const std::vector<std::string> source { "sox", "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "48000", "-c", "2", raw, "-n" };
+    auto withChain = source;
+    for (const char* effect : { "compand", "0.01,0.5", "-30,-30,0,-10", "0", "-6", "0.1",
+                                "echo", "0.8", "0.7", "146", "0.25",
+                                "reverb", "30", "reverb", "60", "reverb", "90" })
+        withChain.push_back (effect);
+
+    BestTime ours, soxWithChain, soxAlone;
+    for (int run = 0; run < 3; ++run)
     {
-        const std::vector<std::string> source { "sox", "-q", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "48000", "-c", "2", raw, "-n" };
-        auto withChain = source;
-        for (const char* effect : { "compand", "0.01,0.5", "-30,-30,0,-10", "0", "-6", "0.1",
-                                    "echo", "0.8", "0.7", "146", "0.25",
-                                    "reverb", "30", "reverb", "60", "reverb", "90" })
-            withChain.push_back (effect);
-        soxChain = best (3, [&] { return timeCommand (withChain); });
-        soxPlain = best (3, [&] { return timeCommand (source); });
+        ours.add (timeChain (host, input));
+        soxWithChain.add (soxInput ? toolCpuSeconds (withChain) : -1.0);
+        soxAlone.add (soxInput ? toolCpuSeconds (source) : -1.0);
     }
+    const double chain = ours.seconds, soxChain = soxWithChain.seconds, soxPlain = soxAlone.seconds;
     std::remove (raw.c_str());
     std::remove ((std::string (folder) + "/registry.conf").c_str());
     rmdir (folder);
@@ -131,11 +141,13 @@ int main()
         const double soxWork = std::max (soxChain - soxPlain, 1e-6);
         std::printf ("  sox compand+echo+3 reverbs: %.2f us per block, %.1fx realtime\n",
                      soxWork * 1e6 / blocks, seconds / soxWork);
+        notSlowerThanSox = chain <= soxWork;
+        std::printf ("  ours / sox: %.2f (target <= 1.0) %s\n", chain / soxWork, notSlowerThanSox ? "ok" : "MISSED");
     }
     else
     {
         std::printf ("  sox: not available\n");
     }
 
-    return realtime >= 50.0 ? 0 : 1;
+    return realtime >= 50.0 && notSlowerThanSox ? 0 : 1;
 }

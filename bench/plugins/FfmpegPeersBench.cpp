@@ -11,9 +11,9 @@
 // the best of the same run through "anull", is the filter's own time. The
 // filter runs ten times in a chain and its time is divided by ten: one pass
 // is too short to stand out of ffmpeg's reading and writing. Every timing is
-// the best of five, ours and ffmpeg's taken in turn. Targets: the limiter and
-// the compressor within 1.5x of their peers per frame; Echolite's ratio is
-// printed. Exit status 1 when a target is missed or a tool fails.
+// the best of five, ours and ffmpeg's taken in turn. Targets per frame: the
+// limiter within 1.2x of its peer, the compressor and Echolite within 1.5x.
+// Exit status 1 when a target is missed or a tool fails.
 
 #include "../BenchSupport.h"
 #include "host/PluginTestHost.h"
@@ -65,13 +65,6 @@ bool writeRaw (const std::string& path, const std::vector<std::vector<double>>& 
         for (const auto& channel : input)
             out.write (reinterpret_cast<const char*> (&channel[i]), sizeof (double));
     return (bool) out;
-}
-
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
 // ffmpeg's own user time for filtering the raw input with `filter`, or a
@@ -128,33 +121,17 @@ double timePluginOnce (const PluginLibrary& library, FakeHost& host,
             std::copy_n (input[(size_t) ch].begin() + stretch, count, stage[ch].begin());
 
         // Only the process calls are timed: no channel-pointer vectors built per block.
-        const double start = threadSeconds();
+        const double start = threadCpuSeconds();
         for (int offset = 0; offset < count; offset += blockSize)
         {
             block[0] = stage[0].data() + offset;
             block[1] = stage[1].data() + offset;
             effect->processDoubleReplacing (effect, block, block, std::min (blockSize, count - offset));
         }
-        seconds += threadSeconds() - start;
+        seconds += threadCpuSeconds() - start;
     }
     return seconds;
 }
-
-// The best of several timings; negative once any of them failed.
-struct BestTime
-{
-    double seconds = 0.0;
-    int count = 0;
-
-    void add (double t)
-    {
-        if (seconds < 0.0 || t < 0.0)
-            seconds = -1.0;
-        else
-            seconds = count == 0 ? t : std::min (seconds, t);
-        ++count;
-    }
-};
 
 struct Pair
 {
@@ -181,10 +158,10 @@ int main()
 
     // The host's settings: its output limiter and a "Maximize" band compressor.
     const std::vector<Pair> pairs {
-        { "limiter", "EFX5", { { 0, 1.0f }, { 1, 0.015f }, { 2, 0.9f }, { 3, 0.63f } }, "alimiter", 1.5 },
+        { "limiter", "EFX5", { { 0, 1.0f }, { 1, 0.015f }, { 2, 0.9f }, { 3, 0.63f } }, "alimiter", 1.2 },
         { "compressor", "EFX2", { { 0, 1.0f }, { 1, 1.0f }, { 2, 0.325f }, { 3, 0.0f }, { 4, 0.5f } }, "acompressor", 1.5 },
         // Its "Init" program: a 350 ms echo with feedback; aecho with one 350 ms tap.
-        { "echolite", "EFX1", {}, "aecho=0.8:0.9:350:0.5", 0.0 },
+        { "echolite", "EFX1", {}, "aecho=0.8:0.9:350:0.5", 1.5 },
     };
 
     bool ok = baseline >= 0.0;

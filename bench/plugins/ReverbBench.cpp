@@ -6,6 +6,11 @@
 // timed once with the reverb and once without to take out its file handling.
 // Targets: every reverb at least 200x realtime and no slower per frame than
 // sox's reverb. Exit status 1 when a target is missed or a tool fails.
+//
+// Given a folder of reference libraries (EFX8.so, EFX3.so, EFX7.so from
+// another build, say of an earlier commit) as its argument, it times those
+// beside ours, runs taken in turn, and adds the target of being no slower
+// than the reference.
 
 #include "../BenchSupport.h"
 #include "LadspaPeer.h"
@@ -13,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +48,12 @@ std::vector<std::vector<double>> makeInput()
     return { left, right };
 }
 
-// Seconds one instance of the plug-in needs for the whole input.
-double timeReverb (const char* fileName, const std::vector<std::vector<double>>& input)
+// Seconds one instance of the plug-in needs for the whole input; the library
+// from the build's own folder, or from `folder` when one is given.
+double timeReverb (const char* fileName, const std::vector<std::vector<double>>& input, const std::string& folder = {})
 {
-    PluginLibrary library (fileName);
+    const PluginLibrary library = folder.empty() ? PluginLibrary (fileName)
+                                                 : PluginLibrary::fromPath (folder + "/" + fileName + ".so");
     if (! library.isLoaded())
     {
         std::fprintf (stderr, "%s: %s\n", fileName, library.getError().c_str());
@@ -69,8 +77,9 @@ double timeReverb (const char* fileName, const std::vector<std::vector<double>>&
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    const std::string referenceFolder = argc > 1 ? argv[1] : "";
     const auto input = makeInput();
     char folder[] = "/tmp/corvela-reverb-bench-XXXXXX";
     if (mkdtemp (folder) == nullptr)
@@ -107,14 +116,35 @@ int main()
     };
     for (const Plugin& p : { Plugin { "Room (EFX8)", "EFX8" }, Plugin { "Hall (EFX3)", "EFX3" }, Plugin { "Plate (EFX7)", "EFX7" } })
     {
-        const double t = best (3, [&] { return timeReverb (p.file, input); });
-        if (t < 0.0)
-            return 1;
+        double t = -1.0, reference = -1.0;
+        for (int run = 0; run < 3; ++run)
+        {
+            const double ours = timeReverb (p.file, input);
+            if (ours < 0.0)
+                return 1;
+            t = t < 0.0 ? ours : std::min (t, ours);
+
+            if (! referenceFolder.empty())
+            {
+                const double theirs = timeReverb (p.file, input, referenceFolder);
+                if (theirs < 0.0)
+                    return 1;
+                reference = reference < 0.0 ? theirs : std::min (reference, theirs);
+            }
+        }
         const bool fastEnough = seconds / t >= 200.0;
         const bool notSlowerThanSox = t <= soxEffect;
         met = met && fastEnough && notSlowerThanSox;
         std::printf ("%-22s %10.3f %12.0f %12.1f  %s, %s\n", p.name, t, seconds / t, t * nsPerFrame,
                      fastEnough ? ">= 200x" : "BELOW 200x", notSlowerThanSox ? "not slower than sox" : "SLOWER than sox");
+        if (reference >= 0.0)
+        {
+            const bool notSlowerThanReference = t <= reference;
+            met = met && notSlowerThanReference;
+            std::printf ("%-22s %10.3f %12.0f %12.1f  ours / reference %.3f, %s\n", "  reference", reference,
+                         seconds / reference, reference * nsPerFrame, t / reference,
+                         notSlowerThanReference ? "not slower" : "SLOWER than the reference");
+        }
     }
 
     std::printf ("\nFree LADSPA reverbs from Debian, their defaults, 32-bit float, same blocks:\n");

@@ -1,5 +1,4 @@
 #include "compressor/Compressor.h"
-#include "framework/ScopedFlushToZero.h"
 #include "vst/VstText.h"
 
 #include <algorithm>
@@ -8,7 +7,7 @@ namespace
 {
     const EffectTexts texts { "Comp", "A-FERN", "ARDVANE Corporation" };
 
-    const ProgramParameterEffect<CompProgram>::ParameterTable parameters {{
+    const Comp::ParameterTable parameters {{
         { "On/Off",  "",     ParameterStyle::onOff() },
         { "Thresh",  "",     ParameterStyle::stepped (1.0f) },
         { "Ratio",   " : 1", ParameterStyle::stepped (1.0f) },
@@ -25,7 +24,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Comp::Comp (audioMasterCallback audioMaster)
-    : ProgramParameterEffect (audioMaster, texts, parameters),
+    : FadedEffect (audioMaster, texts, parameters),
       threshCurve (std::make_unique<RangeCurve> (thresholdFloor, 1.0, 1.0f, 0.0f, 3.0f)),
       ratioCurve (std::make_unique<RangeCurve> (20.0, 1.0, 1.0f, 0.0f, 2.0f))
 {
@@ -69,59 +68,28 @@ void Comp::displayForValue (VstInt32 index, float value, char* text)
     }
 }
 
-void Comp::setSampleRate (float newRate)
+void Comp::prepareForRate (double newRate)
 {
-    if ((double) newRate == rate)
-        return;
-
-    rate = newRate;
-    A_TypeBase::setSampleRate (newRate);
+    A_TypeBase::setSampleRate ((float) newRate);
 
     previousThreshValue = previousRatioValue = previousAttackValue = previousReleaseValue = -1.0f;
-    processor.prepare (rate);
-    makeTimeCurves (rate);
-
-    fade.prepare (rate, liveValue (onOffIndex));
-    fade.reserve (getBlockSize());
+    processor.prepare (newRate);
+    makeTimeCurves (newRate);
 }
 
-void Comp::setBlockSize (VstInt32 newSize)
+void Comp::restart()
 {
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    AudioEffectX::setBlockSize (newSize);
-    fade.reserve (newSize);
+    // The detectors start again at rest: nothing heard before the host's
+    // reset shapes the gain after it.
+    processor.prepare (getRate());
 }
 
-void Comp::resume()
+void Comp::beginBlock()
 {
-    {
-        // The detectors start again at rest: nothing heard before the host's
-        // reset shapes the gain after it.
-        const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-        if (rate > 0.0)
-            processor.prepare (rate);
-    }
-    AudioEffectX::resume();
-}
-
-void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
-{
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    const int n = std::max ((int) sampleFrames, 0);
-
-    if (! fade.isPrepared())
-    {
-        passThrough (inputs, outputs, n);
-        return;
-    }
-
-    const ScopedFlushToZero flushToZero;
-
     const float thresh = liveValue (threshIndex);
     const float ratio = liveValue (ratioIndex);
     const float attack = liveValue (attackIndex);
     const float release = liveValue (releaseIndex);
-    const float onOff = liveValue (onOffIndex);
 
     if (thresh != previousThreshValue)
         processor.setThreshold (threshCurve->map (thresh));
@@ -135,13 +103,13 @@ void Comp::processDoubleReplacing (double** inputs, double** outputs, VstInt32 s
     if (release != previousReleaseValue)
         processor.setReleaseLength (releaseCurve->map (release));
 
-    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
-        const auto block = fade.processUnlessSteadyOn (onOff, length);
-        processor.process (in, out, length, block.gains, block.effectiveOn);
-    });
-
     previousThreshValue = thresh;
     previousRatioValue = ratio;
     previousAttackValue = attack;
     previousReleaseValue = release;
+}
+
+void Comp::processSlice (double** inputs, double** outputs, int n, OnOffFade::Block fadeBlock)
+{
+    processor.process (inputs, outputs, n, fadeBlock.gains, fadeBlock.effectiveOn);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "compressor/CompressorProcessor.h"
-#include "framework/ProgramParameterEffect.h"
+#include "framework/FadedEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
-#include "framework/OnOffFade.h"
 
 #include <atomic>
 #include <memory>
@@ -25,7 +24,7 @@ public:
     live values are atomics read by the displays without it; setSampleRate
     runs while no block is processed.
 */
-class Comp final : public ProgramParameterEffect<CompProgram>
+class Comp final : public FadedEffect<CompProgram>
 {
 public:
     explicit Comp (audioMasterCallback audioMaster);
@@ -33,28 +32,22 @@ public:
 
     enum Parameter { onOffIndex = 0, threshIndex, ratioIndex, attackIndex, releaseIndex };
 
-    void setSampleRate (float newRate) override;
-    void resume() override;
-    void setBlockSize (VstInt32 newSize) override;
-    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
-
     void displayForValue (VstInt32 index, float value, char* text) override;
 
-    int getNumChannelsPerOutputBus() override           { return 2; }
-
 private:
+    void prepareForRate (double newRate) override;
+    void restart() override;
+    void beginBlock() override;
+    void processSlice (double** inputs, double** outputs, int n, OnOffFade::Block fadeBlock) override;
+
     void makeTimeCurves (double sampleRate);
 
     std::unique_ptr<RangeCurve> threshCurve, ratioCurve, attackCurve, releaseCurve;
-
-    OnOffFade fade;
 
     float previousThreshValue = -1.0f;
     float previousRatioValue = -1.0f;
     float previousAttackValue = -1.0f;
     float previousReleaseValue = -1.0f;
-
-    double rate = -1.0;
 
     CompressorProcessor processor;
 };

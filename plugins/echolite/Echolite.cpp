@@ -1,6 +1,5 @@
 #include "echolite/Echolite.h"
 #include "echolite/SyncPattern.h"
-#include "framework/ScopedFlushToZero.h"
 #include "vst/VstText.h"
 
 #include <algorithm>
@@ -10,7 +9,7 @@ namespace
 {
     const EffectTexts texts { "Echolite", "Echolite", "ARDVANE Corp." };
 
-    const ProgramParameterEffect<EcholiteProgram>::ParameterTable parameters {{
+    const Echolite::ParameterTable parameters {{
         { "On/Off",   "",   ParameterStyle::onOff() },
         { "Time",     "ms", ParameterStyle::stepped (0.01f) },
         { "Feedback", "",   ParameterStyle::stepped (0.01f) },
@@ -37,7 +36,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Echolite::Echolite (audioMasterCallback audioMaster)
-    : ProgramParameterEffect (audioMaster, texts, parameters)
+    : FadedEffect (audioMaster, texts, parameters)
 {
     // Displays before the host sets a rate are shown for the default rate.
     makeTimeCurve (defaultRate);
@@ -58,7 +57,7 @@ void Echolite::makeTimeCurve (double sampleRate)
 
 double Echolite::displayRate() const noexcept
 {
-    return rate > 0.0 ? rate : defaultRate;
+    return getRate() > 0.0 ? getRate() : defaultRate;
 }
 
 int Echolite::delayForTime (float value) const noexcept
@@ -125,7 +124,7 @@ void Echolite::setTimeFromSeconds (float seconds)
     // delay that a block running on the audio thread reads.
     const std::lock_guard<std::recursive_mutex> lock (instanceLock);
     const double longest = processor.getBufferLength();
-    const double samples = std::clamp ((double) seconds * rate, (double) processor.getMinDelay(), longest);
+    const double samples = std::clamp ((double) seconds * getRate(), (double) processor.getMinDelay(), longest);
     processor.setDelaySamples (std::isfinite (samples) ? (int) samples : (int) longest);
     setLiveValue (timeIndex, timeCurve->inverseMap (processor.getDelaySamples()));
 }
@@ -141,69 +140,38 @@ double Echolite::hostTempo()
 
 double Echolite::syncedDelayTime (float patternValue)
 {
-    beatSamples = rate * SyncPattern::noteFactor (SyncPattern::forValue (patternValue));
+    beatSamples = getRate() * SyncPattern::noteFactor (SyncPattern::forValue (patternValue));
     const double length = SyncPattern::lengthAtTempo (beatSamples, hostTempo(),
                                                       processor.getBufferLength(), processor.getMinDelay());
     processor.setDelaySamples ((int) length);
     return length;
 }
 
-void Echolite::setSampleRate (float newRate)
+void Echolite::prepareForRate (double newRate)
 {
-    if ((double) newRate == rate)
-        return;
-
-    rate = newRate;
     smootherPending = true;
-    processor.prepare (rate);
-    beatSamples = rate * 60.0;
+    processor.prepare (newRate);
+    beatSamples = newRate * 60.0;
     previousTempo = 0.0;
-    makeTimeCurve (rate);
+    makeTimeCurve (newRate);
 
     previousTime = previousFeedback = previousHiDamp = previousBpmSync = previousSyncPattern = -1.0f;
     feedbackGain = 0.0;
     hiDampGain = 0.0;
-
-    fade.prepare (rate, liveValue (onOffIndex));
-    fade.reserve (getBlockSize());
 }
 
-void Echolite::setBlockSize (VstInt32 newSize)
+void Echolite::restart()
 {
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    AudioEffectX::setBlockSize (newSize);
-    fade.reserve (newSize);
+    processor.reset();
 }
 
-void Echolite::resume()
+void Echolite::beginBlock()
 {
-    {
-        const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-        if (fade.isPrepared())
-            processor.reset();
-    }
-    AudioEffectX::resume();
-}
-
-void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
-{
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    const int n = std::max ((int) sampleFrames, 0);
-
-    if (! fade.isPrepared())
-    {
-        passThrough (inputs, outputs, n);
-        return;
-    }
-
-    const ScopedFlushToZero flushToZero;
-
     const float liveTime = liveValue (timeIndex);
     const float liveFeedback = liveValue (feedbackIndex);
     const float liveHiDamp = liveValue (hiDampIndex);
     const float liveBpmSync = liveValue (bpmSyncIndex);
     const float livePattern = liveValue (syncPatternIndex);
-    const float liveOnOff = liveValue (onOffIndex);
     const bool synced = liveBpmSync == 1.0f;
 
     if (liveFeedback != previousFeedback)
@@ -242,19 +210,20 @@ void Echolite::processDoubleReplacing (double** inputs, double** outputs, VstInt
         previousTempo = tempo;
     }
 
-    EcholiteProcessor::BlockSettings settings;
-    settings.feedbackGain = feedbackGain;
-    settings.hiDampGain = hiDampGain;
-    settings.mix = liveValue (mixIndex);
-    settings.pingPong = liveValue (pingPongIndex) == 1.0f;
-    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
-        const auto block = fade.process (liveOnOff, length);
-        processor.process (in[0], in[1], out[0], out[1], length, settings, block.gains, block.effectiveOn);
-    });
+    blockSettings.feedbackGain = feedbackGain;
+    blockSettings.hiDampGain = hiDampGain;
+    blockSettings.mix = liveValue (mixIndex);
+    blockSettings.pingPong = liveValue (pingPongIndex) == 1.0f;
 
     previousTime = liveTime;
     previousFeedback = liveFeedback;
     previousHiDamp = liveHiDamp;
     previousBpmSync = liveBpmSync;
     previousSyncPattern = livePattern;
+}
+
+void Echolite::processSlice (double** inputs, double** outputs, int n, OnOffFade::Block fadeBlock)
+{
+    processor.process (inputs[0], inputs[1], outputs[0], outputs[1], n, blockSettings,
+                       fadeBlock.gains, fadeBlock.effectiveOn);
 }

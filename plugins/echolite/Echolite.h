@@ -1,9 +1,8 @@
 #pragma once
 
 #include "echolite/EcholiteProcessor.h"
+#include "framework/FadedEffect.h"
 #include "framework/IntRangeCurve.h"
-#include "framework/OnOffFade.h"
-#include "framework/ProgramParameterEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
 
@@ -33,7 +32,7 @@ public:
     values are atomics read by the displays without it; setSampleRate runs
     while no block is processed.
 */
-class Echolite final : public ProgramParameterEffect<EcholiteProgram>
+class Echolite final : public FadedEffect<EcholiteProgram>
 {
 public:
     explicit Echolite (audioMasterCallback audioMaster);
@@ -45,21 +44,19 @@ public:
         pingPongIndex, bpmSyncIndex, syncPatternIndex, muterIndex, holdIndex
     };
 
-    void setSampleRate (float newRate) override;
-    void resume() override;
-    void setBlockSize (VstInt32 newSize) override;
-    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
-
     void getParameterDisplay (VstInt32 index, char* text) override;
     void displayForValue (VstInt32 index, float value, char* text) override;
-
-    int getNumChannelsPerOutputBus() override           { return 2; }
 
     /** Sets the delay to a length in seconds (kept within 10 ms .. 5 s) and
         "Time" to the value that gives it. */
     void setTimeFromSeconds (float seconds) override;
 
 private:
+    void prepareForRate (double newRate) override;
+    void restart() override;
+    void beginBlock() override;
+    void processSlice (double** inputs, double** outputs, int n, OnOffFade::Block fadeBlock) override;
+
     void makeTimeCurve (double sampleRate);
     double displayRate() const noexcept;
     int delayForTime (float value) const noexcept;
@@ -68,15 +65,11 @@ private:
     void writeTime (float value, char* text) const noexcept;
     void writeDisplay (VstInt32 index, float value, char* text) const noexcept;
 
-    double rate = -1.0;
-
     std::unique_ptr<IntRangeCurve> timeCurve;
     const RangeCurve feedbackCurve { 0.95, 0.0, 1.0f, 0.0f, 1.0f };
     const RangeCurve hiDampCurve { 0.95, 0.0, 1.0f, 0.0f, 1.0f };
     double feedbackGain = 0.0;
     double hiDampGain = 0.0;
-
-    OnOffFade fade;
 
     float previousTime = -1.0f, previousFeedback = -1.0f, previousHiDamp = -1.0f,
           previousBpmSync = -1.0f, previousSyncPattern = -1.0f;
@@ -84,6 +77,7 @@ private:
     double beatSamples = 0.0;
     double previousTempo = 0.0;
     bool smootherPending = true;
+    EcholiteProcessor::BlockSettings blockSettings;
 
     EcholiteProcessor processor;
 };

@@ -3,6 +3,7 @@
 #include "framework/SampleGuard.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -81,18 +82,6 @@ void EcholiteProcessor::presetDelay (int samples) noexcept
     delaySmoother->z1 = delayStart * (1.0 - delaySmoother->feedback1) / delaySmoother->b0;
 }
 
-double EcholiteProcessor::readTap (double delay) const noexcept
-{
-    const int whole = (int) delay;
-    int j0 = writeIndex - whole;
-    if (j0 < 0)
-        j0 += bufferLength;
-    int j1 = j0 - 1;
-    if (j1 < 0)
-        j1 += bufferLength;
-    return delayLine[(size_t) j0] + (delayLine[(size_t) j1] - delayLine[(size_t) j0]) * (delay - whole);
-}
-
 void EcholiteProcessor::rearmRefill() noexcept
 {
     refilling = true;
@@ -101,18 +90,145 @@ void EcholiteProcessor::rearmRefill() noexcept
     tapFadeCount = 0.0;
 }
 
+namespace
+{
+// IIRFilter::processSample on a copy of the filter held in locals for one
+// block: written through the owner's pointers, every output store could
+// alias the states and would force them back to memory each sample. The same
+// operations in the same order, so the results are the filter's own.
+struct SmootherState
+{
+    double weight, pole, z1;
+
+    explicit SmootherState (const IIRFilter& f) noexcept : weight (f.feedback1), pole (f.b0), z1 (f.z1) {}
+    void store (IIRFilter& f) const noexcept { f.z1 = z1; }
+
+    double process (double x) noexcept
+    {
+        z1 = weight * x + pole * z1;
+        return z1;
+    }
+};
+
+struct RecursiveState
+{
+    double b0, b1, b2, feedback1, feedback2, z1, z2;
+
+    explicit RecursiveState (const IIRFilter& f) noexcept
+        : b0 (f.b0), b1 (f.b1), b2 (f.b2), feedback1 (f.feedback1), feedback2 (f.feedback2), z1 (f.z1), z2 (f.z2)
+    {
+    }
+
+    void store (IIRFilter& f) const noexcept
+    {
+        f.z1 = z1;
+        f.z2 = z2;
+    }
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + z1;
+        z1 = feedback1 * y + b1 * x + z2;
+        z2 = feedback2 * y + b2 * x;
+        return y;
+    }
+};
+
+// RecursiveState for the first-order forms (the input shelf and high-pass),
+// whose feedback2 and b2 are zero: their z2 only ever holds a zero, or a NaN
+// that y and x carry anyway, so it is left out, as the reverbs' high-pass
+// does; the results differ at most in the sign of a zero. Two registers and
+// four operations fewer per filter in a loop with more states than registers.
+struct FirstOrderState
+{
+    double b0, b1, feedback1, z1;
+
+    explicit FirstOrderState (const IIRFilter& f) noexcept : b0 (f.b0), b1 (f.b1), feedback1 (f.feedback1), z1 (f.z1) {}
+
+    void store (IIRFilter& f) const noexcept
+    {
+        f.z1 = z1;
+        f.z2 = 0.0;
+    }
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + z1;
+        z1 = feedback1 * y + b1 * x;
+        return y;
+    }
+};
+
+// The right channel's echo while the mode crossfades: from `from` to `to`
+// over the switch fade, counted by `count`.
+inline double crossfade (double from, double to, double& count, double length, double scale) noexcept
+{
+    if (count >= length)
+        return to;
+    const double echo = ((length - count) * from + count * to) * scale;
+    count += 1.0;
+    return echo;
+}
+
+// The fade of a block as the fader gave it.
+struct FaderBlock
+{
+    const double* gains;
+    const float* effectiveOn;
+
+    double gain (int i) const noexcept { return gains[i]; }
+    bool on (int i) const noexcept { return effectiveOn[i] == 1.0f; }
+};
+
+// A fader at rest on "on": multiplying by its gain of exactly 1 changes nothing.
+struct SteadyOn
+{
+    static double gain (int) noexcept { return 1.0; }
+    static bool on (int) noexcept { return true; }
+};
+} // namespace
+
 void EcholiteProcessor::process (const double* in0, const double* in1, double* out0, double* out1, int n,
                                  const BlockSettings& settings, const double* fadeGains, const float* effectiveOn) noexcept
 {
-    if (n <= 0 || delayLine.empty())
+    if (n > 0 && ! delayLine.empty())
     {
-        previousFeedbackGain = settings.feedbackGain;
-        previousHiDampGain = settings.hiDampGain;
-        previousMix = settings.mix;
-        delayStart = delaySamples;
-        return;
+        if (fadeGains == nullptr)
+            processWith (in0, in1, out0, out1, n, settings, SteadyOn {});
+        else
+            processWith (in0, in1, out0, out1, n, settings, FaderBlock { fadeGains, effectiveOn });
     }
 
+    previousFeedbackGain = settings.feedbackGain;
+    previousHiDampGain = settings.hiDampGain;
+    previousMix = settings.mix;
+    delayStart = delaySamples;
+}
+
+template <class Fade>
+void EcholiteProcessor::processWith (const double* in0, const double* in1, double* out0, double* out1, int n,
+                                     const BlockSettings& settings, const Fade& fade) noexcept
+{
+    // The block is at rest when the delay glide's target stays where it
+    // started and the smoother holds it exactly, and the gains' ramps stay
+    // where they stand: then every sample has the same delay and gains.
+    const double glideStart = delayStart;
+    const bool glideAtRest = delaySamples == glideStart && delaySmoother->z1 == glideStart
+                             && delaySmoother->feedback1 * glideStart + delaySmoother->b0 * delaySmoother->z1 == glideStart;
+    const auto stays = [] (double target, double start) { return std::isfinite (start) && target == start; };
+    const bool atRest = glideAtRest && stays (settings.feedbackGain, previousFeedbackGain)
+                        && stays (settings.hiDampGain, previousHiDampGain) && stays (settings.mix, previousMix);
+
+    if (atRest)
+        processFrames<true> (in0, in1, out0, out1, n, settings, fade);
+    else
+        processFrames<false> (in0, in1, out0, out1, n, settings, fade);
+}
+
+template <bool atRest, class Fade>
+void EcholiteProcessor::processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
+                                       const BlockSettings& settings, const Fade& fade) noexcept
+{
     const double r = n > 1 ? 1.0 / (n - 1) : 0.0;
     const double feedbackStep = (settings.feedbackGain - previousFeedbackGain) * r;
     const double hiDampStep = (settings.hiDampGain - previousHiDampGain) * r;
@@ -120,6 +236,42 @@ void EcholiteProcessor::process (const double* in0, const double* in1, double* o
     const double mixStep = (double) (settings.mix - previousMix) * r;
     const double longest = bufferLength;
     const double c = dampCoefficient;
+    const bool pingPong = settings.pingPong;
+
+    // Every state the loop moves lives in a local for the block (see
+    // SmootherState); the members take them back at the end.
+    SmootherState smoother (*delaySmoother);
+    FirstOrderState shelf (*inputShelf), highPass (*inputHighPass);
+    RecursiveState lowPass (*feedbackLowPass);
+    double* const line = delayLine.data();
+    const int length = bufferLength;
+    const int refillEnd = delaySamples;
+    const double feedbackStart = previousFeedbackGain, hiDampStart = previousHiDampGain;
+    const double mixStart = previousMix, glideStart = delayStart;
+    // A ramp at rest gives start + i * 0 at every sample, which is start + 0.
+    const auto ramp = [] (double start, double position, double step) noexcept
+    {
+        return atRest ? start + 0.0 : start + position * step;
+    };
+    const double switchLength = switchFadeLength, switchScale = switchFadeScale;
+    const double fadeLength = tapFadeLength, fadeScale = tapFadeScale;
+    double lowState = dampLowState, highState = dampHighState;
+    double fadeCount = tapFadeCount, pingPongCount = pingPongFadeCount, monoCount = monoFadeCount;
+    bool isRefilling = refilling, isTapFading = tapFading;
+    int filled = refillCount, write = writeIndex;
+
+    // Reads the line at a fractional distance behind the write position.
+    const auto readTap = [line, length, &write] (double delay) noexcept
+    {
+        const int whole = (int) delay;
+        int j0 = write - whole;
+        if (j0 < 0)
+            j0 += length;
+        int j1 = j0 - 1;
+        if (j1 < 0)
+            j1 += length;
+        return line[j0] + (line[j1] - line[j0]) * (delay - whole);
+    };
 
     double full = 0.0;
     double half = 0.0;
@@ -128,111 +280,106 @@ void EcholiteProcessor::process (const double* in0, const double* in1, double* o
     {
         const double position = (double) i;
 
-        double d = delayStart + position * delayStep;
-        delaySmoother->processSample (&d);
+        double d = atRest ? glideStart : smoother.process (glideStart + position * delayStep);
         if (! (d <= longest))
             d = longest;
         if (! (d >= 0.0))
             d = 0.0;
 
+        // Guarded per sample: this loop waits on its filters, and the guard's
+        // few integer operations run beside them for free, where a look at
+        // the whole block first would cost a pass of its own.
         const double x0 = finiteOrSilence (in0[i]);
         const double x1 = finiteOrSilence (in1[i]);
-        double s = 0.5 * (x1 + x0);
-        inputShelf->processSample (&s);
+        const double s = shelf.process (0.5 * (x1 + x0));
 
         // While refilling no tap is read and the feedback split only decays.
         double u = 0.0;
-        if (! refilling)
+        if (! isRefilling)
         {
             full = readTap (d);
             half = readTap (d * 0.5);
-            if (tapFading)
+            if (isTapFading)
             {
-                const double fade = tapFadeCount * tapFadeScale;
-                full *= fade;
-                half *= fade;
-                tapFadeCount += 1.0;
-                if (tapFadeCount > tapFadeLength)
-                    tapFading = false;
+                const double rise = fadeCount * fadeScale;
+                full *= rise;
+                half *= rise;
+                fadeCount += 1.0;
+                if (fadeCount > fadeLength)
+                    isTapFading = false;
             }
             u = 0.5 * full;
         }
 
-        const double lowNew = u + (dampLowState - u) * c;
-        const double highNew = u + (dampHighState + u) * c;
-        const double low = dampLowState + lowNew;
-        const double high = highNew - dampHighState;
-        dampLowState = lowNew;
-        dampHighState = highNew;
+        const double lowNew = u + (lowState - u) * c;
+        const double highNew = u + (highState + u) * c;
+        const double low = lowState + lowNew;
+        const double high = highNew - highState;
+        lowState = lowNew;
+        highState = highNew;
 
-        double y = low + (previousHiDampGain + position * hiDampStep) * high;
-        feedbackLowPass->processSample (&y);
+        const double y = lowPass.process (low + ramp (hiDampStart, position, hiDampStep) * high);
+        const double h = highPass.process (s);
 
-        double h = s;
-        inputHighPass->processSample (&h);
-
-        if (refilling)
+        if (isRefilling)
         {
-            delayLine[(size_t) writeIndex] = h;
+            line[write] = h;
             // ">=": a delay shortened during the refill must still end it.
-            if (++refillCount >= delaySamples)
+            if (++filled >= refillEnd)
             {
-                refillCount = 0;
-                refilling = false;
+                filled = 0;
+                isRefilling = false;
             }
         }
         else
         {
-            delayLine[(size_t) writeIndex] = h + (previousFeedbackGain + position * feedbackStep) * y;
+            line[write] = h + ramp (feedbackStart, position, feedbackStep) * y;
         }
 
-        const double g = fadeGains[i];
-        if (effectiveOn[i] != 1.0f)
+        const double g = fade.gain (i);
+        if (! fade.on (i))
         {
             out0[i] = g * x0;
             out1[i] = g * x1;
-            rearmRefill();
+            // Every sample off re-arms the refill and the tap fade-in.
+            isRefilling = true;
+            filled = 0;
+            isTapFading = true;
+            fadeCount = 0.0;
         }
         else
         {
-            const double m = previousMix + position * mixStep;
+            const double m = ramp (mixStart, position, mixStep);
             double rightEcho;
-            if (settings.pingPong)
+            if (pingPong)
             {
-                if (pingPongFadeCount < switchFadeLength)
-                {
-                    rightEcho = ((switchFadeLength - pingPongFadeCount) * full + pingPongFadeCount * half) * switchFadeScale;
-                    pingPongFadeCount += 1.0;
-                }
-                else
-                {
-                    rightEcho = half;
-                }
-                monoFadeCount = 0.0;
+                rightEcho = crossfade (full, half, pingPongCount, switchLength, switchScale);
+                monoCount = 0.0;
             }
             else
             {
-                if (monoFadeCount < switchFadeLength)
-                {
-                    rightEcho = ((switchFadeLength - monoFadeCount) * half + monoFadeCount * full) * switchFadeScale;
-                    monoFadeCount += 1.0;
-                }
-                else
-                {
-                    rightEcho = full;
-                }
-                pingPongFadeCount = 0.0;
+                rightEcho = crossfade (half, full, monoCount, switchLength, switchScale);
+                pingPongCount = 0.0;
             }
             out0[i] = (m * full + x0) * g;
             out1[i] = (m * rightEcho + x1) * g;
         }
 
-        if (++writeIndex >= bufferLength)
-            writeIndex = 0;
+        if (++write >= length)
+            write = 0;
     }
 
-    previousFeedbackGain = settings.feedbackGain;
-    previousHiDampGain = settings.hiDampGain;
-    previousMix = settings.mix;
-    delayStart = delaySamples;
+    smoother.store (*delaySmoother);
+    shelf.store (*inputShelf);
+    lowPass.store (*feedbackLowPass);
+    highPass.store (*inputHighPass);
+    dampLowState = lowState;
+    dampHighState = highState;
+    tapFadeCount = fadeCount;
+    pingPongFadeCount = pingPongCount;
+    monoFadeCount = monoCount;
+    refilling = isRefilling;
+    tapFading = isTapFading;
+    refillCount = filled;
+    writeIndex = write;
 }

@@ -49,15 +49,24 @@ public:
 
     // Processes n samples. Inputs and outputs may be the same buffers. Where
     // effectiveOn[i] is not 1 the dry input passes and the refill re-arms;
-    // every output sample is scaled by fadeGains[i].
+    // every output sample is scaled by fadeGains[i]. Null fadeGains stand for
+    // a fader at rest with the effect on: every gain 1, every frame on.
     void process (const double* in0, const double* in1, double* out0, double* out1, int n,
                   const BlockSettings& settings, const double* fadeGains, const float* effectiveOn) noexcept;
 
     bool isRefilling() const noexcept { return refilling; }
 
 private:
-    double readTap (double delay) const noexcept;
     void rearmRefill() noexcept;
+    template <class Fade>
+    void processWith (const double* in0, const double* in1, double* out0, double* out1, int n,
+                      const BlockSettings& settings, const Fade& fade) noexcept;
+    // process() for one kind of fade (fade.gain (i) and fade.on (i) give the
+    // fader's gain and state at frame i), for a block at rest (delay and
+    // gains the same at every sample) or not.
+    template <bool atRest, class Fade>
+    void processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
+                        const BlockSettings& settings, const Fade& fade) noexcept;
 
     static constexpr int bufferSeconds = 5;
     static constexpr double minDelaySeconds = 0.01;

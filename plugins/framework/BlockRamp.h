@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 /**
     A value that moves in a straight line across each block from the last
     block's target to the new one, so that a parameter change never steps in
@@ -14,4 +16,9 @@ struct BlockRamp
     void begin (double stepScale) noexcept  { step = (target - previous) * stepScale; }
     double at (double t) const noexcept     { return previous + t * step; }
     void end() noexcept                     { previous = target; }
+
+    /** The target is where the ramp stands: every sample's at (t) is then
+        previous + t * 0, which is previous + 0, so a block may compute it once. */
+    bool rests() const noexcept             { return target == previous && std::isfinite (previous); }
+    double resting() const noexcept         { return previous + 0.0; }
 };

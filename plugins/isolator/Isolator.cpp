@@ -134,25 +134,42 @@ void Isolator::processDoubleReplacing (double** inputs, double** outputs, VstInt
     const double step = n >= 2 ? (targetCoefficient - previousCoefficient) / (double) (n - 1) : 0.0;
     const double* in = inputs[0];
 
+    // The states live in locals for the block: kept in the members, every
+    // output store could alias them and would send them back to memory each
+    // sample. The high-pass is IIRFilter::processSample of its first-order
+    // form, the same operations in the same order.
+    const double start = previousCoefficient;
+    double low = lowState, high = highState;
+    IIRFilter& highPass = *lowBandHighPass;
+    const double b0 = highPass.b0, b1 = highPass.b1, b2 = highPass.b2;
+    const double feedback1 = highPass.feedback1, feedback2 = highPass.feedback2;
+    double z1 = highPass.z1, z2 = highPass.z2;
+
     for (int i = 0; i < n; ++i)
     {
-        const double c = previousCoefficient + (double) i * step;
+        const double c = start + (double) i * step;
 
         // The input sample is read before any output sample is written: the
         // host may pass the same array as input and as either output.
         const double x = 0.5 * finiteOrSilence (in[i]);
-        const double lowNew = x + (lowState - x) * c;
-        const double highNew = x + (highState + x) * c;
-        double lowSum = lowState + lowNew;
-        const double highDiff = highNew - highState;
-        lowState = lowNew;
-        highState = highNew;
+        const double lowNew = x + (low - x) * c;
+        const double highNew = x + (high + x) * c;
+        const double lowSum = low + lowNew;
+        const double highDiff = highNew - high;
+        low = lowNew;
+        high = highNew;
 
         out0[i] = 2.0 * highDiff;
-        lowBandHighPass->processSample (&lowSum);
-        out1[i] = 2.0 * lowSum;
+        const double y = b0 * lowSum + z1;
+        z1 = feedback1 * y + b1 * lowSum + z2;
+        z2 = feedback2 * y + b2 * lowSum;
+        out1[i] = 2.0 * y;
     }
 
+    lowState = low;
+    highState = high;
+    highPass.z1 = z1;
+    highPass.z2 = z2;
     previousFreq = liveFreq;
     previousCoefficient = targetCoefficient;
 }

@@ -1,5 +1,4 @@
 #include "limiter/Limiter.h"
-#include "framework/ScopedFlushToZero.h"
 #include "limiter/SoftClipTable.h"
 #include "vst/VstText.h"
 
@@ -9,7 +8,7 @@ namespace
 {
     const EffectTexts texts { "Limiter", "A-FERN", "ARDVANE Corporation" };
 
-    const ProgramParameterEffect<LimiterProgram>::ParameterTable parameters {{
+    const Limiter::ParameterTable parameters {{
         { "On/Off",  "",     ParameterStyle::onOff() },
         { "Thresh",  "",     ParameterStyle::stepped (0.01f) },
         { "Ratio",   " : 1", ParameterStyle::stepped (0.01f) },
@@ -27,7 +26,7 @@ AudioEffect* createEffectInstance (audioMasterCallback audioMaster)
 }
 
 Limiter::Limiter (audioMasterCallback audioMaster)
-    : ProgramParameterEffect (audioMaster, texts, parameters)
+    : FadedEffect (audioMaster, texts, parameters)
 {
     // Displays before the host sets a rate are shown for the default rate.
     makeCurves (getSampleRate());
@@ -51,7 +50,7 @@ void Limiter::getParameterDisplay (VstInt32 index, char* text)
     if (index == releaseIndex)
         writeRelease (releaseLength.load(), text);
     else
-        ProgramParameterEffect::getParameterDisplay (index, text);
+        FadedEffect::getParameterDisplay (index, text);
 }
 
 void Limiter::displayForValue (VstInt32 index, float value, char* text)
@@ -83,63 +82,40 @@ void Limiter::writeRelease (double releaseSamples, char* text) const noexcept
 
 void Limiter::setSampleRate (float newRate)
 {
-    if ((double) newRate == rate)
+    if ((double) newRate == getRate())
         return;
 
-    rate = newRate;
-    A_TypeBase::setSampleRate (newRate);
+    FadedEffect::setSampleRate (newRate);
+    // The SDK's resume follows every rate change of this effect.
+    resume();
+}
+
+void Limiter::prepareForRate (double newRate)
+{
+    A_TypeBase::setSampleRate ((float) newRate);
 
     previousThreshValue = previousLevelValue = previousRatioValue = previousReleaseValue = -1.0f;
-    processor.prepare (rate);
-    makeCurves (rate);
+    processor.prepare (newRate);
+    makeCurves (newRate);
 
     // The table is the same at every rate; asking for it here builds it on the
     // message thread the first time, not inside a block.
     SoftClipTable::entries();
-
-    fade.prepare (rate, liveValue (onOffIndex));
-    fade.reserve (getBlockSize());
-
-    resume();
 }
 
-void Limiter::setBlockSize (VstInt32 newSize)
+void Limiter::restart()
 {
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    AudioEffectX::setBlockSize (newSize);
-    fade.reserve (newSize);
+    // The detectors start again at rest: nothing heard before the host's
+    // reset shapes the gain after it.
+    processor.prepare (getRate());
 }
 
-void Limiter::resume()
+void Limiter::beginBlock()
 {
-    {
-        // The detectors start again at rest: nothing heard before the host's
-        // reset shapes the gain after it.
-        const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-        if (rate > 0.0)
-            processor.prepare (rate);
-    }
-    AudioEffectX::resume();
-}
-
-void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames)
-{
-    const std::lock_guard<std::recursive_mutex> lock (instanceLock);
-    const int n = std::max ((int) sampleFrames, 0);
-
-    if (! fade.isPrepared())
-    {
-        passThrough (inputs, outputs, n);
-        return;
-    }
-
-    const ScopedFlushToZero flushToZero;
-
     const float thresh = liveValue (threshIndex);
     const float ratio = liveValue (ratioIndex);
     const float release = liveValue (releaseIndex);
     const float level = liveValue (levelIndex);
-    const float onOff = liveValue (onOffIndex);
 
     if (thresh != previousThreshValue)
         processor.setThreshold (threshCurve->map (thresh));
@@ -156,13 +132,13 @@ void Limiter::processDoubleReplacing (double** inputs, double** outputs, VstInt3
     if (level != previousLevelValue)
         processor.setLevel (levelCurve->map (level));
 
-    forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
-        const auto block = fade.processUnlessSteadyOn (onOff, length);
-        processor.process (in, out, length, block.gains, block.effectiveOn);
-    });
-
     previousThreshValue = thresh;
     previousLevelValue = level;
     previousRatioValue = ratio;
     previousReleaseValue = release;
+}
+
+void Limiter::processSlice (double** inputs, double** outputs, int n, OnOffFade::Block fadeBlock)
+{
+    processor.process (inputs, outputs, n, fadeBlock.gains, fadeBlock.effectiveOn);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "framework/ProgramParameterEffect.h"
+#include "framework/FadedEffect.h"
 #include "framework/ProgramRecord.h"
 #include "framework/RangeCurve.h"
-#include "framework/OnOffFade.h"
 #include "limiter/LimiterProcessor.h"
 
 #include <atomic>
@@ -26,7 +25,7 @@ public:
     live values are atomics read by the displays without it; setSampleRate
     runs while no block is processed.
 */
-class Limiter final : public ProgramParameterEffect<LimiterProgram>
+class Limiter final : public FadedEffect<LimiterProgram>
 {
 public:
     explicit Limiter (audioMasterCallback audioMaster);
@@ -35,29 +34,26 @@ public:
     enum Parameter { onOffIndex = 0, threshIndex, ratioIndex, levelIndex, releaseIndex };
 
     void setSampleRate (float newRate) override;
-    void resume() override;
-    void setBlockSize (VstInt32 newSize) override;
-    void processDoubleReplacing (double** inputs, double** outputs, VstInt32 sampleFrames) override;
 
     void getParameterDisplay (VstInt32 index, char* text) override;
     void displayForValue (VstInt32 index, float value, char* text) override;
 
-    int getNumChannelsPerOutputBus() override           { return 2; }
-
 private:
+    void prepareForRate (double newRate) override;
+    void restart() override;
+    void beginBlock() override;
+    void processSlice (double** inputs, double** outputs, int n, OnOffFade::Block fadeBlock) override;
+
     void makeCurves (double sampleRate);
     void writeRatio (float value, char* text) const noexcept;
     void writeRelease (double releaseSamples, char* text) const noexcept;
 
     std::unique_ptr<RangeCurve> threshCurve, levelCurve, ratioCurve, releaseCurve;
-    OnOffFade fade;
 
     float previousThreshValue = -1.0f;
     float previousLevelValue = -1.0f;
     float previousRatioValue = -1.0f;
     float previousReleaseValue = -1.0f;
-
-    double rate = -1.0;
 
     // The release length of the last block, for the display on the message thread.
     std::atomic<double> releaseLength { 0.0 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 void LimiterProcessor::prepare (double sampleRate)
 {
@@ -106,7 +107,13 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
 
     // The gain computer and the output stage for frames [start, start + count);
     // fadeAt (i) and onAt (i) give the fader's gain and state at frame i.
-    const auto writeOutputs = [&] (int start, int count, auto fadeAt, auto onAt)
+    // A ramp at rest (target where it started) gives start + position * 0,
+    // which is start + 0, at every frame.
+    const auto stays = [] (double target, double start) { return std::isfinite (start) && target == start; };
+    const bool rampsAtRest = stays (makeupTarget, previousMakeup) && stays (driveTarget, previousDrive)
+                             && stays (levelTarget, previousLevelTarget);
+
+    const auto writeOutputs = [&] (int start, int count, auto fadeAt, auto onAt, auto atRest)
     {
         StereoSideChain::Smoother smoother = detector.gainSmootherState();
         StereoSideChain::GainState left = detector.gainState (0), right = detector.gainState (1);
@@ -117,10 +124,10 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
         for (int k = 0; k < count; ++k, position += 1.0)
         {
             const int i = start + k;
-            const Double2 driveMakeup = driveMakeupStart + position * driveMakeupStep;
+            const Double2 driveMakeup = atRest ? driveMakeupStart + 0.0 : driveMakeupStart + position * driveMakeupStep;
             const Double2 drive = Lanes::broadcast<0> (driveMakeup);
             const Double2 makeup = Lanes::broadcast<1> (driveMakeup);
-            const Double2 level = levelStart + position * levelStep;
+            const Double2 level = atRest ? Lanes::splat (levelStart + 0.0) : levelStart + position * levelStep;
 
             const Double2 x { inL[i], inR[i] };
             const Double2 e = envelopes[k];
@@ -140,12 +147,14 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
         const int count = std::min (stretchLength, n - start);
         detector.detect (inL + start, inR + start, envelopes, count);
 
-        if (fadeGains == nullptr)
+        if (fadeGains == nullptr && rampsAtRest)
             // On at a fader gain of exactly 1: multiplying by it changes nothing.
-            writeOutputs (start, count, [] (int) { return 1.0; }, [] (int) { return true; });
+            writeOutputs (start, count, [] (int) { return 1.0; }, [] (int) { return true; }, std::true_type {});
+        else if (fadeGains == nullptr)
+            writeOutputs (start, count, [] (int) { return 1.0; }, [] (int) { return true; }, std::false_type {});
         else
             writeOutputs (start, count, [fadeGains] (int i) { return fadeGains[i]; },
-                          [effectiveOn] (int i) { return effectiveOn[i] == 1.0f; });
+                          [effectiveOn] (int i) { return effectiveOn[i] == 1.0f; }, std::false_type {});
     }
 
     detector.store (channels[0], channels[1]);

@@ -3,6 +3,7 @@
 #include "vst/VstText.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -84,16 +85,40 @@ void Mixer::processDoubleReplacing (double** inputs, double** outputs, VstInt32 
     double* out0 = outputs[0];
     double* out1 = outputs[1];
 
-    for (int i = 0; i < n; ++i)
+    // Two frames at a time, lane by lane the arithmetic of one frame. The
+    // ramp starts are copied to locals: every output store could alias the
+    // members and would make them be read again for each frame.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const double startGainA = previousGainA, startGainB = previousGainB;
+    const double startPanA = previousPanA, startPanB = previousPanB;
+    const auto load = [] (const double* p) noexcept { Pair v; std::memcpy (&v, p, sizeof v); return v; };
+    const auto store = [] (double* p, Pair v) noexcept { std::memcpy (p, &v, sizeof v); };
+
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const Pair step { (double) i, (double) (i + 1) };
+        const Pair gA = startGainA + step * dGainA;
+        const Pair gB = startGainB + step * dGainB;
+        const Pair pA = startPanA + step * dPanA;
+        const Pair pB = startPanB + step * dPanB;
+
+        // Both frames of both inputs are read before any output is written:
+        // the host may pass the same channel arrays for inputs and outputs.
+        const Pair a = gA * load (inA + i);
+        const Pair b = gB * load (inB + i);
+        store (out0 + i, (1.0 - pB) * b + (1.0 - pA) * a);
+        store (out1 + i, pB * b + pA * a);
+    }
+
+    for (; i < n; ++i)
     {
         const double step = (double) i;
-        const double gA = previousGainA + step * dGainA;
-        const double gB = previousGainB + step * dGainB;
-        const double pA = previousPanA + step * dPanA;
-        const double pB = previousPanB + step * dPanB;
+        const double gA = startGainA + step * dGainA;
+        const double gB = startGainB + step * dGainB;
+        const double pA = startPanA + step * dPanA;
+        const double pB = startPanB + step * dPanB;
 
-        // Both inputs are read before either output is written: the host
-        // may pass the same channel arrays for inputs and outputs.
         const double a = gA * inA[i];
         const double b = gB * inB[i];
         out0[i] = (1.0 - pB) * b + (1.0 - pA) * a;

@@ -130,7 +130,7 @@ void Plate::processDoubleReplacing (double** inputs, double** outputs, VstInt32 
     const double direct = liveValue (dryIndex);
 
     forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
-        const auto fadeBlock = fade.process (onOff, length);
+        const auto fadeBlock = fade.processUnlessSteadyOn (onOff, length);
         network.process (ReverbBlock::of (in, out, length, direct, fadeBlock.gains, fadeBlock.effectiveOn), preDelay);
     });
 }

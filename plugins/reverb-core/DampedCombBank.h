@@ -36,33 +36,77 @@ public:
     // Silences the delay lines and the filter states.
     void reset();
 
-    // One sample: feeds `input` to every comb and adds the combs' tap readings
-    // to the two sums (which the caller starts at 0).
-    void process (double input, double crossoverPole, const double* lowGains, const double* highGains,
-                  double& sumLeft, double& sumRight)
+    // The bank for the length of one block, its positions and filter states
+    // in locals, so that the sample loop's stores into the lines and into the
+    // caller's outputs cannot make them be read back from memory each sample;
+    // store() hands them back at the block's end. The lines stay the bank's:
+    // a clear() during the block is seen at once.
+    //
+    // process() is one sample: it feeds `input` to every comb and adds the
+    // combs' tap readings to the two sums (which the caller starts at 0).
+    class Running
     {
-        for (int k = 0; k < numCombs; ++k)
+    public:
+        explicit Running (const DampedCombBank& bank) noexcept
         {
-            Comb& comb = combs[(size_t) k];
-            double* const line = comb.buffer.data();
-            const int w = comb.position;
-            const int next = (w + 1 == comb.length) ? 0 : w + 1;
-
-            sumLeft += line[wrapBack (w - comb.tapLeft, comb.length)];
-            sumRight += line[wrapBack (w - comb.tapRight, comb.length)];
-
-            // The oldest entry, written length - 1 samples ago.
-            const double y = 0.5 * line[next];
-            const double newLow = (comb.lowState - y) * crossoverPole + y;
-            const double newHigh = (y + comb.highState) * crossoverPole + y;
-            const double v = lowGains[k] * (newLow + comb.lowState) + highGains[k] * (newHigh - comb.highState);
-            comb.lowState = newLow;
-            comb.highState = newHigh;
-
-            line[w] = input - comb.smoother.process (v);
-            comb.position = next;
+            for (int k = 0; k < numCombs; ++k)
+            {
+                const Comb& comb = bank.combs[(size_t) k];
+                lines[k] = const_cast<double*> (comb.buffer.data());
+                lengths[k] = comb.length;
+                positions[k] = comb.position;
+                tapsLeft[k] = comb.tapLeft;
+                tapsRight[k] = comb.tapRight;
+                lowStates[k] = comb.lowState;
+                highStates[k] = comb.highState;
+                smoothers[k] = comb.smoother;
+            }
         }
-    }
+
+        void store (DampedCombBank& bank) const noexcept
+        {
+            for (int k = 0; k < numCombs; ++k)
+            {
+                Comb& comb = bank.combs[(size_t) k];
+                comb.position = positions[k];
+                comb.lowState = lowStates[k];
+                comb.highState = highStates[k];
+                comb.smoother.state = smoothers[k].state;
+            }
+        }
+
+        void process (double input, double crossoverPole, const double* lowGains, const double* highGains,
+                      double& sumLeft, double& sumRight) noexcept
+        {
+            for (int k = 0; k < numCombs; ++k)
+            {
+                double* const line = lines[k];
+                const int length = lengths[k];
+                const int w = positions[k];
+                const int next = (w + 1 == length) ? 0 : w + 1;
+
+                sumLeft += line[wrapBack (w - tapsLeft[k], length)];
+                sumRight += line[wrapBack (w - tapsRight[k], length)];
+
+                const double y = 0.5 * line[next];
+                const double low = lowStates[k], high = highStates[k];
+                const double newLow = (low - y) * crossoverPole + y;
+                const double newHigh = (y + high) * crossoverPole + y;
+                const double v = lowGains[k] * (newLow + low) + highGains[k] * (newHigh - high);
+                lowStates[k] = newLow;
+                highStates[k] = newHigh;
+
+                line[w] = input - smoothers[k].process (v);
+                positions[k] = next;
+            }
+        }
+
+    private:
+        double* lines[numCombs];
+        int lengths[numCombs], positions[numCombs], tapsLeft[numCombs], tapsRight[numCombs];
+        double lowStates[numCombs], highStates[numCombs];
+        OnePoleSmoother smoothers[numCombs];
+    };
 
 private:
     static int wrapBack (int index, int length) { return index < 0 ? index + length : index; }

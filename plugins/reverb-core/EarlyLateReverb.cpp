@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvela::reverb
 {
@@ -132,13 +133,21 @@ void EarlyLateReverb::rebuildTapReads()
         const auto& p = tapTable[(size_t) k];
         const bool even = (k % 2) == 0;
         TapReads& r = tapReads[(size_t) k];
-        r.left = clampDistance (dim + p[0] + (even ? diffusion : 0), mainLength);
-        r.right = clampDistance (dim + p[1] + (even ? 0 : diffusion), mainLength);
-        r.base = clampDistance (dim + p[2], mainLength);
-        r.height = clampDistance (dim + p[3], mainLength);
+        r.left = -clampDistance (dim + p[0] + (even ? diffusion : 0), mainLength);
+        r.right = -clampDistance (dim + p[1] + (even ? 0 : diffusion), mainLength);
+        r.base = -clampDistance (dim + p[2], mainLength);
+        r.height = -clampDistance (dim + p[3], mainLength);
     }
 
     preDelayRead = clampDistance (taps.preDelayLength, mainLength);
+
+    tapsPairable = tapsQuadable = true;
+    for (const TapReads& r : tapReads)
+        for (const std::ptrdiff_t offset : { r.left, r.right, r.base, r.height })
+        {
+            tapsPairable = tapsPairable && offset <= -2;
+            tapsQuadable = tapsQuadable && offset <= -4;
+        }
 }
 
 void EarlyLateReverb::detectTapChanges (const EarlyTapParameters& live)
@@ -195,6 +204,22 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
         return;
     }
 
+    const bool finite = allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples);
+    const bool rampsRest = allPassGain.rests() && mixGain.rests() && toneCut.rests() && tonePole.rests();
+    if (finite && rampsRest)
+        processBlock<false, true> (block, live, mapped);
+    else if (finite)
+        processBlock<false, false> (block, live, mapped);
+    else if (rampsRest)
+        processBlock<true, true> (block, live, mapped);
+    else
+        processBlock<true, false> (block, live, mapped);
+}
+
+template <bool mayHoldNonFinite, bool rampsRest>
+void EarlyLateReverb::processBlock (const ReverbBlock& block, const EarlyTapParameters& live,
+                                    const EarlyTapSettings& mapped)
+{
     const int n = block.numSamples;
     const auto rampSet = ramps();
     rampSet.begin (n);
@@ -209,78 +234,185 @@ void EarlyLateReverb::process (const ReverbBlock& block, const EarlyTapParameter
     if (combGainsSteady)
         rampSet.combGainsAt (0.0, gl, gh);
 
-    for (int i = 0; i < n; ++i)
+    DampedCombBank::Running combsNow (combs);
+    const auto ramped = [] (const BlockRamp& ramp, double t) noexcept { return rampsRest ? ramp.resting() : ramp.at (t); };
+
+    for (int i = 0; i < n;)
     {
-        const double t = (double) i;
-        const double x0 = finiteOrSilence (block.in0[i]);
-        const double x1 = finiteOrSilence (block.in1[i]);
-
-        // Early reflections.
-        const double* const now = mainDelay.data() + writePosition + mainLength;
-        double l = 0.0, r = 0.0, e2 = 0.0, e3 = 0.0;
-        for (int k = 0; k < tapCount; ++k)
+        // Early reflections, of four or two samples at once where every tap
+        // reads at least that many samples back and the line does not wrap in
+        // between: the later samples' taps then read only what the earlier
+        // ones leave alone, and each lane adds the same products in the same
+        // order as one sample does.
+        double earlyLeft[4], earlyRight[4];
+        int count = 1;
+        if (tapsQuadable && i + 3 < n && writePosition + 3 < mainLength)
         {
-            const double w = tapWeights[(size_t) k];
-            const TapReads& d = tapReads[(size_t) k];
-            l += w * now[-d.left];
-            r += w * now[-d.right];
-            e2 += w * now[-d.base];
-            e3 += w * now[-d.height];
+            earlyQuad (mainDelay.data() + writePosition + mainLength, earlyLeft, earlyRight);
+            count = 4;
         }
-        const double earlyL = 0.36 * l + 0.14 * (e3 + e2);
-        const double earlyR = 0.36 * r + 0.14 * (e3 + e2);
-
-        // Late reverb.
-        const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
-        const double a = allPasses.processUnbalanced (x, allPassGain.at (t));
-
-        if (! combGainsSteady)
-            rampSet.combGainsAt (t, gl, gh);
-        double sumL = 0.0, sumR = 0.0;
-        combs.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
-
-        // Input stage: high-passed mono into a two-branch tone network.
-        const double mono = (x1 + x0) * 0.5;
-        const double h = inputHighPass.process (mono) * 0.5;
-        const double y1 = tonePole.at (t) * (toneStateA - h) + h;
-        const double sumA = toneStateA + y1;
-        toneStateA = y1;
-        const double y2 = (toneStateB - h) * constants.toneCutPole + h;
-        const double sumB = toneStateB + y2;
-        toneStateB = y2;
-        const double toned = sumA + (design.toneCutSign * toneCut.at (t)) * sumB;
-        mainDelay[(size_t) writePosition] = toned;
-        mainDelay[(size_t) (writePosition + mainLength)] = toned;
-
-        if (++writePosition == mainLength)
+        else if (tapsPairable && i + 1 < n && writePosition + 1 < mainLength)
         {
-            if (gate.takeWrap())
-                applyTapUpdates (mapped);
-            writePosition = 0;
-        }
-
-        // Output mix.
-        const double m = mixGain.at (t);
-        const double late = m * design.lateLevel * design.lateScale;
-        double outL, outR;
-        if (gate.isMuted())
-        {
-            outL = block.direct * x0 + late * sumL;
-            outR = block.direct * x1 + late * sumR;
+            earlyPair (mainDelay.data() + writePosition + mainLength, earlyLeft, earlyRight);
+            count = 2;
         }
         else
         {
-            const double e = m * design.earlyLevel * gate.getCount() * scale;
-            outL = block.direct * x0 + e * earlyL + late * sumL;
-            outR = block.direct * x1 + e * earlyR + late * sumR;
-            gate.advance();
+            earlySample (mainDelay.data() + writePosition + mainLength, earlyLeft[0], earlyRight[0]);
         }
 
-        writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
+        for (int j = 0; j < count; ++j, ++i)
+        {
+            const double t = (double) i;
+            const double x0 = guardedSample<mayHoldNonFinite> (block.in0[i]);
+            const double x1 = guardedSample<mayHoldNonFinite> (block.in1[i]);
+            const double earlyL = earlyLeft[j];
+            const double earlyR = earlyRight[j];
+            const double* const now = mainDelay.data() + writePosition + mainLength;
+
+            // Late reverb.
+            const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * now[-preDelayRead];
+            const double a = allPasses.processUnbalanced (x, ramped (allPassGain, t));
+
+            if (! combGainsSteady)
+                rampSet.combGainsAt (t, gl, gh);
+            double sumL = 0.0, sumR = 0.0;
+            combsNow.process (a, constants.crossoverPole, gl.data(), gh.data(), sumL, sumR);
+
+            // Input stage: high-passed mono into a two-branch tone network.
+            const double mono = (x1 + x0) * 0.5;
+            const double h = inputHighPass.process (mono) * 0.5;
+            const double y1 = ramped (tonePole, t) * (toneStateA - h) + h;
+            const double sumA = toneStateA + y1;
+            toneStateA = y1;
+            const double y2 = (toneStateB - h) * constants.toneCutPole + h;
+            const double sumB = toneStateB + y2;
+            toneStateB = y2;
+            const double toned = sumA + (design.toneCutSign * ramped (toneCut, t)) * sumB;
+            mainDelay[(size_t) writePosition] = toned;
+            mainDelay[(size_t) (writePosition + mainLength)] = toned;
+
+            if (++writePosition == mainLength)
+            {
+                if (gate.takeWrap())
+                    applyTapUpdates (mapped);
+                writePosition = 0;
+            }
+
+            // Output mix.
+            const double m = ramped (mixGain, t);
+            const double late = m * design.lateLevel * design.lateScale;
+            double outL, outR;
+            if (gate.isMuted())
+            {
+                outL = block.direct * x0 + late * sumL;
+                outR = block.direct * x1 + late * sumR;
+            }
+            else
+            {
+                const double e = m * design.earlyLevel * gate.getCount() * scale;
+                outL = block.direct * x0 + e * earlyL + late * sumL;
+                outR = block.direct * x1 + e * earlyR + late * sumR;
+                gate.advance();
+            }
+
+            // A switch to off clears the lines at its first sample off; when
+            // that is not the last sample of a group read together, the later
+            // ones have read their taps already, but they are off too and
+            // their early reflections go unheard.
+            writeOnOffSample (block, i, x0, x1, outL, outR, wasOn, [this] { clear(); });
+        }
     }
 
     previousLive = live;
+    combsNow.store (combs);
     rampSet.end();
+}
+
+void EarlyLateReverb::earlySample (const double* now, double& earlyL, double& earlyR) const noexcept
+{
+    double l = 0.0, r = 0.0, e2 = 0.0, e3 = 0.0;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double w = tapWeights[(size_t) k];
+        const TapReads& d = tapReads[(size_t) k];
+        l += w * now[d.left];
+        r += w * now[d.right];
+        e2 += w * now[d.base];
+        e3 += w * now[d.height];
+    }
+    earlyL = 0.36 * l + 0.14 * (e3 + e2);
+    earlyR = 0.36 * r + 0.14 * (e3 + e2);
+}
+
+void EarlyLateReverb::earlyQuad (const double* now, double* earlyL, double* earlyR) const noexcept
+{
+    // Two pairs side by side: samples 0 and 1 at `now`, 2 and 3 two further on.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const auto at = [now] (std::ptrdiff_t offset) noexcept
+    {
+        Pair p;
+        std::memcpy (&p, now + offset, sizeof p);
+        return p;
+    };
+
+    Pair l {}, r {}, e2 {}, e3 {}, l2 {}, r2 {}, e22 {}, e32 {};
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double weight = tapWeights[(size_t) k];
+        const Pair w { weight, weight };
+        const TapReads& d = tapReads[(size_t) k];
+        l += w * at (d.left);
+        l2 += w * at (d.left + 2);
+        r += w * at (d.right);
+        r2 += w * at (d.right + 2);
+        e2 += w * at (d.base);
+        e22 += w * at (d.base + 2);
+        e3 += w * at (d.height);
+        e32 += w * at (d.height + 2);
+    }
+    const Pair shared = e3 + e2, shared2 = e32 + e22;
+    const Pair left = 0.36 * l + 0.14 * shared, left2 = 0.36 * l2 + 0.14 * shared2;
+    const Pair right = 0.36 * r + 0.14 * shared, right2 = 0.36 * r2 + 0.14 * shared2;
+    earlyL[0] = left[0];
+    earlyL[1] = left[1];
+    earlyL[2] = left2[0];
+    earlyL[3] = left2[1];
+    earlyR[0] = right[0];
+    earlyR[1] = right[1];
+    earlyR[2] = right2[0];
+    earlyR[3] = right2[1];
+}
+
+void EarlyLateReverb::earlyPair (const double* now, double* earlyL, double* earlyR) const noexcept
+{
+    // Lane 0 is the sample at `now`, lane 1 the next one: one load reads a tap for both.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const auto at = [now] (std::ptrdiff_t offset) noexcept
+    {
+        Pair p;
+        std::memcpy (&p, now + offset, sizeof p);
+        return p;
+    };
+
+    Pair l {}, r {}, e2 {}, e3 {};
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double weight = tapWeights[(size_t) k];
+        const Pair w { weight, weight };
+        const TapReads& d = tapReads[(size_t) k];
+        l += w * at (d.left);
+        r += w * at (d.right);
+        e2 += w * at (d.base);
+        e3 += w * at (d.height);
+    }
+    const Pair shared = e3 + e2;
+    const Pair left = 0.36 * l + 0.14 * shared;
+    const Pair right = 0.36 * r + 0.14 * shared;
+    earlyL[0] = left[0];
+    earlyL[1] = left[1];
+    earlyR[0] = right[0];
+    earlyR[1] = right[1];
 }
 
 } // namespace corvela::reverb

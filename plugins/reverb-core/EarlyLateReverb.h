@@ -9,6 +9,7 @@
 #include "SilentChangeGate.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 // The early-reflection reverb network shared by Room and Hall. The stereo input
@@ -73,15 +74,29 @@ public:
     const TapTable& getTapTable() const { return tapTable; }
 
 private:
+    // Where each early tap reads, as offsets from the newest sample: negative
+    // and pointer-wide, so that each of the 44 reads a sample makes is one
+    // indexed load.
     struct TapReads
     {
-        int left, right, base, height;
+        std::ptrdiff_t left, right, base, height;
     };
 
     using Ramp = BlockRamp;
 
     NetworkRamps<numCombs, 4> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &toneCut, &tonePole } }; }
 
+    // process() for a prepared network; non-finite input samples count as
+    // silence, and only a block that may hold one pays for the guard; a block
+    // whose ramps rest computes their values once.
+    template <bool mayHoldNonFinite, bool rampsRest>
+    void processBlock (const ReverbBlock& block, const EarlyTapParameters& live, const EarlyTapSettings& mapped);
+    // The early reflections, left and right, of the sample whose newest line
+    // entry is at `now`; earlyPair gives them for that sample and the next,
+    // earlyQuad for that sample and the next three.
+    void earlySample (const double* now, double& earlyL, double& earlyR) const noexcept;
+    void earlyPair (const double* now, double* earlyL, double* earlyR) const noexcept;
+    void earlyQuad (const double* now, double* earlyL, double* earlyR) const noexcept;
     void detectTapChanges (const EarlyTapParameters& live);
     void applyTapUpdates (const EarlyTapSettings& mapped);
     void rebuildTapTable();
@@ -104,6 +119,8 @@ private:
     std::array<double, tapCount> tapWeights {};
     TapTable tapTable {};
     std::array<TapReads, tapCount> tapReads {};
+    // Every tap reads at least two (four) samples back (see earlyPair, earlyQuad).
+    bool tapsPairable = false, tapsQuadable = false;
     EarlyTapSettings taps;
     int preDelayRead = 0;
 

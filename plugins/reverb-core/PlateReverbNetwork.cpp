@@ -108,6 +108,21 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
         return;
     }
 
+    const bool finite = allFinite (block.in0, block.numSamples) && allFinite (block.in1, block.numSamples);
+    const bool rampsRest = allPassGain.rests() && mixGain.rests() && tonePole.rests();
+    if (finite && rampsRest)
+        processBlock<false, true> (block, mappedPreDelay);
+    else if (finite)
+        processBlock<false, false> (block, mappedPreDelay);
+    else if (rampsRest)
+        processBlock<true, true> (block, mappedPreDelay);
+    else
+        processBlock<true, false> (block, mappedPreDelay);
+}
+
+template <bool mayHoldNonFinite, bool rampsRest>
+void PlateReverbNetwork::processBlock (const ReverbBlock& block, int mappedPreDelay)
+{
     const int n = block.numSamples;
     const auto rampSet = ramps();
     rampSet.begin (n);
@@ -128,27 +143,30 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
     if (combGainsSteady)
         rampSet.combGainsAt (0.0, gl, gh);
 
+    DampedCombBank::Running combsNow (combs);
+    const auto ramped = [] (const BlockRamp& ramp, double t) noexcept { return rampsRest ? ramp.resting() : ramp.at (t); };
+
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i;
-        const double x0 = finiteOrSilence (block.in0[i]);
-        const double x1 = finiteOrSilence (block.in1[i]);
+        const double x0 = guardedSample<mayHoldNonFinite> (block.in0[i]);
+        const double x1 = guardedSample<mayHoldNonFinite> (block.in1[i]);
 
         int j = writePosition - preDelayLength;
         if (j < 0)
             j += mainLength;
         const double x = gate.isMuted() ? 0.0 : scale * gate.getCount() * mainDelay[(size_t) j];
-        const double a = allPasses.processSchroeder (x, allPassGain.at (t));
+        const double a = allPasses.processSchroeder (x, ramped (allPassGain, t));
 
         if (! combGainsSteady)
             rampSet.combGainsAt (t, gl, gh);
         // Every comb, the first included, is heard once per side.
         double sumL = 0.0, sumR = 0.0;
-        combs.process (a, crossoverPole, gl.data(), gh.data(), sumL, sumR);
+        combsNow.process (a, crossoverPole, gl.data(), gh.data(), sumL, sumR);
 
         const double mono = (x1 + x0) * 0.5;
         const double u = 0.5 * inputHighPass.process (mono);
-        const double s = tonePole.at (t) * (toneState - u) + u;
+        const double s = ramped (tonePole, t) * (toneState - u) + u;
         mainDelay[(size_t) writePosition] = toneState + s;
         toneState = s;
 
@@ -160,7 +178,7 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
             writePosition = 0;
         }
 
-        const double late = mixGain.at (t) * lateLevel * lateScale;
+        const double late = ramped (mixGain, t) * lateLevel * lateScale;
         const double outL = block.direct * x0 + late * sumL;
         const double outR = block.direct * x1 + late * sumR;
         gate.advance();
@@ -169,6 +187,7 @@ void PlateReverbNetwork::process (const ReverbBlock& block, int mappedPreDelay)
     }
 
     previousPreDelayLength = mappedPreDelay;
+    combsNow.store (combs);
     rampSet.end();
 }
 

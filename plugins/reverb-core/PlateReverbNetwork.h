@@ -69,6 +69,12 @@ public:
 private:
     using Ramp = BlockRamp;
 
+    // process() for a prepared network; non-finite input samples count as
+    // silence, and only a block that may hold one pays for the guard; a block
+    // whose ramps rest computes their values once.
+    template <bool mayHoldNonFinite, bool rampsRest>
+    void processBlock (const ReverbBlock& block, int mappedPreDelay);
+
     NetworkRamps<numCombs, 3> ramps() { return { lowGains, highGains, { &allPassGain, &mixGain, &tonePole } }; }
 
     PlateGeometry geometry;

@@ -16,7 +16,8 @@ struct ReverbBlock
 
     double direct = 1.0;
 
-    // Per sample: the fade gain, and 1 where the "on" state is in force.
+    // Per sample: the fade gain, and 1 where the "on" state is in force; both
+    // null for a fade at rest on "on" (every gain 1, every sample on).
     const double* faderGains = nullptr;
     const float* effectiveOn = nullptr;
 

@@ -101,6 +101,15 @@ template <typename ClearTail>
 void writeOnOffSample (const ReverbBlock& block, int i, double x0, double x1, double outL, double outR,
                        bool& wasOn, ClearTail&& clearTail)
 {
+    if (block.faderGains == nullptr)
+    {
+        // A fade at rest on "on": every gain 1, which changes nothing.
+        block.out0[i] = outL;
+        block.out1[i] = outR;
+        wasOn = true;
+        return;
+    }
+
     const double g = block.faderGains[i];
     if (block.effectiveOn[i] == 1.0f)
     {

@@ -80,7 +80,7 @@ void EarlyLateReverbProcessor::process (double** inputs, double** outputs, int n
     mapTaps (live);
 
     forEachSlice<2, 2> (inputs, outputs, n, fade.capacity(), [&] (double** in, double** out, int length) {
-        const auto fadeBlock = fade.process (live.onOff, length);
+        const auto fadeBlock = fade.processUnlessSteadyOn (live.onOff, length);
         network.process (ReverbBlock::of (in, out, length, live.direct, fadeBlock.gains, fadeBlock.effectiveOn),
                          { live.preDelay, live.dim, live.height, live.diffusion }, mapped);
     });

@@ -355,3 +355,35 @@ TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
         ASSERT_EQ (buffer.getSample (1, i), (float) mark (Slot::outputMixerR)) << i;
     }
 }
+
+// A block longer than the prepared size still runs the band network over every
+// sample, the work buffers grown for it rather than overrun.
+TEST (EffectHostTest, BandNetworkRunsOverABlockLongerThanPrepared)
+{
+    InstallFolder install;
+    install.installAllProbes();
+    EffectHost host;
+    host.prepareToPlay (rate, 64);
+    ASSERT_TRUE (host.loaded);
+
+    const Slot network[] = { Slot::upperSplitterL, Slot::upperSplitterR, Slot::lowSplitterL, Slot::lowSplitterR,
+                             Slot::lowCompressor, Slot::midCompressor, Slot::highCompressor,
+                             Slot::upperMixerL, Slot::upperMixerR, Slot::outputMixerL, Slot::outputMixerR };
+    const auto mark = [] (Slot slot) { return 100.0 * (slot + 1); };
+    for (auto slot : network)
+        EffectHostInspector::setParameter (host, slot, probe::markIndex, (float) mark (slot));
+    EffectHostInspector::setParameter (host, Slot::lowCompressor, 0, 1.0f);
+
+    constexpr int longBlock = 64 * 64;
+    juce::AudioBuffer<float> buffer (2, longBlock);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    host.processBlock (buffer, midi);
+
+    EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::outputMixerR)).lastSampleCount, longBlock);
+    for (int i = 0; i < longBlock; ++i)
+    {
+        ASSERT_EQ (buffer.getSample (0, i), (float) mark (Slot::outputMixerL)) << i;
+        ASSERT_EQ (buffer.getSample (1, i), (float) mark (Slot::outputMixerR)) << i;
+    }
+}

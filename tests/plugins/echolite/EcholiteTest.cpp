@@ -471,3 +471,32 @@ TEST_F (EcholiteTest, SwitchingToPingPongCrossfadesTheRightEchoOverFiveMilliseco
         ASSERT_NEAR (switchingOut[1][i], expected, 1e-12) << i;
     }
 }
+
+// "Mix" moves in a straight line across the block it changes in: beside an
+// unchanged twin, the echo keeps its old level at the block's first sample,
+// has half of it in the middle and none at the last sample.
+TEST_F (EcholiteTest, AMixChangeRampsAcrossItsBlock)
+{
+    const int block = 513;
+    auto twin = std::make_unique<PluginInstance> (library, host);
+    for (auto* instance : { echo.get(), twin.get() })
+    {
+        instance->prepare (44100.0f);
+        instance->setParameter (timeIndex, 0.0f);     // 10 ms: 441 samples
+        instance->setParameter (feedbackIndex, 0.9f);
+        instance->setParameter (mixIndex, 0.8f);
+        const auto noise = whiteNoise (44100, 3, 0.5);
+        instance->processDoubleInBlocks ({ noise, noise }, block);
+    }
+
+    echo->setParameter (mixIndex, 0.0f);
+    const auto noise = whiteNoise (block, 4, 0.5);
+    const auto changed = echo->processDoubleInBlocks ({ noise, noise }, block);
+    const auto kept = twin->processDoubleInBlocks ({ noise, noise }, block);
+
+    // The echo part of each output, relative to the unchanged twin's.
+    const auto share = [&] (int i) { return (changed[0][(size_t) i] - noise[(size_t) i]) / (kept[0][(size_t) i] - noise[(size_t) i]); };
+    EXPECT_NEAR (share (0), 1.0, 1e-9);
+    EXPECT_NEAR (share (block / 2), 0.5, 1e-9);
+    EXPECT_NEAR (share (block - 1), 0.0, 1e-9);
+}

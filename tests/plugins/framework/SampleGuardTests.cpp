@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -44,4 +45,29 @@ TEST (SampleGuard, FiniteSamplesPassBitForBit)
     };
     for (double x : cases)
         EXPECT_EQ (bitsOf (finiteOrSilence (x)), bitsOf (x)) << x;
+}
+
+// The block check sees a non-finite sample wherever it sits: in either lane of
+// the paired pass, in the odd last sample, or as the only sample.
+TEST (SampleGuard, BlockCheckFindsANonFiniteSampleAnywhere)
+{
+    using limits = std::numeric_limits<double>;
+    const double bad[] = { limits::quiet_NaN(), -limits::infinity(), fromBits (0x7ff0000000000001ull) };
+
+    for (int length : { 1, 2, 7, 512 })
+    {
+        std::vector<double> block ((size_t) length, 0.5);
+        block[(size_t) length / 2] = DBL_MAX;
+        EXPECT_TRUE (allFinite (block.data(), length)) << length;
+
+        for (int at : { 0, length / 2, length - 1 })
+            for (double x : bad)
+            {
+                std::vector<double> poisoned = block;
+                poisoned[(size_t) at] = x;
+                EXPECT_FALSE (allFinite (poisoned.data(), length)) << length << " at " << at;
+            }
+    }
+
+    EXPECT_TRUE (allFinite (nullptr, 0));
 }

@@ -310,3 +310,55 @@ TEST (NetworkRamps, CombGainsAreSteadyOnlyWhenNoneMoves)
         EXPECT_EQ (highAt, highTargets);
     }
 }
+
+// A Mix change moves the wet level in a straight line across the block it
+// arrives in, in both networks: beside a twin left at full Mix, the output
+// has the old level at the block's first sample, about half of it in the
+// middle and none at the last sample (the dry gain is 0, so the output is
+// all wet and proportional to the level).
+TEST (ReverbNetworks, MixChangeRampsAcrossItsBlock)
+{
+    const int settled = blockSize * 100;
+    const int total = settled + blockSize;
+
+    Signal input (total);
+    unsigned seed = 777;
+    for (int i = 0; i < total; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        input.left[(size_t) i] = input.right[(size_t) i] = (double) (seed >> 8) / 16777216.0 - 0.5;
+    }
+
+    // Runs a fresh network over the input; Mix goes to 0 at the last block when asked.
+    const auto run = [&] (auto& network, auto process, bool change) {
+        Signal s = input;
+        network.setMixTarget (1.0);
+        for (int start = 0; start < total; start += blockSize)
+        {
+            if (change && start == settled)
+                network.setMixTarget (0.0);
+            process (network, s.block (start, blockSize, 0.0));
+        }
+        return s;
+    };
+
+    const auto expectRamp = [&] (const Signal& steady, const Signal& changed) {
+        const auto share = [&] (int k) { return changed.outLeft[(size_t) (settled + k)] / steady.outLeft[(size_t) (settled + k)]; };
+        ASSERT_NE (steady.outLeft[(size_t) settled], 0.0);
+        EXPECT_EQ (share (0), 1.0);
+        EXPECT_NEAR (share (blockSize / 2), 1.0 - (blockSize / 2) / (double) (blockSize - 1), 1e-9);
+        EXPECT_NEAR (share (blockSize - 1), 0.0, 1e-9);
+    };
+
+    const auto earlyLate = [] (EarlyLateReverb& r, const ReverbBlock& b) { r.process (b, {}, {}); };
+    EarlyLateReverb roomSteady (roomDesign()), roomChanged (roomDesign());
+    ASSERT_TRUE (roomSteady.prepare (44100.0));
+    ASSERT_TRUE (roomChanged.prepare (44100.0));
+    expectRamp (run (roomSteady, earlyLate, false), run (roomChanged, earlyLate, true));
+
+    const auto plateProcess = [] (PlateReverbNetwork& p, const ReverbBlock& b) { p.process (b, 463); };
+    PlateReverbNetwork plateSteady, plateChanged;
+    ASSERT_TRUE (plateSteady.prepare (44100.0));
+    ASSERT_TRUE (plateChanged.prepare (44100.0));
+    expectRamp (run (plateSteady, plateProcess, false), run (plateChanged, plateProcess, true));
+}
