@@ -121,10 +121,14 @@ answer() {  # answer <title> <key>: waits for the box and answers it
   gui_key "$3"
   wait_window_gone "$1"
 }
-no_warning_and() {  # fails at once when the import warning shows
-  window_titled "Warning" >/dev/null && fail "the import warning showed after \"Don't show again\""
+# no_warning_and <command...>: for wait_until; a warning ends the wait at
+# once and is noted for check_not_warned.
+warned=""
+no_warning_and() {
+  if window_titled "Warning" >/dev/null; then warned=yes; return 0; fi
   "$@"
 }
+check_not_warned() { [ -z "$warned" ] || fail "the import warning showed after \"Don't show again\""; }
 # The warning's buttons, "OK" and "Don't show again", sit side by side in
 # the middle of its bottom edge.
 click_dont_show_again() {
@@ -268,10 +272,14 @@ wait_until "the second card's clip did not show" 60 tile_shows 0 blue
 stamp_before=$(library_stamp)
 open_add_menu
 gui_key Down Return                # Import Media..., with no tile selected now
-# The Add menu opens again once the import has come back.
-open_add_menu
+# The File menu opens once the import has come back: no modal box stands in
+# its way.
+xdotool mousemove $((content_x + 20)) $((content_y - menu_bar_height / 2)); sleep 0.5
+gui_screenshot "$shots/.menu-before.png"
+xdotool click 1
+wait_until "the File menu did not open after the import" 30 no_warning_and screen_differs "$shots/.menu-before.png"
+check_not_warned
 gui_key Escape
-window_titled "Warning" >/dev/null && fail "the import warning showed after \"Don't show again\""
 [ "$(library_stamp)" = "$stamp_before" ] || fail "the library file was written by an import of nothing"
 library_holds 5 || fail "an import of nothing changed the library"
 
@@ -279,7 +287,8 @@ step "import the second card's clip: no warning"
 click_tile 0
 open_add_menu
 gui_key Down Return
-wait_until "the library did not list the new clip" 120 no_warning_and library_holds 6
+wait_until "the library did not list the second card's clip" 120 no_warning_and library_holds 6
+check_not_warned
 quit_program
 grep -q 'name="showWarningOnImport" val=""' "$settings" || fail "\"Don't show again\" was not kept in the settings"
 
