@@ -358,7 +358,7 @@ TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
 
 // A block longer than the prepared size still runs the band network over every
 // sample, the work buffers grown for it rather than overrun.
-TEST (EffectHostTest, BandNetworkRunsOverABlockLongerThanPrepared)
+TEST (EffectHostTest, BandNetworkRunsOverABlockLongerThanPreparedInPreparedSlices)
 {
     InstallFolder install;
     install.installAllProbes();
@@ -380,7 +380,9 @@ TEST (EffectHostTest, BandNetworkRunsOverABlockLongerThanPrepared)
     juce::MidiBuffer midi;
     host.processBlock (buffer, midi);
 
-    EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::outputMixerR)).lastSampleCount, longBlock);
+    // Every sample of the long block went through the network, never more
+    // than the prepared size at a time.
+    EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::outputMixerR)).lastSampleCount, 64);
     for (int i = 0; i < longBlock; ++i)
     {
         ASSERT_EQ (buffer.getSample (0, i), (float) mark (Slot::outputMixerL)) << i;
