@@ -1,7 +1,7 @@
 // The audio player's read-ahead: the puller copies what a background thread
 // read and never waits for that thread's reads. Live, it never reads the file:
 // what the ring lacks is silence. A render reads the missing part itself.
-#include "AllocationCounting.h"
+#include "RealTimeCounting.h"
 #include "engine/ReadAheadAudioSource.h"
 #include "support/TestEnvironment.h"
 
@@ -89,7 +89,7 @@ TEST (ReadAheadAudioSource, PlayingCopiesWhatTheBackgroundReadWithoutAllocating)
     ASSERT_TRUE (f.waitForTheRing());
     juce::AudioBuffer<float> buffer (2, 512);
 
-    allocation_counting::CountAllocations count;
+    realtime_counting::CountAllocations count;
     for (int block = 0; block < 60; ++block)
         f.pullAndCheck (buffer, block * 512);
     EXPECT_EQ (count.get(), 0);

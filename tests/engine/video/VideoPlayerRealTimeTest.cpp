@@ -1,11 +1,11 @@
 // The threads that cannot wait: the audio callback and the view's draw call
 // allocate nothing (operator new counted on this thread while they run).
-#include "AllocationCounting.h"
+#include "RealTimeCounting.h"
 #include "VideoPlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using allocation_counting::CountAllocations;
+using realtime_counting::CountAllocations;
 using namespace video_test;
 
 namespace

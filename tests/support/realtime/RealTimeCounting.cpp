@@ -27,6 +27,12 @@ namespace
         if (countingOnThisThread)
             ++countedOnThisThread.allocations;
     }
+
+    void countObjectAllocation()
+    {
+        if (countingOnThisThread)
+            ++countedOnThisThread.objectAllocations;
+    }
 }
 
 namespace realtime_counting
@@ -216,9 +222,10 @@ extern "C" int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
     return realWriteLock (lock);
 }
 
-// operator new reaches malloc, which counts it.
+// operator new reaches malloc, which counts it as an allocation.
 void* operator new (std::size_t size)
 {
+    countObjectAllocation();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -228,6 +235,7 @@ void* operator new (std::size_t size)
 void* operator new (std::size_t size)
 {
     countAllocation();
+    countObjectAllocation();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();

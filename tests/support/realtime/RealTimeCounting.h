@@ -17,7 +17,8 @@ namespace realtime_counting
 {
     struct Counts
     {
-        long allocations = 0;
+        long allocations = 0;         // every heap allocation the build sees
+        long objectAllocations = 0;   // those through operator new, seen in every build
         long lockCalls = 0;
         std::array<const void*, 8> locks {};   // the first distinct locks counted
         int numLocks = 0;
@@ -32,4 +33,16 @@ namespace realtime_counting
 
     /** Stops counting on this thread and returns what was counted. */
     Counts end();
+
+    /** Counts operator new on this thread while it lives, in every build. */
+    class CountAllocations
+    {
+    public:
+        CountAllocations()    { begin(); }
+        ~CountAllocations()   { if (! ended) end(); }
+        long get()            { ended = true; return end().objectAllocations; }
+
+    private:
+        bool ended = false;
+    };
 }
