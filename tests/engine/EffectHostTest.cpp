@@ -288,6 +288,24 @@ TEST (EffectHostTest, EmptyBlockPassesThroughEveryStage)
     EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::plate)).lastSampleCount, blockSize);
 }
 
+namespace
+{
+    // Instance k of the network writes 100 (k + 1) + c into its output channel
+    // c, so each value an instance is given names the instance and band it came from.
+    double mark (Slot slot)   { return 100.0 * (slot + 1); }
+
+    /** Marks every instance of the band network and switches the network on. */
+    void markBandNetwork (EffectHost& host)
+    {
+        for (auto slot : { Slot::upperSplitterL, Slot::upperSplitterR, Slot::lowSplitterL, Slot::lowSplitterR,
+                           Slot::lowCompressor, Slot::midCompressor, Slot::highCompressor,
+                           Slot::upperMixerL, Slot::upperMixerR, Slot::outputMixerL, Slot::outputMixerR })
+            EffectHostInspector::setParameter (host, slot, probe::markIndex, (float) mark (slot));
+
+        EffectHostInspector::setParameter (host, Slot::lowCompressor, 0, 1.0f);
+    }
+}
+
 TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
 {
     InstallFolder install;
@@ -296,17 +314,7 @@ TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
     host.prepareToPlay (rate, blockSize);
     ASSERT_TRUE (host.loaded);
 
-    // Instance k of the network writes 100 (k + 1) + c into its output channel
-    // c, so each value an instance is given names the instance and band it came from.
-    const Slot network[] = { Slot::upperSplitterL, Slot::upperSplitterR, Slot::lowSplitterL, Slot::lowSplitterR,
-                             Slot::lowCompressor, Slot::midCompressor, Slot::highCompressor,
-                             Slot::upperMixerL, Slot::upperMixerR, Slot::outputMixerL, Slot::outputMixerR };
-    const auto mark = [] (Slot slot) { return 100.0 * (slot + 1); };
-
-    for (auto slot : network)
-        EffectHostInspector::setParameter (host, slot, probe::markIndex, (float) mark (slot));
-
-    EffectHostInspector::setParameter (host, Slot::lowCompressor, 0, 1.0f);
+    markBandNetwork (host);
 
     juce::AudioBuffer<float> buffer (2, 64);
     for (int i = 0; i < 64; ++i)
@@ -357,7 +365,7 @@ TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
 }
 
 // A block longer than the prepared size still runs the band network over every
-// sample, the work buffers grown for it rather than overrun.
+// sample, in slices the work buffers were prepared for.
 TEST (EffectHostTest, BandNetworkRunsOverABlockLongerThanPreparedInPreparedSlices)
 {
     InstallFolder install;
@@ -366,13 +374,7 @@ TEST (EffectHostTest, BandNetworkRunsOverABlockLongerThanPreparedInPreparedSlice
     host.prepareToPlay (rate, 64);
     ASSERT_TRUE (host.loaded);
 
-    const Slot network[] = { Slot::upperSplitterL, Slot::upperSplitterR, Slot::lowSplitterL, Slot::lowSplitterR,
-                             Slot::lowCompressor, Slot::midCompressor, Slot::highCompressor,
-                             Slot::upperMixerL, Slot::upperMixerR, Slot::outputMixerL, Slot::outputMixerR };
-    const auto mark = [] (Slot slot) { return 100.0 * (slot + 1); };
-    for (auto slot : network)
-        EffectHostInspector::setParameter (host, slot, probe::markIndex, (float) mark (slot));
-    EffectHostInspector::setParameter (host, Slot::lowCompressor, 0, 1.0f);
+    markBandNetwork (host);
 
     constexpr int longBlock = 64 * 64;
     juce::AudioBuffer<float> buffer (2, longBlock);
