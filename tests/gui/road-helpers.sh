@@ -1,0 +1,145 @@
+# Steps, waits, window geometry and texts shared by the scripts that drive the
+# real program along a user's road. Source after harness.sh, with these set:
+# program (the staged program), shots (the screenshot folder), language (en
+# or ja) and, before start_program, media (the folder it is started in).
+step_number=0
+step_name=""
+step() { step_number=$((step_number + 1)); step_name=$1; echo "step $step_number: $step_name"; }
+shot() { gui_screenshot "$shots/$(printf '%02d' "$step_number")-$1.png"; }
+fail() {
+  echo "FAIL at step $step_number ($step_name): $*"
+  gui_screenshot "$shots/failed-step-$step_number.png" 2>/dev/null
+  [ -n "${GUI_LOG:-}" ] && tail -n 20 "$GUI_LOG"
+  if [ -n "${USER_ROAD_HOLD:-}" ]; then echo "holding DISPLAY=$DISPLAY HOME=$HOME"; sleep 100000; fi
+  exit 1
+}
+
+# wait_until <what> <limit in seconds> <command...>: polls the command until it
+# succeeds; the limit only guards against a hang.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + $2)); shift 2
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -ge "$deadline" ] && fail "$what"
+    sleep 0.2
+  done
+}
+
+# --- A paced sound device: PulseAudio with a null sink, reached by ALSA's
+# default device, in a runtime folder of our own.
+start_sound() {
+  export PULSE_RUNTIME_PATH="$HOME/.pulse-runtime"; mkdir -p "$PULSE_RUNTIME_PATH"
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+    --load="module-null-sink sink_name=road_null" \
+    --load="module-native-protocol-unix" >/dev/null 2>&1 &
+  gui_pids+=($!)
+  wait_until "PulseAudio did not start" 20 pactl info
+}
+
+
+# --- Geometry: the content sits below the menu bar inside the window.
+window=""
+content_x=0; content_y=0; content_w=0; content_h=0
+menu_bar_height=24
+# window_place <id>: X, Y, WIDTH, HEIGHT of the window's inside on the screen
+# (xdotool's own figure counts the window manager's frame twice).
+window_place() {
+  local info; info=$(xwininfo -id "$1")
+  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+measure_window() {
+  window_place "$window"
+  content_x=$X; content_y=$((Y + menu_bar_height)); content_w=$WIDTH; content_h=$((HEIGHT - menu_bar_height))
+}
+# click_content <x> <y> [button]: a click at content coordinates; negative
+# values count from the right or bottom edge.
+click_content() {
+  local x=$1 y=$2
+  [ "$x" -lt 0 ] && x=$((content_w + x))
+  [ "$y" -lt 0 ] && y=$((content_h + y))
+  gui_click $((content_x + x)) $((content_y + y)) "${3:-1}"
+}
+double_click_content() {
+  xdotool mousemove $((content_x + $1)) $((content_y + $2)) click --repeat 2 --delay 120 1; sleep 0.3
+}
+
+# window_titled <title>: the id of a visible window with exactly that title.
+window_titled() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do echo "$id"; return 0; done
+  return 1
+}
+wait_window() {  # wait_window <title> <what>: sets found_window
+  local deadline=$((SECONDS + 60))
+  until found_window=$(window_titled "$1"); do
+    [ "$SECONDS" -ge "$deadline" ] && fail "no window titled \"$1\" ($2)"
+    sleep 0.2
+  done
+}
+wait_window_gone() {
+  local deadline=$((SECONDS + 60))
+  while window_titled "$1" >/dev/null; do
+    [ "$SECONDS" -ge "$deadline" ] && fail "the window \"$1\" stayed open"
+    sleep 0.2
+  done
+}
+
+# --- Texts as the program shows them in the language under test: the
+# translation file's mapping, or the text itself where it has none.
+translations="$(dirname "$program")/Localize/strings.trans"
+tr() {
+  local found=""
+  [ "$language" = ja ] && found=$(grep -F -m1 "\"$1\" = \"" "$translations" | sed 's/^"[^"]*" = "\(.*\)"$/\1/')
+  echo "${found:-$1}"
+}
+
+library=""
+database=""
+thumbnails=""
+library_items() {  # prints how many media files the library file lists
+  [ -s "$database" ] || { echo 0; return; }
+  grep -a -o -E '/[^[:cntrl:]]*\.(mov|m4a|wav)' "$database" | sort -u | wc -l
+}
+library_holds() { [ "$(library_items)" -eq "$1" ]; }
+thumbnails_at_least() { [ "$(thumbnail_count)" -ge "$1" ]; }
+thumbnail_count() { find "$thumbnails" -maxdepth 1 -type f -size +0 | wc -l; }
+
+# click_for_menu <x> <y> (screen coordinates): a click that opens a pop-up
+# menu; waits until the screen shows it (the pointer rests there first, so
+# its hover look is already in the picture compared with).
+click_for_menu() {
+  xdotool mousemove "$1" "$2"; sleep 0.5
+  gui_screenshot "$shots/.menu-before.png"
+  xdotool click 1
+  wait_until "no menu opened" 30 screen_differs "$shots/.menu-before.png"
+  sleep 0.3
+}
+screen_differs() { gui_screenshot "$shots/.now.png"; ! same_picture "$1" "$shots/.now.png"; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
+open_add_menu() { click_for_menu $((content_x + content_w - 61)) $((content_y + 20)); }
+
+# The name field of a question window with an empty message: a click gives
+# it the keyboard.
+focus_name_field() { window_place "$1"; gui_click $((X + WIDTH / 2)) $((Y + 69)); }
+
+not_alive() { ! gui_alive; }
+
+start_program() {  # start_program [arguments...]
+  # Started from the fixtures' folder, where its file choosers open first.
+  pushd "$media" >/dev/null || fail "no fixtures folder"
+  gui_launch "$program" "$@"
+  popd >/dev/null
+  window=$(gui_wait_window "^Corvela$" 60) || fail "no Corvela window"
+  gui_focus "$window"
+  measure_window
+}
+
+quit_program() {
+  wmctrl -i -c "$window"
+  wait_until "the program did not quit" 60 not_alive
+  wait "$gui_app_pid"; local code=$?
+  [ "$code" -eq 0 ] || fail "the program quit with code $code"
+}
+
