@@ -51,22 +51,45 @@ opened_at_least() { [ "$(opened_count)" -ge "$1" ]; }
 tile_x() { echo $((10 + $1 * 130 + 60)); }
 tile_y=$((41 + 50 + 10 + 40))
 click_tile() { click_content "$(tile_x "$1")" "$tile_y"; }
-# The selection frame: orange pixels around a tile.
-selection_shown() {
-  content_area "$shots/.selection.png"
+# The selection frame: an orange line along the tile's top edge.
+selection_shown() {  # selection_shown <index>
+  gui_screenshot "$shots/.selection.png"
+  convert "$shots/.selection.png" -crop "120x1+$((content_x + 10 + $1 * 130))+$((content_y + 41 + 50 + 10))" +repage "$shots/.selection.png"
   local n; n=$(convert "$shots/.selection.png" -fill black +opaque "#FF8811" -fill white -opaque "#FF8811" -format "%[fx:mean*w*h]" info:)
-  [ "${n%.*}" -gt 300 ]
+  [ "${n%.*}" -gt 100 ]
 }
-select_tile() {  # select_tile <index>: clicks it and waits for its frame
-  click_tile "$1"
-  wait_until "tile $1 was not selected" 30 selection_shown
+# select_tile <index>: clicks it until its frame shows (a grid that is
+# rebuilt just after a mode change drops a selection made on the old tiles).
+select_tile() {
+  clicked_and_selected() { click_tile "$1"; selection_shown "$1"; }
+  wait_until "tile $1 was not selected" 30 clicked_and_selected "$1"
 }
 open_tile() { double_click_content "$(tile_x "$1")" "$tile_y"; }
+
+# open_file_menu: a click on the menu bar's File until its menu shows (on a
+# busy machine a click that lands while the screen is being rebuilt may open
+# nothing).
+open_file_menu() {
+  local attempt x=$((content_x + 20)) y=$((content_y - 12))
+  for attempt in 1 2 3; do
+    xdotool mousemove "$x" "$y"; sleep 0.5
+    gui_screenshot "$shots/.menu-before.png"
+    xdotool click 1
+    local deadline=$((SECONDS + 10))
+    until screen_differs "$shots/.menu-before.png"; do
+      [ "$SECONDS" -ge "$deadline" ] && continue 2
+      sleep 0.2
+    done
+    sleep 0.3
+    return 0
+  done
+  fail "the File menu did not open"
+}
 
 # menu_walk <menu index: 0 File, 1 Edit, 2 Help> <downs>: opens the menu from
 # the menu bar and presses Return on the item that many Down keys reach.
 menu_walk() {
-  click_for_menu $((content_x + 20)) $((content_y - 12))
+  open_file_menu
   local n
   for n in $(seq "$1"); do xdotool key Right; sleep 0.1; done
   for n in $(seq "$2"); do xdotool key Down; sleep 0.1; done
@@ -191,12 +214,12 @@ wait_until "two thumbnails were not written" 120 thumbnails_at_least 2
 shot imported
 
 step "Edit with a tile selected: Rename is the first enabled item"
-click_tile 0
+select_tile 0
 menu_walk 1 1
 expect_window "$(tr "Rename File")" "Edit's first enabled item with a tile selected"
 
 step "Add to Album with a selection makes an album"
-click_tile 0
+select_tile 0
 open_add_menu
 gui_key Down Down Right Return          # Add to Album: New Album...
 wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
@@ -252,7 +275,90 @@ menu_walk 1 1
 expect_window "$(tr "Preferences")" "Edit's first enabled item with a sound open"
 click_content 20 20
 
+step "Albums: the Add menu, an open album and Back"
 wait_until "Back did not return to the library" 30 looks_like header_area "$shots/.all-media-header.png"
+click_for_menu $((content_x + 130)) $((content_y + 65))     # the mode box
+gui_key Down Down Return                                    # Albums
+# With the album selected: "Add Media..." is greyed, so Down reaches the
+# sub-menu, which holds "New Album..." alone.
+select_tile 0
+shot albums
+open_add_menu
+gui_key Down Right Down Return
+expect_window "$(tr "New Album Name")" "the Albums mode's Add menu"
+# The album list shows the album's own picture; an open album shows the
+# clip's colour bars.
+grid_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x$((content_h - 91))+${content_x}+$((content_y + 91))" +repage "$1"; }
+colourful_pixels() { convert "$1" -colorspace HSL -channel G -separate +channel -threshold 80% -format "%[fx:mean*w*h]" info:; }
+clip_shown() { grid_area "$shots/.grid.png"; local n; n=$(colourful_pixels "$shots/.grid.png"); [ "${n%.*}" -gt 4000 ]; }
+album_list_shown() { ! clip_shown; }
+clip_shown && fail "the album list shows a clip"
+open_tile 0
+wait_until "the album did not open" 30 clip_shown
+shot album-open
+click_content 20 20
+wait_until "Back did not close the album" 30 album_list_shown
+looks_like header_area "$shots/.all-media-header.png" && fail "Back left Albums with the album open"
+click_content 20 20
+wait_until "Back in the album list did not return to All Media" 30 looks_like header_area "$shots/.all-media-header.png"
+
+step "a library file gone missing: \"File not found\" with Locate"
+mv "$media/Interview.wav" "$HOME/Interview.wav"
+open_tile 1
+wait_window "$(tr "File not found")" "a double-click on a file that is gone"
+shot file-not-found
+gui_focus "$found_window"
+gui_key Return                          # Locate
+wait_window "$(tr "Find missing file")" "Locate"
+gui_key Escape
+wait_window_gone "$(tr "Find missing file")"
+gui_focus "$window"
+
+step "the camera's clips: the Add menu imports and the editor greys Set Posterframe"
+"$program" "-connected:\"$camera\"" >/dev/null 2>&1 || fail "the second start did not hand over the camera"
+camera_shown() { ! looks_like header_area "$shots/.all-media-header.png"; }
+wait_until "the camera's clips were not shown" 60 camera_shown
+sleep 1
+shot camera
+# The newest clip comes first: CLIP0001 is the second tile.
+select_tile 1
+open_add_menu
+gui_key Down Return                     # Import Media...
+wait_window "$(tr "Warning")" "the warning before an import"
+gui_key Escape
+wait_until "the camera clip was not imported" 120 grep -q -a "CLIP0001" "$database"
+open_tile 1
+sleep 1
+menu_walk 1 1
+expect_window "$(tr "Preferences")" "Edit's first enabled item with a camera clip open"
+click_content 20 20
+
+step "the camera delete question: Return does nothing, Escape and No keep the file, Yes deletes it"
+wait_until "Back did not return to the camera's clips" 30 settled header_area "$shots/.camera-header.png"
+# delete_question: selects CLIP0002, the first tile, presses Delete and waits
+# for the question.
+delete_question() {
+  select_tile 0
+  gui_key Delete
+  wait_window "$(tr "Delete File")" "the Delete key on a camera clip"
+  question=$found_window
+  window_place "$question"
+}
+delete_question
+gui_key Return
+shot delete-question
+gui_key Escape
+wait_window_gone "$(tr "Delete File")"
+test -e "$camera/CLIP0002.MOV" || fail "Return or Escape deleted the camera file"
+delete_question
+gui_click $((X + WIDTH / 2 + 45)) $((Y + HEIGHT * 95 / 100 - 12))   # No, right of the middle
+wait_window_gone "$(tr "Delete File")"
+test -e "$camera/CLIP0002.MOV" || fail "No deleted the camera file"
+delete_question
+gui_click $((X + WIDTH / 2 - 45)) $((Y + HEIGHT * 95 / 100 - 12))   # Yes, left of the middle
+wait_window_gone "$(tr "Delete File")"
+wait_until "Yes did not delete the camera file" 30 test ! -e "$camera/CLIP0002.MOV"
+test -e "$camera/CLIP0001.MOV" || fail "Yes deleted another file as well"
 
 step "File's Exit on the library screen quits with 0"
 # Export Snapshot and Properties are greyed here: the first item Down reaches is Exit.
