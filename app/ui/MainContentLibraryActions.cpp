@@ -4,12 +4,13 @@
 
 #include "ui/MainContentComponent.h"
 
-#include "core/Settings.h"
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "platform/Trash.h"
 #include "ui/dialogs/DeleteDialogComponent.h"
+#include "ui/dialogs/DialogKeys.h"
 #include "ui/dialogs/ModalPanel.h"
+#include "ui/dialogs/PermanentDeleteQuestion.h"
 
 using namespace juce;
 
@@ -28,15 +29,6 @@ namespace
             if (album.getId (i) == id)
                 return true;
         return false;
-    }
-
-    /** Yes (true) or No: Return answers Yes, Escape and closing answer No. */
-    bool askYesNo (const String& title, const String& message)
-    {
-        AlertWindow question (title, message, MessageBoxIconType::NoIcon);
-        question.addButton (TRANS ("Yes"), 1, KeyPress (KeyPress::returnKey));
-        question.addButton (TRANS ("No"), 0, KeyPress (KeyPress::escapeKey));
-        return question.runModalLoop() == 1;
     }
 }
 
@@ -74,10 +66,7 @@ void MainContentComponent::deleteRequested (int assetId)
 
 void MainContentComponent::deleteCameraFiles (const std::vector<int>& ids, bool several)
 {
-    const bool confirmed = askYesNo (several ? TRANS ("Delete Files") : TRANS ("Delete File"),
-                                     several ? TRANS ("Are you sure you want to permanently delete these files?")
-                                             : TRANS ("Are you sure you want to permanently delete this file?"));
-    if (! confirmed)
+    if (! PermanentDeleteQuestion::ask (several))
         return;
 
     // The camera folder may have been rescanned while the question was open:
@@ -277,13 +266,8 @@ AlbumAsset* MainContentComponent::askForNewAlbum()
 {
     AlertWindow question (TRANS ("New Album Name"), {}, MessageBoxIconType::NoIcon);
     question.addTextEditor ("AlbumName", TRANS ("Album Name"), {});
-
-    // Return confirms an input method's conversion in Japanese, so it must
-    // not also press OK there.
-    const bool japanese = appSettings != nullptr
-                          && appSettings->getUserSettings()->getValue (SettingsKeys::language, "<nonexist>") == "ja";
-    question.addButton (TRANS ("OK"), 1, japanese ? KeyPress() : KeyPress (KeyPress::returnKey));
-    question.addButton (TRANS ("Cancel"), 0, KeyPress (KeyPress::escapeKey));
+    question.addButton (TRANS ("OK"), 1, DialogKeys::okKey());
+    question.addButton (TRANS ("Cancel"), 0, DialogKeys::cancelKey());
 
     if (question.runModalLoop() != 1)
         return nullptr;

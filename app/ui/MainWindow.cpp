@@ -40,6 +40,12 @@ MainWindow::MainWindow (const String& name)
     setUsingNativeTitleBar (true);
 
     auto* content = new MainContentComponent();
+    // Keys that only the content handles (Delete on the tiles, Escape out of
+    // full screen) must reach it even when nothing inside it has been
+    // clicked: the window passes the keyboard focus it gets on coming to the
+    // front on to the content instead of keeping it, where keys would stop.
+    setWantsKeyboardFocus (false);
+    content->setWantsKeyboardFocus (true);
     setContentOwned (content, true);
     setResizable (true, true);
 
@@ -47,10 +53,8 @@ MainWindow::MainWindow (const String& name)
     setApplicationCommandManagerToWatch (getCommandManager());
     setMenuBar (this, menuBarHeight);
 
-    // The menu bar lies inside the window: the limits and the first size are
-    // the content's own, with the bar added.
     setConstrainer (content);
-    content->setSizeLimits (minimumContentWidth, minimumContentHeight + menuBarHeight, 32768, 32768);
+    fitSizeLimitsToFrame();
     setContentComponentSize (initialContentWidth, initialContentHeight);
     centreWithSize (getWidth(), getHeight());
 
@@ -87,8 +91,41 @@ MainContentComponent* MainWindow::getMainContent() const
 void MainWindow::moved()
 {
     DocumentWindow::moved();
+    fitSizeLimitsToFrame();
     if (auto* content = getMainContent())
         content->moved();
+}
+
+void MainWindow::resized()
+{
+    DocumentWindow::resized();
+    fitSizeLimitsToFrame();
+}
+
+// The framework hands the limits to the window manager as those of the window
+// with its frame, which it takes off again: the frame is added here, and the
+// menu bar, so that the content itself never gets below its minimum. The
+// frame is known only once the window manager has framed the window, which
+// it reports with a move or a resize.
+void MainWindow::fitSizeLimitsToFrame()
+{
+    auto* content = getMainContent();
+    if (content == nullptr)
+        return;
+
+    BorderSize<int> frame;
+    if (auto* peer = getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+
+    if (frameOfSizeLimits == frame)
+        return;
+    frameOfSizeLimits = frame;
+
+    const int menuBarHeight = getLookAndFeel().getDefaultMenuBarHeight();
+    content->setSizeLimits (minimumContentWidth + frame.getLeftAndRight(),
+                            minimumContentHeight + menuBarHeight + frame.getTopAndBottom(),
+                            32768, 32768);
 }
 
 void MainWindow::closeButtonPressed()

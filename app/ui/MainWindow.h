@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 class MainContentComponent;
 
 /*  The program's one top-level window: native title bar, the File, Edit and
@@ -28,6 +30,7 @@ public:
     MainContentComponent* getMainContent() const;
 
     void moved() override;
+    void resized() override;
     void closeButtonPressed() override;
 
     juce::StringArray getMenuBarNames() override;
@@ -35,7 +38,10 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    void fitSizeLimitsToFrame();
+
     const juce::String fileMenuName, editMenuName, helpMenuName;
+    std::optional<juce::BorderSize<int>> frameOfSizeLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -5,7 +5,7 @@
 // decodes the same clip at the view's size, and the ffmpeg tool's.
 //
 // Needs a display and a paced sound device, e.g.
-//   tests/ui/editor/with-display.sh build/release/bench/bench_video_view [folder [block size]]
+//   tests/support/with-display.sh build/release/bench/bench_video_view [folder [block size]]
 #include "engine/VideoPlayer.h"
 #include "ui/editor/VideoPlayerComponent.h"
 
@@ -147,7 +147,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
-        std::fprintf (stderr, "needs a display: run through tests/ui/editor/with-display.sh\n");
+        std::fprintf (stderr, "needs a display: run through tests/support/with-display.sh\n");
         return 1;
     }
     const auto folder = argc > 1 ? juce::File (juce::String (argv[1]))

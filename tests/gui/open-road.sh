@@ -26,7 +26,7 @@ shots=${2:-$(mktemp -d)}
 language=en
 mkdir -p "$shots"
 rm -f "$shots"/*.png
-source "$here/road-support.sh"
+source "$here/road-helpers.sh"
 
 # --- Fixtures. The clips are red for their first second and blue after it,
 # so a picture taken later than the first one is told apart by its colour.

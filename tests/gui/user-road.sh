@@ -18,7 +18,7 @@ language=${3:-en}
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
-source "$here/road-support.sh"
+source "$here/road-helpers.sh"
 
 # --- Fixtures, made with the ffmpeg tool at test time.
 # Inside the temporary HOME, which the harness removes at exit.

@@ -29,7 +29,7 @@ namespace
 }
 
 AboutComponent::AboutComponent()
-    : sourceLink (TRANS("FFmpeg Source"), juce::URL (sourceAddress)),
+    : sourceLink ("FFmpeg Source", juce::URL (sourceAddress)),
       licenceLink ("LGPL v2.1", juce::URL (licenceAddress))
 {
     versionLabel.setColour (juce::Label::textColourId, aboutTextColour);

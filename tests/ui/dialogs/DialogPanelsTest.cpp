@@ -276,12 +276,23 @@ TEST (AboutPanel, showsTheVersionAndItsLinksOpenThroughTheDesktopOpener)
     EXPECT_EQ (shot.getPixelAt (400, 100), picture.getPixelAt (400, 100));
 }
 
+TEST (AboutPanel, theSourceLinkIsNeverTranslated)
+{
+    // Even a translation that has an entry for the link's name leaves it.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("language: Test\n\"FFmpeg Source\" = \"Quelltext\"\n", false));
+    ASSERT_EQ (TRANS ("FFmpeg Source"), "Quelltext");
+    const auto texts = [] { AboutComponent panel; return shownTexts (panel); }();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_TRUE (texts.contains ("FFmpeg Source")) << texts.joinIntoString (", ").toStdString();
+}
+
 TEST (DialogPanels, showEveryWordInJapaneseWithTheTranslationLoaded)
 {
     using Build = std::function<std::unique_ptr<juce::Component>()>;
-    // The version, the licence's name and the two web addresses (the links'
+    // The version, the two links' names and their web addresses (the links'
     // tooltips) read the same in every language.
-    const juce::StringArray keep { juce::String ("Version ") + CORVELA_VERSION_STRING, "LGPL v2.1",
+    const juce::StringArray keep { juce::String ("Version ") + CORVELA_VERSION_STRING, "LGPL v2.1", "FFmpeg Source",
                                    AboutComponent::sourceAddress, AboutComponent::licenceAddress };
     const std::pair<const char*, Build> panels[] = {
         { "info",            [] { return std::make_unique<MediaInfoComponent>(); } },

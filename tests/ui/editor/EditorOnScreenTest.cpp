@@ -23,7 +23,7 @@ namespace
 
         void SetUp() override
         {
-            ASSERT_TRUE (hasDisplay()) << "needs a display and a sound device: run through tests/ui/editor/with-display.sh";
+            ASSERT_TRUE (hasDisplay()) << "needs a display and a sound device: run through tests/support/with-display.sh";
         }
 
         /** Opens a clip in the player and shows it in the editor; the sound

@@ -20,7 +20,7 @@
 /*  The editor screen in a real window on the display, with real players, a
     real sound device and clips made by the ffmpeg tool. These tests need a
     display and a paced sound device: tools/test.sh gives both, and
-    tests/ui/editor/with-display.sh gives them to a single run.
+    tests/support/with-display.sh gives them to a single run.
 */
 namespace editor_testing
 {

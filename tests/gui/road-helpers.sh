@@ -1,12 +1,7 @@
-# Shared steps of the tests that drive the real, staged program like a user:
-# numbered steps with a screenshot on failure, waits on events with a guard
-# against a hang, the window's geometry, clicks at content coordinates, the
-# windows found by title, the texts in the language under test, the library
-# file and its thumbnails, and starting and quitting the program.
-#
-# Source after tests/gui/harness.sh, with program (the staged program), shots
-# (a screenshot folder) and language (en or ja) set.
-
+# Steps, waits, window geometry and texts shared by the scripts that drive the
+# real program along a user's road. Source after harness.sh, with these set:
+# program (the staged program), shots (the screenshot folder), language (en
+# or ja) and, before start_program, media (the folder it is started in).
 step_number=0
 step_name=""
 step() { step_number=$((step_number + 1)); step_name=$1; echo "step $step_number: $step_name"; }
@@ -39,6 +34,7 @@ start_sound() {
   gui_pids+=($!)
   wait_until "PulseAudio did not start" 20 pactl info
 }
+
 
 # --- Geometry: the content sits below the menu bar inside the window.
 window=""
@@ -130,10 +126,10 @@ focus_name_field() { window_place "$1"; gui_click $((X + WIDTH / 2)) $((Y + 69))
 
 not_alive() { ! gui_alive; }
 
-start_program() {
+start_program() {  # start_program [arguments...]
   # Started from the fixtures' folder, where its file choosers open first.
   pushd "$media" >/dev/null || fail "no fixtures folder"
-  gui_launch "$program"
+  gui_launch "$program" "$@"
   popd >/dev/null
   window=$(gui_wait_window "^Corvela$" 60) || fail "no Corvela window"
   gui_focus "$window"
@@ -146,3 +142,4 @@ quit_program() {
   wait "$gui_app_pid"; local code=$?
   [ "$code" -eq 0 ] || fail "the program quit with code $code"
 }
+

@@ -14,7 +14,7 @@ cleanup() {
 trap cleanup EXIT
 
 exec {fdpipe}<> <(:)
-Xvfb -displayfd "$fdpipe" -screen 0 "${EDITOR_TEST_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$fdpipe" -screen 0 "${CORVELA_TEST_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 30 number <&"$fdpipe" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
