@@ -658,3 +658,40 @@ TEST (Importer, errorTextsHaveJapaneseEntries)
     EXPECT_EQ (f.importer.getErrorText(), "stream.wav: " + japanese.translate ("Could not copy it into the library.")
                                               + " " + japanese.translate ("It is not a regular file."));
 }
+
+// What a user may point the import at besides a clip: each is refused at once
+// with a line naming it, and nothing of it reaches the library.
+TEST (Importer, whatIsNotAFileOfItsOwnIsRefusedWithALineNamingIt)
+{
+    struct Odd { const char* name; std::function<bool (const juce::File&)> make; bool alsoOnRam; const char* reason; };
+    const Odd odds[] = {
+        // Read in place only: a copy would run for as long as the device gives.
+        { "zeros.wav",  [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, false); }, false, "not a regular file" },
+        { "zeros.mov",  [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, false); }, false, "not a regular file" },
+        { "folder.mov", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, true, "not a regular file" },
+        { "gone.wav",   [] (const juce::File&)   { return true; }, true, "No such file" },
+    };
+
+    for (const auto& odd : odds)
+    {
+        for (const bool onRam : { false, true })
+        {
+            if (onRam && ! odd.alsoOnRam)
+                continue;
+            SCOPED_TRACE (juce::String (odd.name) + (onRam ? " on a RAM drive" : " on a disk"));
+            ImportFixture f;
+            SharedMemoryFolder shm;
+            TempFolder disk;
+            const auto file = (onRam ? shm.get() : disk.get()).getChildFile (odd.name);
+            ASSERT_TRUE (odd.make (file));
+
+            EXPECT_FALSE (f.importer.importFile (file));
+            EXPECT_EQ (f.allMedia.size(), 0);
+            const auto lines = juce::StringArray::fromLines (f.importer.getErrorText());
+            ASSERT_EQ (lines.size(), 1) << f.importer.getErrorText();
+            EXPECT_TRUE (lines[0].startsWith (juce::String (odd.name) + ": ")) << lines[0];
+            EXPECT_TRUE (lines[0].contains (odd.reason)) << lines[0];
+            EXPECT_TRUE (f.libraryFiles().isEmpty());
+        }
+    }
+}
