@@ -20,13 +20,7 @@
 # screenshot of the screen as it was and exits 1.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/harness.sh"
-program=$(realpath "${1:?staged program}")
-shots=${2:-$(mktemp -d)}
-language=en
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-source "$here/road-helpers.sh"
+source "$here/road-helpers.sh" "$1" "${2:-}" en
 
 # --- Fixtures. The clips are red for their first second and blue after it,
 # so a picture taken later than the first one is told apart by its colour.

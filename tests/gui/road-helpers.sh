@@ -1,7 +1,16 @@
 # Steps, waits, window geometry and texts shared by the scripts that drive the
-# real program along a user's road. Source after harness.sh, with these set:
-# program (the staged program), shots (the screenshot folder), language (en
-# or ja) and, before start_program, media (the folder it is started in).
+# real program along a user's road. Sourced with the script's arguments:
+#   source road-helpers.sh <staged program> [screenshot folder] [en|ja]
+# It sources harness.sh and sets program, shots (emptied of pictures) and
+# language; set media (the folder the program starts in) before start_program.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/harness.sh"
+program=$(realpath "${1:?staged program}")
+shots=${2:-$(mktemp -d)}
+language=${3:-en}
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
 step_number=0
 step_name=""
 step() { step_number=$((step_number + 1)); step_name=$1; echo "step $step_number: $step_name"; }

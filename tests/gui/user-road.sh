@@ -11,14 +11,7 @@
 # screenshot of the screen as it was and exits 1.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/harness.sh"
-program=$(realpath "${1:?staged program}")
-shots=${2:-$(mktemp -d)}
-language=${3:-en}
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-
-source "$here/road-helpers.sh"
+source "$here/road-helpers.sh" "$@"
 
 # --- Fixtures, made with the ffmpeg tool at test time.
 # Inside the temporary HOME, which the harness removes at exit.
