@@ -213,14 +213,7 @@ expect_window "$(tr "Rename File")" "Edit's first enabled item with a tile selec
 
 step "Add to Album with a selection makes an album"
 select_tile 0
-open_add_menu
-gui_key Down Down Right Return          # Add to Album: New Album...
-wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
-focus_name_field "$found_window"
-gui_key ctrl+a
-gui_type "Trip"
-gui_key Tab Return
-wait_until "the library did not list the album" 30 grep -q -a "Trip" "$database"
+new_album_from_selection "Trip"
 
 step "the editor screen with a video: menus and keys"
 open_tile 0

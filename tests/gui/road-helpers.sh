@@ -133,6 +133,19 @@ open_add_menu() { click_for_menu $((content_x + content_w - 61)) $((content_y + 
 # it the keyboard.
 focus_name_field() { window_place "$1"; gui_click $((X + WIDTH / 2)) $((Y + 69)); }
 
+# new_album_from_selection <name>: the Add menu's "New Album..." with tiles
+# selected, answered with the name; waits until the library file lists it.
+new_album_from_selection() {
+  open_add_menu
+  gui_key Down Down Right Return          # Add to Album: New Album...
+  wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
+  focus_name_field "$found_window"
+  gui_key ctrl+a
+  gui_type "$1"
+  gui_key Tab Return
+  wait_until "the library did not list the album" 30 grep -q -a "$1" "$database"
+}
+
 not_alive() { ! gui_alive; }
 
 start_program() {  # start_program [arguments...]

@@ -193,14 +193,7 @@ shot renamed
 
 step "make an album and add the file to it"
 click_content "$(tile_x 3)" "$tile_y"
-open_add_menu
-gui_key Down Down Right Return          # Add to Album: New Album...
-wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
-focus_name_field "$found_window"
-gui_key ctrl+a
-gui_type "Holidays"
-gui_key Tab Return
-wait_until "the library did not list the album" 30 grep -q -a "Holidays" "$database"
+new_album_from_selection "Holidays"
 shot album
 
 step "delete the file to the Trash"
