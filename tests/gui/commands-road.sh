@@ -84,7 +84,14 @@ open_file_menu() {
 menu_walk() {
   open_file_menu
   local n
-  for n in $(seq "$1"); do xdotool key Right; sleep 0.1; done
+  # Right opens the next menu after the key has been handled: the Down keys
+  # wait until it shows, or a busy machine would hand them to the old one.
+  for n in $(seq "$1"); do
+    gui_screenshot "$shots/.menu-before.png"
+    xdotool key Right
+    wait_until "the menu right of it did not open" 30 screen_differs "$shots/.menu-before.png"
+    sleep 0.3
+  done
   for n in $(seq "$2"); do xdotool key Down; sleep 0.1; done
   gui_key Return
 }
@@ -286,7 +293,9 @@ click_content 20 20
 wait_until "Back did not close the album" 30 album_list_shown
 looks_like header_area "$shots/.all-media-header.png" && fail "Back left Albums with the album open"
 click_content 20 20
-wait_until "Back in the album list did not return to All Media" 30 looks_like header_area "$shots/.all-media-header.png"
+# The mode box, used since the picture was taken, may keep the keyboard focus
+# and draw a mark of it: the header is compared allowing for that.
+wait_until "Back in the album list did not return to All Media" 30 looks_nearly_like header_area "$shots/.all-media-header.png"
 
 step "a library file gone missing: \"File not found\" with Locate"
 mv "$media/Interview.wav" "$HOME/Interview.wav"
