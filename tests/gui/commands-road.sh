@@ -96,13 +96,23 @@ menu_walk() {
   gui_key Return
 }
 
-# expect_window <title> <what>: waits for the window, then closes it with Escape.
+# expect_window <title> <what>: waits for the window, then closes it with
+# Escape (again, should a busy window manager have given the first one to the
+# window behind it).
 expect_window() {
   wait_window "$1" "$2"
-  gui_focus "$found_window"
-  gui_key Escape
-  wait_window_gone "$1"
-  gui_focus "$window"
+  local attempt deadline
+  for attempt in 1 2 3 4 5 6; do
+    gui_focus "$found_window"
+    gui_key Escape
+    deadline=$((SECONDS + 10))
+    while window_titled "$1" >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+    if ! window_titled "$1" >/dev/null; then
+      gui_focus "$window"
+      return 0
+    fi
+  done
+  fail "the window \"$1\" stayed open"
 }
 
 # The content's picture, once it stands still (two screenshots alike).
