@@ -2,6 +2,7 @@
 
 #include "Double2.h"
 #include "SideChain.h"
+#include "framework/SampleGuard.h"
 
 #include <cfloat>
 
@@ -58,28 +59,23 @@ public:
     // gets the envelopes of left[i] and right[i].
     void detect (const double* left, const double* right, Double2* envelopes, int n) noexcept
     {
-        // Locals, so that the stores to envelopes cannot alias the states and
-        // every state stays in a register for the whole loop.
-        Recursive low = lowShelf, high = highShelf;
-        Smoother smoother = envelopeSmoother;
-        Double2 follower = peak;
-        const Double2 decay = peakDecay;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const Double2 x { left[i], right[i] };
-            // A non-finite sample is ignored, as in SideChain::detect.
-            const Double2 weighted = Lanes::select (Lanes::abs (x) <= DBL_MAX, x, Double2 {});
-            const Double2 a = Lanes::abs (high.process (low.process (weighted)));
-            follower = Lanes::select (follower > a, follower * decay, a);
-            envelopes[i] = smoother.process (follower);
-        }
-
-        lowShelf = low;
-        highShelf = high;
-        envelopeSmoother = smoother;
-        peak = follower;
+        // A local copy, so that the stores to envelopes cannot alias the
+        // states and every state stays in a register for the whole loop.
+        Detector detection = detector();
+        if (allFinite (left, n) && allFinite (right, n))
+            for (int i = 0; i < n; ++i)
+                envelopes[i] = detection.next<false> (left[i], right[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                envelopes[i] = detection.next (left[i], right[i]);
+        setDetector (detection);
     }
+
+    // The detector's states, for a processor that runs it one frame at a
+    // time in a loop of its own (Detector::next), and hands them back after.
+    struct Detector;
+    Detector detector() const noexcept;
+    void setDetector (const Detector& detection) noexcept;
 
     // IIRFilter::processSample of the one-pole smoother form.
     struct Smoother
@@ -146,6 +142,28 @@ private:
         }
     };
 
+public:
+    struct Detector
+    {
+        Recursive low, high;
+        Smoother smoother;
+        Double2 follower, decay;
+
+        // The envelopes of the next frame. Without mayHoldNonFinite the
+        // caller has seen that no sample is a NaN or an infinity.
+        template <bool mayHoldNonFinite = true>
+        Double2 next (double left, double right) noexcept
+        {
+            const Double2 x { left, right };
+            // A non-finite sample is ignored, as in SideChain::detect.
+            const Double2 weighted = mayHoldNonFinite ? Lanes::select (Lanes::abs (x) <= DBL_MAX, x, Double2 {}) : x;
+            const Double2 a = Lanes::abs (high.process (low.process (weighted)));
+            follower = Lanes::select (follower > a, follower * decay, a);
+            return smoother.process (follower);
+        }
+    };
+
+private:
     static GainState stateOf (const SideChain& s) noexcept
     {
         return { s.active, s.gain, s.releaseCount, s.attackCount, s.gainDecay };
@@ -164,3 +182,16 @@ private:
     Double2 peak, peakDecay;
     GainState gainStates[2];
 };
+
+inline StereoSideChain::Detector StereoSideChain::detector() const noexcept
+{
+    return { lowShelf, highShelf, envelopeSmoother, peak, peakDecay };
+}
+
+inline void StereoSideChain::setDetector (const Detector& detection) noexcept
+{
+    lowShelf = detection.low;
+    highShelf = detection.high;
+    envelopeSmoother = detection.smoother;
+    peak = detection.follower;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -219,6 +220,18 @@ void EcholiteProcessor::processWith (const double* in0, const double* in1, doubl
     const bool atRest = glideAtRest && stays (settings.feedbackGain, previousFeedbackGain)
                         && stays (settings.hiDampGain, previousHiDampGain) && stays (settings.mix, previousMix);
 
+    if constexpr (std::is_same_v<Fade, SteadyOn>)
+    {
+        if (atRest && isSettled (settings.pingPong))
+        {
+            if (settings.pingPong)
+                processSettled<true> (in0, in1, out0, out1, n);
+            else
+                processSettled<false> (in0, in1, out0, out1, n);
+            return;
+        }
+    }
+
     if (atRest)
         processFrames<true> (in0, in1, out0, out1, n, settings, fade);
     else
@@ -381,5 +394,106 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     refilling = isRefilling;
     tapFading = isTapFading;
     refillCount = filled;
+    writeIndex = write;
+}
+
+bool EcholiteProcessor::isSettled (bool pingPong) const noexcept
+{
+    return ! refilling && ! tapFading && (pingPong ? pingPongFadeCount : monoFadeCount) >= switchFadeLength;
+}
+
+template <bool pingPong>
+void EcholiteProcessor::processSettled (const double* in0, const double* in1, double* out0, double* out1, int n) noexcept
+{
+    // At rest every frame reads the taps at the same distances behind the
+    // write position, clamped as processFrames clamps them.
+    double d = delayStart;
+    if (! (d <= (double) bufferLength))
+        d = bufferLength;
+    if (! (d >= 0.0))
+        d = 0.0;
+    const int fullWhole = (int) d;
+    const double fullFraction = d - fullWhole;
+    const double halfDelay = d * 0.5;
+    const int halfWhole = (int) halfDelay;
+    const double halfFraction = halfDelay - halfWhole;
+
+    FirstOrderState shelf (*inputShelf), highPass (*inputHighPass);
+    RecursiveState lowPass (*feedbackLowPass);
+    const double c = dampCoefficient;
+    // The ramps at rest, as processFrames computes them.
+    const double hiDamp = previousHiDampGain + 0.0;
+    const double feedback = previousFeedbackGain + 0.0;
+    const double m = (double) previousMix + 0.0;
+    double lowState = dampLowState, highState = dampHighState;
+    double* const line = delayLine.data();
+    const int length = bufferLength;
+    int write = writeIndex;
+
+    const auto behind = [length] (int index, int distance) noexcept
+    {
+        const int j = index - distance;
+        return j < 0 ? j + length : j;
+    };
+
+    // Stretches that end where the write position or a tap reaches the end of
+    // the line, so that within one every index just counts up.
+    for (int i = 0; i < n;)
+    {
+        const int full0 = behind (write, fullWhole), full1 = behind (full0, 1);
+        const int half0 = behind (write, halfWhole), half1 = behind (half0, 1);
+        int count = std::min ({ n - i, length - write, length - full0, length - full1 });
+        if constexpr (pingPong)
+            count = std::min ({ count, length - half0, length - half1 });
+
+        double* const written = line + write;
+        const double* const fullNear = line + full0;
+        const double* const fullFar = line + full1;
+        const double* const halfNear = line + half0;
+        const double* const halfFar = line + half1;
+        const double* const x0s = in0 + i;
+        const double* const x1s = in1 + i;
+        double* const y0s = out0 + i;
+        double* const y1s = out1 + i;
+
+        for (int k = 0; k < count; ++k)
+        {
+            const double x0 = finiteOrSilence (x0s[k]);
+            const double x1 = finiteOrSilence (x1s[k]);
+            const double s = shelf.process (0.5 * (x1 + x0));
+
+            const double full = fullNear[k] + (fullFar[k] - fullNear[k]) * fullFraction;
+            const double u = 0.5 * full;
+            const double lowNew = u + (lowState - u) * c;
+            const double highNew = u + (highState + u) * c;
+            const double low = lowState + lowNew;
+            const double high = highNew - highState;
+            lowState = lowNew;
+            highState = highNew;
+
+            const double y = lowPass.process (low + hiDamp * high);
+            const double h = highPass.process (s);
+            written[k] = h + feedback * y;
+
+            double rightEcho = full;
+            if constexpr (pingPong)
+                rightEcho = halfNear[k] + (halfFar[k] - halfNear[k]) * halfFraction;
+            y0s[k] = m * full + x0;
+            y1s[k] = m * rightEcho + x1;
+        }
+
+        i += count;
+        write += count;
+        if (write >= length)
+            write = 0;
+    }
+
+    if (n > 0)
+        (pingPong ? monoFadeCount : pingPongFadeCount) = 0.0;
+    shelf.store (*inputShelf);
+    lowPass.store (*feedbackLowPass);
+    highPass.store (*inputHighPass);
+    dampLowState = lowState;
+    dampHighState = highState;
     writeIndex = write;
 }

@@ -68,6 +68,14 @@ private:
     void processFrames (const double* in0, const double* in1, double* out0, double* out1, int n,
                         const BlockSettings& settings, const Fade& fade) noexcept;
 
+    // processFrames for the common block: at rest, the fader steadily on, no
+    // refill, no tap fade-in and no mode crossfade under way. The same
+    // arithmetic per sample, without the branches, in stretches where no
+    // index of the line wraps.
+    bool isSettled (bool pingPong) const noexcept;
+    template <bool pingPong>
+    void processSettled (const double* in0, const double* in1, double* out0, double* out1, int n) noexcept;
+
     static constexpr int bufferSeconds = 5;
     static constexpr double minDelaySeconds = 0.01;
 
