@@ -286,18 +286,27 @@ namespace SinglePictureDecoder
                           { return decodePictureAt (open, decoderSeconds, stop); });
     }
 
-    juce::Image currentPicture (VideoPlayer& player, juce::String* errorText)
+    bool shownPictureSource (VideoPlayer& player, Source& source, juce::String* errorText)
     {
         if (! player.isOpen() || player.getInfo().type != MediaType::video)
         {
             if (errorText != nullptr)
                 *errorText = "No video is open.";
-            return {};
+            return false;
         }
+        source.clip = juce::File (juce::String::fromUTF8 (player.getSourcePath().c_str()));
+        source.decoderSeconds = player.getPosition() + player.getStartOffsetSeconds();
+        return true;
+    }
 
-        const juce::File clip (juce::String::fromUTF8 (player.getSourcePath().c_str()));
+    juce::Image currentPicture (VideoPlayer& player, juce::String* errorText)
+    {
+        Source source;
+        if (! shownPictureSource (player, source, errorText))
+            return {};
+
         juce::Image picture;
-        const auto result = pictureAt (clip, player.getPosition() + player.getStartOffsetSeconds(), picture);
+        const auto result = pictureAt (source.clip, source.decoderSeconds, picture);
         if (! result.hasPicture)
         {
             if (errorText != nullptr)

@@ -44,6 +44,16 @@ namespace SinglePictureDecoder
     Result pictureAt (const juce::File& clip, double decoderSeconds, juce::Image& picture,
                       const ShouldStop& shouldStop = {});
 
+    /** Where the picture the player shows now comes from: its clip and the
+        decoder time of its position. False and the reason when no video is
+        open. The player is left alone. */
+    struct Source
+    {
+        juce::File clip;
+        double decoderSeconds = 0.0;
+    };
+    bool shownPictureSource (VideoPlayer& player, Source& source, juce::String* errorText = nullptr);
+
     /** The picture the player shows now (at its position), at the clip's own
         size whatever size its view asked for; a null image and the reason when
         nothing is open or there is no picture. The player is left alone. */

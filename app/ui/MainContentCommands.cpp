@@ -190,23 +190,32 @@ SaveRig MainContentComponent::makeSaveRig()
 
 void MainContentComponent::setPosterFrame()
 {
-    if (currentAsset == nullptr)
+    SinglePictureDecoder::Source source;
+    if (currentAsset == nullptr || ! SinglePictureDecoder::shownPictureSource (videoPlayer, source))
         return;
 
-    const auto picture = SinglePictureDecoder::currentPicture (videoPlayer);
-    if (! picture.isValid())
-        return;
-
-    const File library (Settings::getLibraryPath());
-
-    if (JpegFile::writePosterFrame (picture, library, currentAsset->getAssetId()).isNotEmpty())
+    const int assetId = currentAsset->getAssetId();
+    posterFramePicture.start (source, [this, assetId] (const Image& picture, const String&)
     {
-        NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write thumbnail."));
-        return;
-    }
+        if (! picture.isValid())
+            return;
 
-    // Read back from the file, so the tile shows what the library keeps.
-    currentAsset->setThumbnail (JpegFile::posterFrameFile (library, currentAsset->getAssetId()));
+        const File library (Settings::getLibraryPath());
+        if (JpegFile::writePosterFrame (picture, library, assetId).isNotEmpty())
+        {
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write thumbnail."));
+            return;
+        }
+
+        // Read back from the file, so the tile shows what the library keeps;
+        // the item may have gone from the library while the picture was read.
+        if (auto* asset = browser->getAllMedia().findById (assetId))
+        {
+            asset->setThumbnail (JpegFile::posterFrameFile (library, assetId));
+            browser->refresh();
+            browser->saveLibrary();
+        }
+    });
 }
 
 void MainContentComponent::exportSnapshot()
@@ -216,10 +225,13 @@ void MainContentComponent::exportSnapshot()
     if (! chooser.browseForFileToSave (true))
         return;
 
-    const auto picture = SinglePictureDecoder::currentPicture (videoPlayer);
-    if (! picture.isValid())
+    SinglePictureDecoder::Source source;
+    if (! SinglePictureDecoder::shownPictureSource (videoPlayer, source))
         return;
 
-    if (JpegFile::write (picture, chooser.getResult()).isNotEmpty())
-        NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write file."));
+    snapshotPicture.start (source, [target = chooser.getResult()] (const Image& picture, const String&)
+    {
+        if (picture.isValid() && JpegFile::write (picture, target).isNotEmpty())
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write file."));
+    });
 }

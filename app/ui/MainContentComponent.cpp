@@ -418,11 +418,7 @@ bool MainContentComponent::perform (const InvocationInfo& info)
         case CommandIDs::rename:            renameSelected();    return true;
         case CommandIDs::save:              saveCurrentFile();   return true;
         case CommandIDs::exportSnapshot:    exportSnapshot();    return true;
-        case CommandIDs::setPosterFrame:
-            setPosterFrame();
-            browser->refresh();
-            browser->saveLibrary();
-            return true;
+        case CommandIDs::setPosterFrame:    setPosterFrame();    return true;
         default:
             return false;
     }

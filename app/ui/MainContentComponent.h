@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioPlayer.h"
+#include "engine/BackgroundPicture.h"
 #include "engine/EffectHost.h"
 #include "engine/PullEpoch.h"
 #include "engine/VideoPlayer.h"
@@ -198,6 +199,9 @@ private:
     std::atomic<IMediaPlayer*> currentPlayer { nullptr };
     /** The library item opened in the editor; not owned. */
     Asset* currentAsset = nullptr;
+    /** Read the picture shown for Set Posterframe and for Export Snapshot; a
+        command given again replaces its own earlier read, not the other's. */
+    BackgroundPicture posterFramePicture, snapshotPicture;
     juce::String importErrorText;
     std::vector<int> importedAssetIds;
     juce::StringArray draggedOutFiles;
