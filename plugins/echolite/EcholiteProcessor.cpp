@@ -160,6 +160,25 @@ struct FirstOrderState
     }
 };
 
+// The feedback's damping pair (its low and high parts from the tap's share
+// u, the high part weighted by the hi-damp gain), with its states held in
+// locals for one block.
+struct DampState
+{
+    double c, lowState, highState;
+
+    double process (double u, double hiDamp) noexcept
+    {
+        const double lowNew = u + (lowState - u) * c;
+        const double highNew = u + (highState + u) * c;
+        const double low = lowState + lowNew;
+        const double high = highNew - highState;
+        lowState = lowNew;
+        highState = highNew;
+        return low + hiDamp * high;
+    }
+};
+
 // The right channel's echo while the mode crossfades: from `from` to `to`
 // over the switch fade, counted by `count`.
 inline double crossfade (double from, double to, double& count, double length, double scale) noexcept
@@ -248,7 +267,6 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     const double delayStep = (delaySamples - delayStart) * r;
     const double mixStep = (double) (settings.mix - previousMix) * r;
     const double longest = bufferLength;
-    const double c = dampCoefficient;
     const bool pingPong = settings.pingPong;
 
     // Every state the loop moves lives in a local for the block (see
@@ -268,7 +286,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     };
     const double switchLength = switchFadeLength, switchScale = switchFadeScale;
     const double fadeLength = tapFadeLength, fadeScale = tapFadeScale;
-    double lowState = dampLowState, highState = dampHighState;
+    DampState damp { dampCoefficient, dampLowState, dampHighState };
     double fadeCount = tapFadeCount, pingPongCount = pingPongFadeCount, monoCount = monoFadeCount;
     bool isRefilling = refilling, isTapFading = tapFading;
     int filled = refillCount, write = writeIndex;
@@ -324,14 +342,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
             u = 0.5 * full;
         }
 
-        const double lowNew = u + (lowState - u) * c;
-        const double highNew = u + (highState + u) * c;
-        const double low = lowState + lowNew;
-        const double high = highNew - highState;
-        lowState = lowNew;
-        highState = highNew;
-
-        const double y = lowPass.process (low + ramp (hiDampStart, position, hiDampStep) * high);
+        const double y = lowPass.process (damp.process (u, ramp (hiDampStart, position, hiDampStep)));
         const double h = highPass.process (s);
 
         if (isRefilling)
@@ -386,8 +397,8 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     shelf.store (*inputShelf);
     lowPass.store (*feedbackLowPass);
     highPass.store (*inputHighPass);
-    dampLowState = lowState;
-    dampHighState = highState;
+    dampLowState = damp.lowState;
+    dampHighState = damp.highState;
     tapFadeCount = fadeCount;
     pingPongFadeCount = pingPongCount;
     monoFadeCount = monoCount;
@@ -420,12 +431,11 @@ void EcholiteProcessor::processSettled (const double* in0, const double* in1, do
 
     FirstOrderState shelf (*inputShelf), highPass (*inputHighPass);
     RecursiveState lowPass (*feedbackLowPass);
-    const double c = dampCoefficient;
     // The ramps at rest, as processFrames computes them.
     const double hiDamp = previousHiDampGain + 0.0;
     const double feedback = previousFeedbackGain + 0.0;
     const double m = (double) previousMix + 0.0;
-    double lowState = dampLowState, highState = dampHighState;
+    DampState damp { dampCoefficient, dampLowState, dampHighState };
     double* const line = delayLine.data();
     const int length = bufferLength;
     int write = writeIndex;
@@ -463,15 +473,7 @@ void EcholiteProcessor::processSettled (const double* in0, const double* in1, do
             const double s = shelf.process (0.5 * (x1 + x0));
 
             const double full = fullNear[k] + (fullFar[k] - fullNear[k]) * fullFraction;
-            const double u = 0.5 * full;
-            const double lowNew = u + (lowState - u) * c;
-            const double highNew = u + (highState + u) * c;
-            const double low = lowState + lowNew;
-            const double high = highNew - highState;
-            lowState = lowNew;
-            highState = highNew;
-
-            const double y = lowPass.process (low + hiDamp * high);
+            const double y = lowPass.process (damp.process (0.5 * full, hiDamp));
             const double h = highPass.process (s);
             written[k] = h + feedback * y;
 
@@ -493,7 +495,7 @@ void EcholiteProcessor::processSettled (const double* in0, const double* in1, do
     shelf.store (*inputShelf);
     lowPass.store (*feedbackLowPass);
     highPass.store (*inputHighPass);
-    dampLowState = lowState;
-    dampHighState = highState;
+    dampLowState = damp.lowState;
+    dampHighState = damp.highState;
     writeIndex = write;
 }

@@ -2,6 +2,7 @@
 // the picture arrives on the message thread, a newer read replaces an older
 // one, and ending a read early never calls it back.
 #include "engine/BackgroundPicture.h"
+#include "support/SamePixels.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@ using namespace testing_support;
 
 namespace
 {
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
-
     struct Delivery
     {
         int calls = 0;

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "support/SamePixels.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -6,6 +7,7 @@
 #include <map>
 
 using namespace juce;
+using testing_support::samePixels;
 
 namespace
 {
@@ -77,16 +79,6 @@ namespace
         return data != nullptr ? ImageCache::getFromMemory (data, size) : Image();
     }
 
-    bool samePixels (const Image& a, const Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
 }
 
 TEST (Resources, tablesListEveryPictureInOrder)
