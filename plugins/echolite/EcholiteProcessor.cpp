@@ -3,6 +3,7 @@
 #include "framework/SampleGuard.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <type_traits>
 
@@ -40,6 +41,7 @@ void EcholiteProcessor::prepare (double sampleRate)
     tapFading = true;
     dampLowState = 0.0;
     dampHighState = 0.0;
+    std::fill (std::begin (lowPassMemory), std::end (lowPassMemory), 0.0);
     delaySamples = 0;
 
     // Zeroed, because a glide to a longer delay reads slots that no refill has
@@ -62,9 +64,10 @@ void EcholiteProcessor::prepare (double sampleRate)
 void EcholiteProcessor::reset() noexcept
 {
     std::fill (delayLine.begin(), delayLine.end(), 0.0);
-    for (IIRFilter* filter : { inputShelf.get(), feedbackLowPass.get(), inputHighPass.get() })
+    for (IIRFilter* filter : { inputShelf.get(), inputHighPass.get() })
         if (filter != nullptr)
             filter->reset();
+    std::fill (std::begin (lowPassMemory), std::end (lowPassMemory), 0.0);
     dampLowState = 0.0;
     dampHighState = 0.0;
     rearmRefill();
@@ -111,26 +114,36 @@ struct SmootherState
     }
 };
 
+// The feedback low-pass in direct form I, with the IIRFilter's coefficients
+// and its own memory of past inputs and outputs: the recursion waits on one
+// multiplication and one addition per sample (feedback1 * y1 and the sum),
+// where the transposed form that the IIRFilter keeps waits on four
+// operations. The results equal the IIRFilter's up to rounding.
 struct RecursiveState
 {
-    double b0, b1, b2, feedback1, feedback2, z1, z2;
+    double b0, b1, b2, feedback1, feedback2, x1, x2, y1, y2;
 
-    explicit RecursiveState (const IIRFilter& f) noexcept
-        : b0 (f.b0), b1 (f.b1), b2 (f.b2), feedback1 (f.feedback1), feedback2 (f.feedback2), z1 (f.z1), z2 (f.z2)
+    RecursiveState (const IIRFilter& f, const double (&m)[4]) noexcept
+        : b0 (f.b0), b1 (f.b1), b2 (f.b2), feedback1 (f.feedback1), feedback2 (f.feedback2),
+          x1 (m[0]), x2 (m[1]), y1 (m[2]), y2 (m[3])
     {
     }
 
-    void store (IIRFilter& f) const noexcept
+    void store (double (&m)[4]) const noexcept
     {
-        f.z1 = z1;
-        f.z2 = z2;
+        m[0] = x1;
+        m[1] = x2;
+        m[2] = y1;
+        m[3] = y2;
     }
 
     double process (double x) noexcept
     {
-        const double y = b0 * x + z1;
-        z1 = feedback1 * y + b1 * x + z2;
-        z2 = feedback2 * y + b2 * x;
+        const double y = feedback1 * y1 + ((feedback2 * y2 + b2 * x2) + (b1 * x1 + b0 * x));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 };
@@ -273,7 +286,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
     // SmootherState); the members take them back at the end.
     SmootherState smoother (*delaySmoother);
     FirstOrderState shelf (*inputShelf), highPass (*inputHighPass);
-    RecursiveState lowPass (*feedbackLowPass);
+    RecursiveState lowPass (*feedbackLowPass, lowPassMemory);
     double* const line = delayLine.data();
     const int length = bufferLength;
     const int refillEnd = delaySamples;
@@ -395,7 +408,7 @@ void EcholiteProcessor::processFrames (const double* in0, const double* in1, dou
 
     smoother.store (*delaySmoother);
     shelf.store (*inputShelf);
-    lowPass.store (*feedbackLowPass);
+    lowPass.store (lowPassMemory);
     highPass.store (*inputHighPass);
     dampLowState = damp.lowState;
     dampHighState = damp.highState;
@@ -425,12 +438,14 @@ void EcholiteProcessor::processSettled (const double* in0, const double* in1, do
         d = 0.0;
     const int fullWhole = (int) d;
     const double fullFraction = d - fullWhole;
+    const bool wholeDelay = fullFraction == 0.0;
     const double halfDelay = d * 0.5;
     const int halfWhole = (int) halfDelay;
     const double halfFraction = halfDelay - halfWhole;
+    const bool wholeHalfDelay = halfFraction == 0.0;
 
     FirstOrderState shelf (*inputShelf), highPass (*inputHighPass);
-    RecursiveState lowPass (*feedbackLowPass);
+    RecursiveState lowPass (*feedbackLowPass, lowPassMemory);
     // The ramps at rest, as processFrames computes them.
     const double hiDamp = previousHiDampGain + 0.0;
     const double feedback = previousFeedbackGain + 0.0;
@@ -472,14 +487,23 @@ void EcholiteProcessor::processSettled (const double* in0, const double* in1, do
             const double x1 = finiteOrSilence (x1s[k]);
             const double s = shelf.process (0.5 * (x1 + x0));
 
-            const double full = fullNear[k] + (fullFar[k] - fullNear[k]) * fullFraction;
+            // With a whole delay (always the full one at rest) the far sample's
+            // share is a zero, which changes nothing but the sign of a zero
+            // sample: such a sample alone takes the interpolation.
+            const double near = fullNear[k], step = fullFar[k] - near;
+            const double full = wholeDelay && near != 0.0 && std::fabs (step) <= DBL_MAX ? near : near + step * fullFraction;
             const double y = lowPass.process (damp.process (0.5 * full, hiDamp));
             const double h = highPass.process (s);
             written[k] = h + feedback * y;
 
             double rightEcho = full;
             if constexpr (pingPong)
-                rightEcho = halfNear[k] + (halfFar[k] - halfNear[k]) * halfFraction;
+            {
+                const double halfNearest = halfNear[k];
+                rightEcho = wholeHalfDelay && halfNearest != 0.0
+                                ? halfNearest
+                                : halfNearest + (halfFar[k] - halfNearest) * halfFraction;
+            }
             y0s[k] = m * full + x0;
             y1s[k] = m * rightEcho + x1;
         }
@@ -493,7 +517,7 @@ void EcholiteProcessor::processSettled (const double* in0, const double* in1, do
     if (n > 0)
         (pingPong ? monoFadeCount : pingPongFadeCount) = 0.0;
     shelf.store (*inputShelf);
-    lowPass.store (*feedbackLowPass);
+    lowPass.store (lowPassMemory);
     highPass.store (*inputHighPass);
     dampLowState = damp.lowState;
     dampHighState = damp.highState;

@@ -103,6 +103,9 @@ private:
     double switchFadeLength = 1.0;
     double switchFadeScale = 1.0;
 
+    // The feedback low-pass's last two inputs and outputs (x1, x2, y1, y2): it
+    // runs in direct form, and feedbackLowPass gives only its coefficients.
+    double lowPassMemory[4] {};
     double dampLowState = 0.0;
     double dampHighState = 0.0;
     double dampCoefficient = 0.794;
