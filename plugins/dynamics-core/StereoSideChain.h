@@ -62,12 +62,20 @@ public:
         // A local copy, so that the stores to envelopes cannot alias the
         // states and every state stays in a register for the whole loop.
         Detector detection = detector();
-        if (allFinite (left, n) && allFinite (right, n))
+        if (detection.filtersFinite())
+        {
+            const Detector before = detection;
             for (int i = 0; i < n; ++i)
-                envelopes[i] = detection.next<false> (left[i], right[i]);
-        else
-            for (int i = 0; i < n; ++i)
-                envelopes[i] = detection.next (left[i], right[i]);
+                envelopes[i] = detection.nextWhileFinite (left[i], right[i]);
+            if (detection.filtersFinite())
+            {
+                setDetector (detection);
+                return;
+            }
+            detection = before;
+        }
+        for (int i = 0; i < n; ++i)
+            envelopes[i] = detection.next (left[i], right[i]);
         setDetector (detection);
     }
 
@@ -135,6 +143,21 @@ private:
             return y;
         }
 
+        // process() while every input and output is finite: z2 then only
+        // ever holds a zero, which changes no sum but the sign of a zero, so
+        // it is neither added nor updated. A non-finite input or output
+        // leaves z1 non-finite (f1 * y or b1 * x is an infinity or a NaN, and
+        // so is every later y and z1), which Detector::filtersFinite sees at
+        // the end of the stretch.
+        Double2 processWhileFinite (Double2 x) noexcept
+        {
+            const Double2 y = b0 * x + z1;
+            z1 = feedback1 * y + b1 * x;
+            return y;
+        }
+
+        bool finite() const noexcept { return allLanesFinite (z1) && allLanesFinite (z2); }
+
         void store (IIRFilter& l, IIRFilter& r) const noexcept
         {
             l.z1 = z1[0]; r.z1 = z1[1];
@@ -161,9 +184,30 @@ public:
             follower = Lanes::select (follower > a, follower * decay, a);
             return smoother.process (follower);
         }
+
+        // next() without the guard against non-finite samples and without
+        // the shelves' z2. Exact as long as filtersFinite() holds before and
+        // after a stretch of these steps; where it fails after, the caller
+        // takes the stretch again with next() from the states before it.
+        Double2 nextWhileFinite (double left, double right) noexcept
+        {
+            const Double2 x { left, right };
+            const Double2 a = Lanes::abs (high.processWhileFinite (low.processWhileFinite (x)));
+            follower = Lanes::select (follower > a, follower * decay, a);
+            return smoother.process (follower);
+        }
+
+        // Whether both shelves hold finite states: false from the first
+        // non-finite sample or overflow on, until the next prepare.
+        bool filtersFinite() const noexcept { return low.finite() && high.finite(); }
     };
 
 private:
+    static bool allLanesFinite (Double2 v) noexcept
+    {
+        return _mm_movemask_pd ((__m128d) (Lanes::abs (v) <= DBL_MAX)) == 3;
+    }
+
     static GainState stateOf (const SideChain& s) noexcept
     {
         return { s.active, s.gain, s.releaseCount, s.attackCount, s.gainDecay };

@@ -184,13 +184,24 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
         // the compiler kept the gain states in memory, a quarter slower.
         StereoSideChain::Detector detection = detector.detector();
         int k = 0;
-        if (allFinite (nextL, nextCount) && allFinite (nextR, nextCount))
+        if (detection.filtersFinite())
+        {
+            // As in StereoSideChain::detect: where the shelves end the
+            // stretch non-finite, its envelopes are taken again with the guard.
+            const StereoSideChain::Detector before = detection;
             for (; k < nextCount; ++k)
             {
-                nextEnvelopes[k] = detection.next<false> (nextL[k], nextR[k]);
+                nextEnvelopes[k] = detection.nextWhileFinite (nextL[k], nextR[k]);
                 const Double2 e = gains[k];
                 gains[k] = smoother.process (Double2 { computeGain (left, e[0]), computeGain (right, e[1]) });
             }
+            if (! detection.filtersFinite())
+            {
+                detection = before;
+                for (int i = 0; i < nextCount; ++i)
+                    nextEnvelopes[i] = detection.next (nextL[i], nextR[i]);
+            }
+        }
         else
             for (; k < nextCount; ++k)
             {
