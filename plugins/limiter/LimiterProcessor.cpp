@@ -1,73 +1,10 @@
 #include "LimiterProcessor.h"
 
 #include "SoftClipTable.h"
+#include "SteadyOutputStage.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
-
-#include <immintrin.h>
-#include <sys/platform/x86.h>
-
-namespace
-{
-// The output stage of a block at rest (fader steadily on, every ramp where
-// it stands) for frames [0, count), two frames at a time in four lanes: per
-// lane the operations, and so the numbers, of the two-lane form in
-// process(). AVX without FMA, so no multiplication and addition fuse into
-// one rounding. Returns how many frames it wrote; the caller writes the rest.
-__attribute__ ((target ("avx2")))
-int writeSteadyOutputsWide (const double* inL, const double* inR, double* outL, double* outR, const Double2* gains,
-                            int count, double drive, double makeup, double level, const double* table) noexcept
-{
-    const __m256d driveLanes = _mm256_set1_pd (drive), makeupLanes = _mm256_set1_pd (makeup);
-    const __m256d levelLanes = _mm256_set1_pd (level);
-    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0);
-    const __m256d stepsPerUnit = _mm256_set1_pd ((double) SoftClipTable::stepsPerUnit);
-
-    int k = 0;
-    for (; k + 2 <= count; k += 2)
-    {
-        // Lanes: left and right of frame k, then of frame k + 1, as the gains lie.
-        const __m128d left = _mm_loadu_pd (inL + k), right = _mm_loadu_pd (inR + k);
-        const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpacklo_pd (left, right)),
-                                                _mm_unpackhi_pd (left, right), 1);
-        const __m256d h = _mm256_loadu_pd (reinterpret_cast<const double*> (gains + k));
-        const __m256d y = _mm256_mul_pd (_mm256_mul_pd (x, h), driveLanes);
-
-        // SoftClipTable::clip: the clamp (NaN to 0), the index and the interpolation.
-        const __m256d limited = _mm256_max_pd (minusOne, _mm256_min_pd (one, y));
-        const __m256d clamped = _mm256_and_pd (limited, _mm256_cmp_pd (limited, limited, _CMP_ORD_Q));
-        const __m256d u = _mm256_mul_pd (_mm256_add_pd (clamped, one), stepsPerUnit);
-        const __m128i j = _mm256_cvttpd_epi32 (u);
-        const __m128d pair0 = _mm_loadu_pd (table + _mm_cvtsi128_si32 (j));
-        const __m128d pair1 = _mm_loadu_pd (table + _mm_extract_epi32 (j, 1));
-        const __m128d pair2 = _mm_loadu_pd (table + _mm_extract_epi32 (j, 2));
-        const __m128d pair3 = _mm_loadu_pd (table + _mm_extract_epi32 (j, 3));
-        const __m256d below = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpacklo_pd (pair0, pair1)),
-                                                    _mm_unpacklo_pd (pair2, pair3), 1);
-        const __m256d above = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpackhi_pd (pair0, pair1)),
-                                                    _mm_unpackhi_pd (pair2, pair3), 1);
-        const __m256d fraction = _mm256_sub_pd (u, _mm256_cvtepi32_pd (j));
-        const __m256d clipped = _mm256_add_pd (below, _mm256_mul_pd (_mm256_sub_pd (above, below), fraction));
-
-        const __m256d out = _mm256_mul_pd (levelLanes, _mm256_mul_pd (makeupLanes, clipped));
-        const __m128d first = _mm256_castpd256_pd128 (out), second = _mm256_extractf128_pd (out, 1);
-        _mm_storeu_pd (outL + k, _mm_unpacklo_pd (first, second));
-        _mm_storeu_pd (outR + k, _mm_unpackhi_pd (first, second));
-    }
-    return k;
-}
-
-// Whether the processor runs AVX2 and the C library lets it be used: the
-// library's own view, so GLIBC_TUNABLES that turn AVX2 off take the two-lane
-// form (as the golden tests do once).
-bool hasWideLanes() noexcept
-{
-    static const bool wide = CPU_FEATURE_ACTIVE (AVX2);
-    return wide;
-}
-} // namespace
 
 void LimiterProcessor::prepare (double sampleRate)
 {
@@ -221,10 +158,9 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
         detector.gainState (1) = right;
     };
 
-    // The output stage for frames [start, start + count) from their gains;
-    // fadeAt (i) and onAt (i) give the fader's gain and state at frame i.
     // A ramp at rest (target where it started) gives start + position * 0,
-    // which is start + 0, at every frame.
+    // which is start + 0, at every frame: with the fader at rest too, the
+    // block goes through SteadyOutputStage with those values.
     const auto stays = [] (double target, double start) { return std::isfinite (start) && target == start; };
     const bool rampsAtRest = stays (makeupTarget, previousMakeup) && stays (driveTarget, previousDrive)
                              && stays (levelTarget, previousLevelTarget);
@@ -232,22 +168,18 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     // lanes of another: each lane still computes start + position * step.
     const Double2 driveMakeupStart { driveStart, makeupStart }, driveMakeupStep { driveStep, makeupStep };
 
-    const auto writeOutputs = [&] (int start, int count, const Double2* gains, auto fadeAt, auto onAt, auto atRest)
+    // The output stage for frames [start, start + count) from their gains;
+    // fadeAt (i) and onAt (i) give the fader's gain and state at frame i.
+    const auto writeOutputs = [&] (int start, int count, const Double2* gains, auto fadeAt, auto onAt)
     {
-        int k = 0;
-        if constexpr (decltype (atRest)::value)
-            if (hasWideLanes())
-                k = writeSteadyOutputsWide (inL + start, inR + start, outL + start, outR + start, gains, count,
-                                            driveStart + 0.0, makeupStart + 0.0, levelStart + 0.0, table);
-
-        for (; k < count; ++k)
+        for (int k = 0; k < count; ++k)
         {
             const int i = start + k;
             const Double2 position = Lanes::splat ((double) i);
-            const Double2 driveMakeup = atRest ? driveMakeupStart + 0.0 : driveMakeupStart + position * driveMakeupStep;
+            const Double2 driveMakeup = driveMakeupStart + position * driveMakeupStep;
             const Double2 drive = Lanes::broadcast<0> (driveMakeup);
             const Double2 makeup = Lanes::broadcast<1> (driveMakeup);
-            const Double2 level = atRest ? Lanes::splat (levelStart + 0.0) : levelStart + position * levelStep;
+            const Double2 level = levelStart + position * levelStep;
             const Double2 x { inL[i], inR[i] };
             const Double2 out = onAt (i) ? level * ((makeup * SoftClipTable::clip (x * gains[k] * drive, table)) * fadeAt (i))
                                          : x * fadeAt (i);
@@ -270,12 +202,14 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
 
         if (fadeGains == nullptr && rampsAtRest)
             // On at a fader gain of exactly 1: multiplying by it changes nothing.
-            writeOutputs (start, count, gains, [] (int) { return 1.0; }, [] (int) { return true; }, std::true_type {});
+            SteadyOutputStage::write ({ inL + start, inR + start, outL + start, outR + start, gains,
+                                        driveStart + 0.0, makeupStart + 0.0, levelStart + 0.0, table },
+                                      count, SteadyOutputStage::widest());
         else if (fadeGains == nullptr)
-            writeOutputs (start, count, gains, [] (int) { return 1.0; }, [] (int) { return true; }, std::false_type {});
+            writeOutputs (start, count, gains, [] (int) { return 1.0; }, [] (int) { return true; });
         else
             writeOutputs (start, count, gains, [fadeGains] (int i) { return fadeGains[i]; },
-                          [effectiveOn] (int i) { return effectiveOn[i] == 1.0f; }, std::false_type {});
+                          [effectiveOn] (int i) { return effectiveOn[i] == 1.0f; });
     }
 
     detector.store (channels[0], channels[1]);

@@ -1,10 +1,13 @@
 #include "limiter/LimiterProcessor.h"
 #include "limiter/SoftClipTable.h"
+#include "limiter/SteadyOutputStage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 TEST (SoftClipTable, FollowsTanhOfHalfTheInput)
@@ -77,5 +80,53 @@ TEST (LimiterProcessor, ReleaseLastsTheReleaseLength)
 
         ASSERT_GE (releasedAfter, 0);
         EXPECT_EQ (releasedAfter, (int) std::floor (releaseLength)) << releaseLength;
+    }
+}
+
+// Each width of the steady output stage that this processor runs gives every
+// frame the numbers of the scalar form, in its own channel: the wide forms
+// gather table entries and reorder lanes, where a slip shows as a wrong bit.
+// The frame count leaves a tail for each narrower form.
+TEST (SteadyOutputStage, EveryWidthGivesTheScalarNumbers)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const int frames = 203;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> sample (-1.5, 1.5), gain (0.0, 2.0);
+    std::vector<double> left (frames), right (frames);
+    std::vector<Double2> gains (frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[i] = sample (random);
+        right[i] = sample (random);
+        gains[i] = Double2 { gain (random), gain (random) };
+    }
+    left[5] = std::numeric_limits<double>::quiet_NaN();
+    right[6] = -inf;
+    left[7] = inf;
+    gains[7][0] = 0.0;
+    right[8] = 1e308;
+
+    const double drive = 0.93, makeup = 1.7, level = 0.63;
+    const double* table = SoftClipTable::entries();
+    const auto expected = [&] (double x, double g) { return level * (makeup * SoftClipTable::clip (x * g * drive, table)); };
+    const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    using SteadyOutputStage::Width;
+    for (const Width width : { Width::twoLanes, Width::fourLanes, Width::eightLanes })
+    {
+        if ((int) width > (int) SteadyOutputStage::widest())
+            continue;
+
+        std::vector<double> outL (frames, -7.0), outR (frames, -7.0);
+        SteadyOutputStage::write ({ left.data(), right.data(), outL.data(), outR.data(), gains.data(),
+                                    drive, makeup, level, table }, frames, width);
+        for (int i = 0; i < frames; ++i)
+        {
+            ASSERT_TRUE (sameBits (outL[i], expected (left[i], gains[i][0])))
+                << "width " << (int) width << " frame " << i << ": " << outL[i];
+            ASSERT_TRUE (sameBits (outR[i], expected (right[i], gains[i][1])))
+                << "width " << (int) width << " frame " << i << ": " << outR[i];
+        }
     }
 }

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "SoftClipTable.h"
+
+#include <cstdint>
+
+#include <immintrin.h>
+#include <sys/platform/x86.h>
+
+// The limiter's output stage for a block at rest (fader steadily on, every
+// ramp where it stands): out = level * (makeup * clip (x * gain * drive)) per
+// channel and frame, with clip the soft-clip table. It runs two, four or
+// eight lanes at a time; every lane does the operations, and so gets the
+// numbers, of the two-lane form in LimiterProcessor::process(). The wider
+// forms use AVX without FMA, so no multiplication and addition fuse into one
+// rounding.
+namespace SteadyOutputStage
+{
+enum class Width { twoLanes, fourLanes, eightLanes };
+
+// The widest form that the processor runs and the C library lets be used:
+// the library's own view, so GLIBC_TUNABLES that turn AVX2 off take the
+// two-lane form (as the golden tests do once), even where AVX-512 stays on.
+inline Width widest() noexcept
+{
+    static const Width width = ! CPU_FEATURE_ACTIVE (AVX2) ? Width::twoLanes
+                               : CPU_FEATURE_ACTIVE (AVX512F) && CPU_FEATURE_ACTIVE (AVX512DQ) ? Width::eightLanes
+                                                                                                : Width::fourLanes;
+    return width;
+}
+
+struct Block
+{
+    const double* inL;
+    const double* inR;
+    double* outL;
+    double* outR;
+    const Double2* gains;   // left and right per frame
+    double drive, makeup, level;
+    const double* table;    // SoftClipTable::entries()
+};
+
+// Frames [start, count), two lanes (one frame) at a time.
+inline void writeTwoLanes (const Block& b, int start, int count) noexcept
+{
+    const Double2 drive = Lanes::splat (b.drive), makeup = Lanes::splat (b.makeup), level = Lanes::splat (b.level);
+    for (int k = start; k < count; ++k)
+    {
+        const Double2 x { b.inL[k], b.inR[k] };
+        const Double2 out = level * (makeup * SoftClipTable::clip (x * b.gains[k] * drive, b.table));
+        b.outL[k] = out[0];
+        b.outR[k] = out[1];
+    }
+}
+
+// Frames from start on, two at a time in four lanes: left of frames k and
+// k + 1, then right. Returns the first frame not written.
+__attribute__ ((target ("avx2")))
+inline int writeFourLanes (const Block& b, int start, int count) noexcept
+{
+    const __m256d drive = _mm256_set1_pd (b.drive), makeup = _mm256_set1_pd (b.makeup);
+    const __m256d level = _mm256_set1_pd (b.level);
+    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0);
+    const __m256d stepsPerUnit = _mm256_set1_pd ((double) SoftClipTable::stepsPerUnit);
+    const double* table = b.table;
+
+    int k = start;
+    for (; k + 2 <= count; k += 2)
+    {
+        // The gains lie left and right per frame, so they are put in order.
+        const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (b.inL + k)),
+                                                _mm_loadu_pd (b.inR + k), 1);
+        const __m256d h = _mm256_permute4x64_pd (_mm256_loadu_pd (reinterpret_cast<const double*> (b.gains + k)),
+                                                 _MM_SHUFFLE (3, 1, 2, 0));
+        const __m256d y = _mm256_mul_pd (_mm256_mul_pd (x, h), drive);
+
+        // SoftClipTable::clip: the clamp (NaN to 0), the index and the interpolation.
+        const __m256d limited = _mm256_max_pd (minusOne, _mm256_min_pd (one, y));
+        const __m256d clamped = _mm256_and_pd (limited, _mm256_cmp_pd (limited, limited, _CMP_ORD_Q));
+        const __m256d u = _mm256_mul_pd (_mm256_add_pd (clamped, one), stepsPerUnit);
+        const __m128i j = _mm256_cvttpd_epi32 (u);
+        // Through memory: one store and a load per lane take the indices to
+        // address registers in fewer instructions than extractions, which
+        // the empty asm keeps the compiler from putting back.
+        alignas (16) int32_t index[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), j);
+        asm ("" : "+m" (index));
+        // The entry pairs (table[j], table[j + 1]) of lanes 0 and 2 in one
+        // register, of lanes 1 and 3 in another: the unpacks then give each
+        // lane its own two entries.
+        const __m256d pairsEven = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + index[0])),
+                                                        _mm_loadu_pd (table + index[2]), 1);
+        const __m256d pairsOdd = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + index[1])),
+                                                       _mm_loadu_pd (table + index[3]), 1);
+        const __m256d below = _mm256_unpacklo_pd (pairsEven, pairsOdd);
+        const __m256d above = _mm256_unpackhi_pd (pairsEven, pairsOdd);
+        const __m256d fraction = _mm256_sub_pd (u, _mm256_cvtepi32_pd (j));
+        const __m256d clipped = _mm256_add_pd (below, _mm256_mul_pd (_mm256_sub_pd (above, below), fraction));
+
+        const __m256d out = _mm256_mul_pd (level, _mm256_mul_pd (makeup, clipped));
+        _mm_storeu_pd (b.outL + k, _mm256_castpd256_pd128 (out));
+        _mm_storeu_pd (b.outR + k, _mm256_extractf128_pd (out, 1));
+    }
+    return k;
+}
+
+// GCC 12's AVX-512 intrinsics start their results from an undefined vector
+// that it then reports as maybe used uninitialized, wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The entry pairs (table[j], table[j + 1]) of lanes first, first + 2,
+// first + 4 and first + 6, one per 128-bit quarter.
+__attribute__ ((target ("avx512f,avx512dq")))
+inline __m512d entryPairs (const double* table, const int32_t* index, int first) noexcept
+{
+    const __m256d low = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (table + index[first])),
+                                              _mm_loadu_pd (table + index[first + 2]), 1);
+    const __m512d half = _mm512_insertf64x2 (_mm512_castpd256_pd512 (low), _mm_loadu_pd (table + index[first + 4]), 2);
+    return _mm512_insertf64x2 (half, _mm_loadu_pd (table + index[first + 6]), 3);
+}
+
+// As writeFourLanes, four frames at a time in eight lanes: left of frames k
+// to k + 3, then right.
+__attribute__ ((target ("avx512f,avx512dq")))
+inline int writeEightLanes (const Block& b, int start, int count) noexcept
+{
+    const __m512d drive = _mm512_set1_pd (b.drive), makeup = _mm512_set1_pd (b.makeup);
+    const __m512d level = _mm512_set1_pd (b.level);
+    const __m512d one = _mm512_set1_pd (1.0), minusOne = _mm512_set1_pd (-1.0);
+    const __m512d stepsPerUnit = _mm512_set1_pd ((double) SoftClipTable::stepsPerUnit);
+    const __m512i leftThenRight = _mm512_setr_epi64 (0, 2, 4, 6, 1, 3, 5, 7);
+
+    int k = start;
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m512d x = _mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_loadu_pd (b.inL + k)),
+                                              _mm256_loadu_pd (b.inR + k), 1);
+        const __m512d h = _mm512_permutexvar_pd (leftThenRight,
+                                                 _mm512_loadu_pd (reinterpret_cast<const double*> (b.gains + k)));
+        const __m512d y = _mm512_mul_pd (_mm512_mul_pd (x, h), drive);
+
+        const __m512d limited = _mm512_max_pd (minusOne, _mm512_min_pd (one, y));
+        const __m512d clamped = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (limited, limited, _CMP_ORD_Q), limited);
+        const __m512d u = _mm512_mul_pd (_mm512_add_pd (clamped, one), stepsPerUnit);
+        const __m256i j = _mm512_cvttpd_epi32 (u);
+        alignas (32) int32_t index[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (index), j);
+        asm ("" : "+m" (index));
+        const __m512d pairsEven = entryPairs (b.table, index, 0), pairsOdd = entryPairs (b.table, index, 1);
+        const __m512d below = _mm512_unpacklo_pd (pairsEven, pairsOdd);
+        const __m512d above = _mm512_unpackhi_pd (pairsEven, pairsOdd);
+        const __m512d fraction = _mm512_sub_pd (u, _mm512_cvtepi32_pd (j));
+        const __m512d clipped = _mm512_add_pd (below, _mm512_mul_pd (_mm512_sub_pd (above, below), fraction));
+
+        const __m512d out = _mm512_mul_pd (level, _mm512_mul_pd (makeup, clipped));
+        _mm256_storeu_pd (b.outL + k, _mm512_castpd512_pd256 (out));
+        _mm256_storeu_pd (b.outR + k, _mm512_extractf64x4_pd (out, 1));
+    }
+    return k;
+}
+#pragma GCC diagnostic pop
+
+// Frames [0, count), at most width lanes at a time (the caller has checked
+// that the processor runs them); the frames left over go narrower.
+inline void write (const Block& b, int count, Width width) noexcept
+{
+    int k = 0;
+    if (width == Width::eightLanes)
+        k = writeEightLanes (b, k, count);
+    if (width != Width::twoLanes)
+        k = writeFourLanes (b, k, count);
+    writeTwoLanes (b, k, count);
+}
+} // namespace SteadyOutputStage
