@@ -44,12 +44,20 @@ struct Block
 inline void writeTwoLanes (const Block& b, int start, int count) noexcept
 {
     const Double2 drive = Lanes::splat (b.drive), makeup = Lanes::splat (b.makeup), level = Lanes::splat (b.level);
+    // Locals, which the output stores cannot alias: the block's own fields
+    // would be read again for every frame.
+    const double* const inL = b.inL;
+    const double* const inR = b.inR;
+    double* const outL = b.outL;
+    double* const outR = b.outR;
+    const Double2* const gains = b.gains;
+    const double* const table = b.table;
     for (int k = start; k < count; ++k)
     {
-        const Double2 x { b.inL[k], b.inR[k] };
-        const Double2 out = level * (makeup * SoftClipTable::clip (x * b.gains[k] * drive, b.table));
-        b.outL[k] = out[0];
-        b.outR[k] = out[1];
+        const Double2 x { inL[k], inR[k] };
+        const Double2 out = level * (makeup * SoftClipTable::clip (x * gains[k] * drive, table));
+        outL[k] = out[0];
+        outR[k] = out[1];
     }
 }
 
@@ -62,15 +70,20 @@ inline int writeFourLanes (const Block& b, int start, int count) noexcept
     const __m256d level = _mm256_set1_pd (b.level);
     const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0);
     const __m256d stepsPerUnit = _mm256_set1_pd ((double) SoftClipTable::stepsPerUnit);
-    const double* table = b.table;
+    const double* const inL = b.inL;
+    const double* const inR = b.inR;
+    double* const outL = b.outL;
+    double* const outR = b.outR;
+    const double* const gains = reinterpret_cast<const double*> (b.gains);
+    const double* const table = b.table;
 
     int k = start;
     for (; k + 2 <= count; k += 2)
     {
         // The gains lie left and right per frame, so they are put in order.
-        const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (b.inL + k)),
-                                                _mm_loadu_pd (b.inR + k), 1);
-        const __m256d h = _mm256_permute4x64_pd (_mm256_loadu_pd (reinterpret_cast<const double*> (b.gains + k)),
+        const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (inL + k)),
+                                                _mm_loadu_pd (inR + k), 1);
+        const __m256d h = _mm256_permute4x64_pd (_mm256_loadu_pd (gains + 2 * k),
                                                  _MM_SHUFFLE (3, 1, 2, 0));
         const __m256d y = _mm256_mul_pd (_mm256_mul_pd (x, h), drive);
 
@@ -98,8 +111,8 @@ inline int writeFourLanes (const Block& b, int start, int count) noexcept
         const __m256d clipped = _mm256_add_pd (below, _mm256_mul_pd (_mm256_sub_pd (above, below), fraction));
 
         const __m256d out = _mm256_mul_pd (level, _mm256_mul_pd (makeup, clipped));
-        _mm_storeu_pd (b.outL + k, _mm256_castpd256_pd128 (out));
-        _mm_storeu_pd (b.outR + k, _mm256_extractf128_pd (out, 1));
+        _mm_storeu_pd (outL + k, _mm256_castpd256_pd128 (out));
+        _mm_storeu_pd (outR + k, _mm256_extractf128_pd (out, 1));
     }
     return k;
 }
@@ -130,14 +143,20 @@ inline int writeEightLanes (const Block& b, int start, int count) noexcept
     const __m512d one = _mm512_set1_pd (1.0), minusOne = _mm512_set1_pd (-1.0);
     const __m512d stepsPerUnit = _mm512_set1_pd ((double) SoftClipTable::stepsPerUnit);
     const __m512i leftThenRight = _mm512_setr_epi64 (0, 2, 4, 6, 1, 3, 5, 7);
+    const double* const inL = b.inL;
+    const double* const inR = b.inR;
+    double* const outL = b.outL;
+    double* const outR = b.outR;
+    const double* const gains = reinterpret_cast<const double*> (b.gains);
+    const double* const table = b.table;
 
     int k = start;
     for (; k + 4 <= count; k += 4)
     {
-        const __m512d x = _mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_loadu_pd (b.inL + k)),
-                                              _mm256_loadu_pd (b.inR + k), 1);
+        const __m512d x = _mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_loadu_pd (inL + k)),
+                                              _mm256_loadu_pd (inR + k), 1);
         const __m512d h = _mm512_permutexvar_pd (leftThenRight,
-                                                 _mm512_loadu_pd (reinterpret_cast<const double*> (b.gains + k)));
+                                                 _mm512_loadu_pd (gains + 2 * k));
         const __m512d y = _mm512_mul_pd (_mm512_mul_pd (x, h), drive);
 
         const __m512d limited = _mm512_max_pd (minusOne, _mm512_min_pd (one, y));
@@ -147,15 +166,15 @@ inline int writeEightLanes (const Block& b, int start, int count) noexcept
         alignas (32) int32_t index[8];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (index), j);
         asm ("" : "+m" (index));
-        const __m512d pairsEven = entryPairs (b.table, index, 0), pairsOdd = entryPairs (b.table, index, 1);
+        const __m512d pairsEven = entryPairs (table, index, 0), pairsOdd = entryPairs (table, index, 1);
         const __m512d below = _mm512_unpacklo_pd (pairsEven, pairsOdd);
         const __m512d above = _mm512_unpackhi_pd (pairsEven, pairsOdd);
         const __m512d fraction = _mm512_sub_pd (u, _mm512_cvtepi32_pd (j));
         const __m512d clipped = _mm512_add_pd (below, _mm512_mul_pd (_mm512_sub_pd (above, below), fraction));
 
         const __m512d out = _mm512_mul_pd (level, _mm512_mul_pd (makeup, clipped));
-        _mm256_storeu_pd (b.outL + k, _mm512_castpd512_pd256 (out));
-        _mm256_storeu_pd (b.outR + k, _mm512_extractf64x4_pd (out, 1));
+        _mm256_storeu_pd (outL + k, _mm512_castpd512_pd256 (out));
+        _mm256_storeu_pd (outR + k, _mm512_extractf64x4_pd (out, 1));
     }
     return k;
 }
