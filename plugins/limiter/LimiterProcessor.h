@@ -50,9 +50,12 @@ private:
     // The gain computer for one channel and frame, from its envelope.
     inline double computeGain (StereoSideChain::GainState& channel, double envelope) const noexcept;
 
-    // Frames per pass: the detector runs over a stretch first, then the gain
-    // computer and the output stage together.
-    static constexpr int stretchLength = 256;
+    // Frames per pass (see process()). Only a block's first stretch runs its
+    // detector alone and only its last runs its gain computer alone; the
+    // others run each beside the other, which costs less than the two apart.
+    // At 64 frames seven eighths of a 512-frame block are paired; at 32 the
+    // passes' own costs outweigh the eighth more.
+    static constexpr int stretchLength = 64;
 
     SideChain channels[numChannels];
 
