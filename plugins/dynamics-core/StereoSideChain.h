@@ -56,7 +56,10 @@ public:
     }
 
     // SideChain::detect for both channels over frames [0, n): envelopes[i]
-    // gets the envelopes of left[i] and right[i].
+    // gets the envelopes of left[i] and right[i]. Always inlined: the
+    // limiter compiles its signal path for two instruction sets, and each
+    // copy takes this loop into its own.
+    __attribute__ ((always_inline))
     void detect (const double* left, const double* right, Double2* envelopes, int n) noexcept
     {
         // A local copy, so that the stores to envelopes cannot alias the

@@ -6,8 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/platform/x86.h>
+
 void LimiterProcessor::prepare (double sampleRate)
 {
+    // The C library's view of the processor, so GLIBC_TUNABLES that turn
+    // AVX2 off take the plain copy and the two-lane output stage (as the
+    // golden tests do once). Asked here, not on the audio thread.
+    withAvx2 = CPU_FEATURE_ACTIVE (AVX2);
+    outputWidth = SteadyOutputStage::widest();
+
     for (auto& channel : channels)
         channel.prepare (sampleRate);
 
@@ -81,8 +89,14 @@ double LimiterProcessor::computeGain (StereoSideChain::GainState& channel, doubl
     return g;
 }
 
-void LimiterProcessor::process (const double* const* inputs, double* const* outputs, int n,
-                                const double* fadeGains, const float* effectiveOn) noexcept
+// The signal path, compiled twice below: with AVX2 and without. Its loops
+// run on pairs and scalars either way; the three-operand VEX forms that AVX
+// brings leave out the register copies of SSE's two-operand forms, a
+// sixteenth of the time. Neither copy fuses a multiplication and an
+// addition, so both give the same numbers.
+__attribute__ ((always_inline))
+inline void LimiterProcessor::processFrames (const double* const* inputs, double* const* outputs, int n,
+                                             const double* fadeGains, const float* effectiveOn) noexcept
 {
     if (threshold != previousThreshold || ratioAmount != previousRatioAmount)
         updateGainCurve();
@@ -112,8 +126,10 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     // smoothed gains.
     Double2 stretches[2][stretchLength];
 
+    // The closures are inlined into each copy of the signal path, so that
+    // each compiles with that copy's instruction set.
     const auto computeGains = [&] (Double2* gains, int count, const double* nextL, const double* nextR,
-                                   int nextCount, Double2* nextEnvelopes)
+                                   int nextCount, Double2* nextEnvelopes) __attribute__ ((always_inline))
     {
         StereoSideChain::Smoother smoother = detector.gainSmootherState();
         StereoSideChain::GainState left = detector.gainState (0), right = detector.gainState (1);
@@ -171,6 +187,7 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     // The output stage for frames [start, start + count) from their gains;
     // fadeAt (i) and onAt (i) give the fader's gain and state at frame i.
     const auto writeOutputs = [&] (int start, int count, const Double2* gains, auto fadeAt, auto onAt)
+                                  __attribute__ ((always_inline))
     {
         for (int k = 0; k < count; ++k)
         {
@@ -204,7 +221,7 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
             // On at a fader gain of exactly 1: multiplying by it changes nothing.
             SteadyOutputStage::write ({ inL + start, inR + start, outL + start, outR + start, gains,
                                         driveStart + 0.0, makeupStart + 0.0, levelStart + 0.0, table },
-                                      count, SteadyOutputStage::widest());
+                                      count, outputWidth);
         else if (fadeGains == nullptr)
             writeOutputs (start, count, gains, [] (int) { return 1.0; }, [] (int) { return true; });
         else
@@ -218,4 +235,26 @@ void LimiterProcessor::process (const double* const* inputs, double* const* outp
     previousRatioAmount = ratioAmount;
     previousMakeup = makeupTarget;
     previousDrive = driveTarget;
+}
+
+__attribute__ ((target ("avx2")))
+void LimiterProcessor::processWithAvx2 (const double* const* inputs, double* const* outputs, int n,
+                                        const double* fadeGains, const float* effectiveOn) noexcept
+{
+    processFrames (inputs, outputs, n, fadeGains, effectiveOn);
+}
+
+void LimiterProcessor::processPlain (const double* const* inputs, double* const* outputs, int n,
+                                     const double* fadeGains, const float* effectiveOn) noexcept
+{
+    processFrames (inputs, outputs, n, fadeGains, effectiveOn);
+}
+
+void LimiterProcessor::process (const double* const* inputs, double* const* outputs, int n,
+                                const double* fadeGains, const float* effectiveOn) noexcept
+{
+    if (withAvx2)
+        processWithAvx2 (inputs, outputs, n, fadeGains, effectiveOn);
+    else
+        processPlain (inputs, outputs, n, fadeGains, effectiveOn);
 }

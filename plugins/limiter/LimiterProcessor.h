@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dynamics-core/StereoSideChain.h"
+#include "limiter/SteadyOutputStage.h"
 
 // The limiter's signal path for two channels: per channel a detector, a gain
 // computer with immediate attack and counted release, and the smoothed gain
@@ -45,6 +46,14 @@ public:
     const SideChain& getChannel (int index) const noexcept { return channels[index]; }
 
 private:
+    // process() as compiled for processors with AVX2 and for others.
+    inline void processFrames (const double* const* inputs, double* const* outputs, int n,
+                               const double* fadeGains, const float* effectiveOn) noexcept;
+    void processWithAvx2 (const double* const* inputs, double* const* outputs, int n,
+                          const double* fadeGains, const float* effectiveOn) noexcept;
+    void processPlain (const double* const* inputs, double* const* outputs, int n,
+                       const double* fadeGains, const float* effectiveOn) noexcept;
+
     void updateKnee() noexcept;
     void updateGainCurve() noexcept;
     // The gain computer for one channel and frame, from its envelope.
@@ -67,6 +76,11 @@ private:
     double levelTarget = 0.0;
     double makeupTarget = 1.0;
     double driveTarget = 1.0;
+
+    // The instruction sets that process() takes, set by prepare(); until
+    // then those that every processor runs.
+    bool withAvx2 = false;
+    SteadyOutputStage::Width outputWidth = SteadyOutputStage::Width::twoLanes;
 
     double previousThreshold = -1.0;
     double previousRatioAmount = -1.0;
