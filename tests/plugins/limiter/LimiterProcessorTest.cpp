@@ -86,15 +86,17 @@ TEST (LimiterProcessor, ReleaseLastsTheReleaseLength)
 // Each width of the steady output stage that this processor runs gives every
 // frame the numbers of the scalar form, in its own channel: the wide forms
 // gather table entries and reorder lanes, where a slip shows as a wrong bit.
-// The frame count leaves a tail for each narrower form.
+// The frame count leaves a tail for each narrower form, and nothing past the
+// last frame is written.
 TEST (SteadyOutputStage, EveryWidthGivesTheScalarNumbers)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const int frames = 203;
     std::mt19937 random (5);
     std::uniform_real_distribution<double> sample (-1.5, 1.5), gain (0.0, 2.0);
-    std::vector<double> left (frames), right (frames);
-    std::vector<Double2> gains (frames);
+    // Room past the end, which a form that overran would read.
+    std::vector<double> left (frames + 8), right (frames + 8);
+    std::vector<Double2> gains (frames + 8);
     for (int i = 0; i < frames; ++i)
     {
         left[i] = sample (random);
@@ -118,7 +120,7 @@ TEST (SteadyOutputStage, EveryWidthGivesTheScalarNumbers)
         if ((int) width > (int) SteadyOutputStage::widest())
             continue;
 
-        std::vector<double> outL (frames, -7.0), outR (frames, -7.0);
+        std::vector<double> outL (frames + 8, -7.0), outR (frames + 8, -7.0);
         SteadyOutputStage::write ({ left.data(), right.data(), outL.data(), outR.data(), gains.data(),
                                     drive, makeup, level, table }, frames, width);
         for (int i = 0; i < frames; ++i)
@@ -128,5 +130,7 @@ TEST (SteadyOutputStage, EveryWidthGivesTheScalarNumbers)
             ASSERT_TRUE (sameBits (outR[i], expected (right[i], gains[i][1])))
                 << "width " << (int) width << " frame " << i << ": " << outR[i];
         }
+        for (int i = frames; i < frames + 8; ++i)
+            ASSERT_TRUE (outL[i] == -7.0 && outR[i] == -7.0) << "width " << (int) width << " frame " << i;
     }
 }
