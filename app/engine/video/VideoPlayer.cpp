@@ -171,6 +171,9 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
 
 void VideoPlayer::close()
 {
+    // A seek on the decoding thread may hold the turn: its reads give up
+    // first, so the caller never waits for it to decode to its picture.
+    interruptRequested = true;
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
     closeMedia();
 }
@@ -378,6 +381,7 @@ void VideoPlayer::closeMedia()
     opened = false;
     interruptRequested = true;   // a read stalled inside FFmpeg gives up
     pump.stop();
+    moves.clear();
     joinThreads();
     changePending = false;
 
@@ -420,12 +424,17 @@ void VideoPlayer::closeMedia()
 //==============================================================================
 juce::Image VideoPlayer::getCurrentFrameImage()
 {
+    // The picture of a seek asked for just before, not the one it replaces.
+    if (moves.isPending())
+        carryOutMoves (false);
     try
     {
         VideoFrameRef frame;
         {
             const std::lock_guard<std::mutex> vl (displayMutex);
-            if (! currentFrame)
+            // After a seek the picture it landed on is the one to show, even
+            // before the view has taken it.
+            if (! currentFrame || currentFrame->serial != pictureSerial.load())
                 if (auto* head = currentPictureHead())
                     currentFrame = *head;
             frame = currentFrame;
@@ -465,6 +474,8 @@ juce::Image VideoPlayer::getCurrentFrameImage()
 
 juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
 {
+    if (moves.isPending())
+        carryOutMoves (false);
     if (! opened.load() || audioOnly.load() || ! hasPictures.load())
         return {};
 

@@ -5,6 +5,7 @@
 #include "engine/FfmpegHandles.h"
 #include "engine/video/FrameQueue.h"
 #include "engine/video/MediaClock.h"
+#include "engine/video/MoveMailbox.h"
 #include "engine/IMediaPlayer.h"
 #include "engine/video/PictureScaler.h"
 #include "engine/video/SoundConverter.h"
@@ -34,10 +35,16 @@
     So a consumer never shows or plays what predates a seek, whether or not
     the producer managed to empty the queue.
 
+    Seeks and steps: setPosition and the frame steps return at once. The
+    move waits in a mailbox until the decode pump carries it out (or a worker
+    that needs its result first, such as a render); until it lands the
+    display keeps the picture it has and live sound stays quiet. The position
+    reads as the new one from the call on.
+
     Locks, in the order they may be taken (a later one never waits for an
     earlier one):
-    - reconfigureMutex: open, close, setPosition, stepBackward, setOutputSize
-      and the sound converter's changes, one at a time.
+    - reconfigureMutex: open, close, carrying out a seek or step,
+      setOutputSize and the sound converter's changes, one at a time.
     - decoderMutex: the one producer. Whoever demultiplexes, decodes, seeks or
       pushes holds it. Consumers never take it (an offline render try-locks
       it to decode for itself).
@@ -140,6 +147,8 @@ public:
 
     //==============================================================================
     bool isOpen() const                     { return opened.load(); }
+    /** A seek or frame step was asked for and its picture has not landed yet. */
+    bool isMoving() const                   { return moves.isPending(); }
     VideoStreamInfo getStreamInfo() const;
     int getOutputWidth() const              { return outputWidth.load(); }
     int getOutputHeight() const             { return outputHeight.load(); }
@@ -250,7 +259,19 @@ private:
     VideoFrameRef seekBefore (int64_t target);
     VideoFrameRef seekToLast();
     VideoFrameRef stepBack (int64_t queueTime);
-    void landOn (double queueSeconds);
+    /** Shows the picture at the time; the queue time of the picture pushed,
+        or AV_NOPTS_VALUE when none was. */
+    int64_t landOn (double queueSeconds);
+    /** Carries out the seek and steps waiting in the mailbox. From the pump it
+        never waits for the reconfigure lock (close holds it while joining the
+        pump); from any other thread it waits, so what was posted before has
+        landed when it returns. True when a move was carried out or is to be
+        tried again. */
+    bool carryOutMoves (bool fromPump);
+    void runMove (const MoveMailbox::Move& move);
+    /** Queue time of the picture a step starts from: the one a move just
+        pushed, else the one on screen. */
+    int64_t stepOrigin();
     VideoFrameRef decodePictureForSeek();
     /** A new sound serial: sound converted so far is never played. */
     bool flushSound();
@@ -269,6 +290,7 @@ private:
 
     //==============================================================================
     std::atomic<bool> stepRequested { false };
+    MoveMailbox moves;
 
     ffmpeg::FormatContextPtr formatContext;
     int videoStreamIndex = -1, audioStreamIndex = -1;

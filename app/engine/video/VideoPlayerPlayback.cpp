@@ -67,6 +67,9 @@ bool VideoPlayer::pumpRound()
         sendChangeMessage();
     reapFinishedWorkers();
 
+    if (moves.isPending())
+        return carryOutMoves (true);
+
     if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
         return false;
 
@@ -77,7 +80,7 @@ bool VideoPlayer::pumpRound()
     }
     catch (const std::exception& e)
     {
-        if (! closed)
+        if (! closed && ! interruptRequested)
             failFromWorker ("addToQueue", e);
         return false;
     }
@@ -85,6 +88,8 @@ bool VideoPlayer::pumpRound()
 
 bool VideoPlayer::fillQueues()
 {
+    if (moves.isPending())
+        carryOutMoves (false);
     try
     {
         return fillUntilFull();
@@ -215,6 +220,15 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (info.buffer == nullptr)
         return;
     info.clearActiveBufferRegion();
+
+    // A seek not yet carried out: live sound waits for it in silence, a
+    // render carries it out first (or waits while the pump does).
+    if (moves.isPending())
+    {
+        if (! offlineRender)
+            return;
+        carryOutMoves (false);
+    }
     if (isSuspended() || info.buffer->getNumChannels() == 0)
         return;
 
@@ -378,6 +392,9 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
     std::unique_lock<std::mutex> displayTurn (displayMutex, std::try_to_lock);
     if (! displayTurn.owns_lock() || isSuspended())
         return {};
+    // What the queue holds is from the place being left.
+    if (moves.isPending())
+        return currentFrame;
 
     const int n = std::abs (framesPerStep.load());
     for (int turn = 0; turn < n; ++turn)
@@ -488,10 +505,13 @@ bool VideoPlayer::isPlaying()
 
 double VideoPlayer::getPosition()
 {
-    if (! playing && isFinishedDecoding() && videoQueue.size() <= 1 && ! audioOnly)
+    if (! playing && isFinishedDecoding() && videoQueue.size() <= 1 && ! audioOnly && ! moves.isPending())
         return trimEnd;
     return position;
 }
 
 void VideoPlayer::setGain (float newGain)   { gain = newGain; }
 float VideoPlayer::getGain()                { return gain; }
+
+
+

@@ -109,7 +109,7 @@ VideoFrameRef VideoPlayer::stepBack (int64_t t)
     return {};
 }
 
-void VideoPlayer::landOn (double seconds)
+int64_t VideoPlayer::landOn (double seconds)
 {
     const int64_t first = startTimeOrZero();
     const int64_t target = MediaClock::fromSeconds (seconds);
@@ -123,13 +123,15 @@ void VideoPlayer::landOn (double seconds)
         if (VideoFrameRef f = seekToLast())
         {
             f->timestamp -= first;
+            const int64_t shown = f->timestamp;
             pushPicture (std::move (f));
+            return shown;
         }
-        return;
+        return AV_NOPTS_VALUE;
     }
 
     if (! seekTo (first + target))
-        return;
+        return AV_NOPTS_VALUE;
 
     if (! pictures)
     {
@@ -139,7 +141,7 @@ void VideoPlayer::landOn (double seconds)
         // off by at most a packet, and a render pulls on this same thread.
         const std::unique_lock<std::mutex> turn (soundReadMutex, std::try_to_lock);
         if (! turn.owns_lock())
-            return;
+            return AV_NOPTS_VALUE;
         const double wanted = MediaClock::toSeconds (first + target);
         const double spb = soundSecondsPerSample();
         while (auto* head = currentSoundHead())
@@ -157,7 +159,7 @@ void VideoPlayer::landOn (double seconds)
             audioQueue.pop (a);
             a->recycle();
         }
-        return;
+        return AV_NOPTS_VALUE;
     }
 
     VideoFrameRef landed;
@@ -169,8 +171,11 @@ void VideoPlayer::landOn (double seconds)
         if (reached)
             break;
     }
-    if (landed)
-        pushPicture (std::move (landed));
+    if (! landed)
+        return AV_NOPTS_VALUE;
+    const int64_t shown = landed->timestamp;
+    pushPicture (std::move (landed));
+    return shown;
 }
 
 //==============================================================================
@@ -184,21 +189,104 @@ void VideoPlayer::setPosition (double t)
     if (! audioOnly && now > t - d / 2 && now < t + d / 2)
         return;
 
+    // The decoding thread lands there; until then the position already reads
+    // as the new one and the display keeps what it shows.
+    position = t;
+    syncStarted = false;
+    moves.postSeek (t);
+    pump.wake();
+}
+
+bool VideoPlayer::carryOutMoves (bool fromPump)
+{
+    std::unique_lock<std::mutex> reconfigure (reconfigureMutex, std::defer_lock);
+    if (! fromPump)
+    {
+        reconfigure.lock();
+    }
+    else if (! reconfigure.try_lock())
+    {
+        // A resize, a new device rate or a close has the turn; look again
+        // shortly, unless it is the close, which is about to stop the pump.
+        if (closed)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return true;
+    }
+
+    MoveMailbox::Move move;
+    uint64_t ticket = 0;
+    if (! opened || ! moves.take (move, ticket))
+        return false;
+
     try
     {
-        const ReconfigureScope scope (*this);
-        if (! opened)
-            return;
-        syncStarted = false;
-        flushQueues();
-        position = t;
-        audioClock.set (t + MediaClock::toSeconds (startTimeOrZero()));
-        landOn (t);
+        const ScopedSuspension suspension (*this);
+        const std::lock_guard<std::mutex> decoder (decoderMutex);
+        runMove (move);
     }
     catch (const std::exception& e)
     {
-        failAndClose ("setPosition", e);
+        moves.landed (ticket);
+        reconfigure.unlock();
+        if (interruptRequested)
+            return false;   // a close stopped the reads and carries on from here
+        if (fromPump)
+            failFromWorker ("setPosition", e);
+        else
+            failAndClose ("setPosition", e);
+        return false;
     }
+    moves.landed (ticket);
+    return true;
+}
+
+void VideoPlayer::runMove (const MoveMailbox::Move& move)
+{
+    int64_t origin = AV_NOPTS_VALUE;
+    if (move.seek)
+    {
+        syncStarted = false;
+        flushQueues();
+        audioClock.set (move.seconds + MediaClock::toSeconds (startTimeOrZero()));
+        origin = landOn (move.seconds);
+    }
+    if (move.steps == 0 || audioOnly || videoDecoder == nullptr)
+        return;
+
+    syncStarted = false;
+    if (origin == AV_NOPTS_VALUE)
+        origin = stepOrigin();
+
+    if (move.steps > 0)
+    {
+        // Steps forward that waited behind a seek: the picture so many
+        // frame durations on, found the way a seek finds one.
+        flushQueues();
+        landOn (MediaClock::toSeconds (origin + move.steps * frameDurationUs));
+        return;
+    }
+
+    for (int i = 0; i < -move.steps; ++i)
+    {
+        VideoFrameRef f = stepBack (origin);
+        if (! f)
+            break;
+        origin = f->timestamp;
+        audioClock.set (origin + startTimeOrZero());
+        pushPicture (std::move (f));
+    }
+}
+
+int64_t VideoPlayer::stepOrigin()
+{
+    const std::lock_guard<std::mutex> vl (displayMutex);
+    // A picture on screen from before the last seek is not where the steps start.
+    if (currentFrame && currentFrame->serial == pictureSerial.load())
+        return currentFrame->timestamp;
+    if (auto* head = currentPictureHead())
+        return (*head)->timestamp;
+    return currentFrame ? currentFrame->timestamp : 0;
 }
 
 double VideoPlayer::snapToFrame (double x) const
@@ -230,40 +318,29 @@ void VideoPlayer::stepForward()
     if (playing || ! opened)
         return;
     syncStarted = false;
-    if (! videoQueue.isEmpty())
+    if (moves.isPending())
+    {
+        // The queue still holds pictures of the place being left.
+        moves.postStep (1);
+        pump.wake();
+    }
+    else if (! videoQueue.isEmpty())
+    {
         stepRequested = true;
+    }
     else
+    {
         Step ({});
+    }
 }
 
 void VideoPlayer::stepBackward()
 {
     if (playing || ! opened)
         return;
-
-    try
-    {
-        const ReconfigureScope scope (*this);
-        if (! opened)
-            return;
-        int64_t t = 0;
-        {
-            const std::lock_guard<std::mutex> vl (displayMutex);
-            if (currentFrame)
-                t = currentFrame->timestamp;
-        }
-        syncStarted = false;
-        if (VideoFrameRef f = stepBack (t))
-        {
-            audioClock.set (f->timestamp + startTimeOrZero());
-            pushPicture (std::move (f));
-        }
-        return;
-    }
-    catch (const std::exception& e)
-    {
-        failAndClose ("stepBackward", e);
-    }
+    syncStarted = false;
+    moves.postStep (-1);
+    pump.wake();
 }
 
 void VideoPlayer::Step (StepCallback callback)
@@ -381,3 +458,5 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
         return false;
     }
 }
+
+

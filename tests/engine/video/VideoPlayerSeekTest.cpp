@@ -16,6 +16,8 @@ struct VideoPlayerConsumerTurns
 {
     static std::mutex& display (VideoPlayer& p)   { return p.displayMutex; }
     static std::mutex& sound (VideoPlayer& p)     { return p.soundReadMutex; }
+    static std::mutex& decoder (VideoPlayer& p)   { return p.decoderMutex; }
+    static std::mutex& reconfigure (VideoPlayer& p) { return p.reconfigureMutex; }
 };
 
 namespace
@@ -66,9 +68,16 @@ namespace
             return f ? frameIndexOf (*f) : -1;
         }
 
+        /** Waits for the seek or step asked for to land. */
+        void waitForLanding()
+        {
+            ASSERT_TRUE (testing_support::waitUntil ([this] { return ! player.isMoving(); }));
+        }
+
         void showPicture (int n)
         {
             player.setPosition (n * frameSeconds);
+            waitForLanding();
             ASSERT_EQ (shownIndex(), n);
         }
 
@@ -103,16 +112,19 @@ TEST_F (FrameIndexClip, SetPositionLandsOnTheAskedPicture)
     {
         SCOPED_TRACE (n);
         showPicture (n);
-        EXPECT_NEAR (player.getPosition(), n * frameSeconds, 1e-3);
+        if (n != pictures - 1)   // there a file read to its end reads as standing at its trim end
+            EXPECT_NEAR (player.getPosition(), n * frameSeconds, 1e-3);
     }
 
     player.setPosition (5.0);
+    waitForLanding();
     EXPECT_EQ (shownIndex(), pictures - 1) << "past the end shows the last picture";
 
     showPicture (20);
     const auto head = player.getFrameForDisplay();
     player.setPosition (20 * frameSeconds + 0.01);
-    EXPECT_EQ (player.getFrameForDisplay().get(), head.get()) << "within half a picture nothing happens";
+    EXPECT_FALSE (player.isMoving()) << "within half a picture nothing happens";
+    EXPECT_EQ (player.getFrameForDisplay().get(), head.get());
 }
 
 TEST_F (FrameIndexClip, StepBackwardShowsThePictureBefore)
@@ -123,23 +135,77 @@ TEST_F (FrameIndexClip, StepBackwardShowsThePictureBefore)
         SCOPED_TRACE (r.from);
         showPicture (r.from);
         player.stepBackward();
+        waitForLanding();
         EXPECT_EQ (shownIndex(), r.to);
     }
 }
 
-TEST_F (FrameIndexClip, StepForwardWithAnEmptyQueueDecodesOnAWorker)
+TEST_F (FrameIndexClip, SeeksAndStepsReturnWhileTheDecoderIsBusy)
+{
+    showPicture (20);
+    {
+        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        auto asked = std::async (std::launch::async, [&]
+        {
+            player.setPosition (30 * frameSeconds);
+            player.stepBackward();
+            player.stepBackward();
+        });
+        ASSERT_EQ (asked.wait_for (std::chrono::seconds (20)), std::future_status::ready)
+            << "the caller waited for the decoder";
+        EXPECT_NEAR (player.getPosition(), 30 * frameSeconds, 1e-9) << "the position reads as the new one at once";
+        EXPECT_TRUE (player.isMoving());
+    }
+    waitForLanding();
+    EXPECT_EQ (shownIndex(), 28);
+}
+
+TEST_F (FrameIndexClip, MovesAskedMeanwhileAddUpBehindTheNewestSeek)
+{
+    struct Row { int seek, backwards, forwards, shown; };
+    for (const auto& r : { Row { 30, 0, 0, 30 }, Row { 30, 3, 0, 27 }, Row { 30, 2, 1, 29 }, Row { 5, 0, 2, 7 },
+                           Row { 1, 3, 0, 0 }, Row { pictures - 2, 0, 4, pictures - 1 } })
+    {
+        SCOPED_TRACE (r.seek);
+        showPicture (20);
+        {
+            // Nothing is carried out until all of it was asked.
+            const HeldElsewhere busy (VideoPlayerConsumerTurns::reconfigure (player));
+            player.setPosition (10 * frameSeconds);
+            player.stepBackward();
+            player.setPosition (r.seek * frameSeconds);
+            for (int i = 0; i < r.backwards; ++i)
+                player.stepBackward();
+            for (int i = 0; i < r.forwards; ++i)
+                player.stepForward();
+        }
+        waitForLanding();
+        EXPECT_EQ (shownIndex(), r.shown);
+    }
+}
+
+TEST_F (FrameIndexClip, StepForwardShowsEachPictureInTurnAndNothingAfterTheLast)
 {
     showPicture (40);
-    player.stepForward();   // the head is 40; the step pops it
+    // The head is the picture on screen, so the first step pops it and the
+    // next shows 41. Paused, the device still pulls (sound of the pictures
+    // passed is let go) and the message thread's tick wakes the pump.
+    juce::AudioBuffer<float> block (2, 512);
+    const auto deviceAndView = [&]
+    {
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        player.timerCallback();
+        return shownIndex();
+    };
     player.getFrameForDisplay();
-    ASSERT_EQ (player.getQueuedPictureCount(), 0);
-    player.stepForward();   // nothing queued: a worker decodes 41
-    testing_support::waitUntil ([&] { return player.getQueuedPictureCount() != 0; });
-    EXPECT_EQ (shownIndex(), 41);
+    for (int expected = 40; expected < pictures; ++expected)
+    {
+        SCOPED_TRACE (expected);
+        player.stepForward();
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return deviceAndView() == expected; }));
+    }
 
     std::promise<std::pair<bool, bool>> result;
-    showPicture (pictures - 1);
-    player.getFrameForDisplay();
     player.stepForward();
     player.getFrameForDisplay();   // the last picture left the queue
     player.Step ([&] (VideoFrameRef f, std::exception_ptr e) { result.set_value ({ (bool) f, (bool) e }); });
@@ -205,6 +271,7 @@ TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
 {
     ASSERT_TRUE (player.setOutputSize (64, 48, 1.0));
     showPicture (17);
+    const HeldElsewhere noRefill (VideoPlayerConsumerTurns::decoder (player));
     const int queued = player.getQueuedPictureCount();
 
     const auto image = player.getCurrentFrameImageAtNativeSize();
@@ -230,6 +297,7 @@ TEST_F (FrameIndexClip, PicturesDecodedBeforeASeekAreNeverShownAfterIt)
         // The view is inside its call while the seek lands: nobody can empty the queue.
         const HeldElsewhere viewInside (VideoPlayerConsumerTurns::display (player));
         player.setPosition (40 * frameSeconds);
+        waitForLanding();
         ASSERT_GT (player.getQueuedPictureCount(), 10) << "the old pictures are still queued";
     }
     EXPECT_EQ (shownIndex(), 40);
@@ -244,6 +312,7 @@ TEST (VideoPlayerSerials, SoundConvertedBeforeASeekIsNeverPlayedAfterIt)
     {
         const HeldElsewhere soundPathInside (VideoPlayerConsumerTurns::sound (player));
         player.setPosition (1.5);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return ! player.isMoving(); }));
     }
     player.play();
     juce::AudioBuffer<float> block (2, 512);
