@@ -1,9 +1,12 @@
 // The video player beside the ffmpeg tool on the same 1080p H.264 clip:
 // decoding with pictures scaled to a view size and sound resampled to stereo
-// float, seeking, stepping backwards, and the sustained picture rate that fast
-// play needs. Runs alternate, medians are compared. Then the peak memory of
-// playing a 4K clip at its own size, in a process of its own, beside ffmpeg's
-// decoding the same clip.
+// float, and the sustained picture rate that fast play needs. Runs alternate,
+// medians are compared. Then seeking and stepping backwards on that clip and
+// on a 4K HEVC 10-bit clip with a key picture every 2 s, as a camera records
+// it: how long the call holds its caller, how long until the picture lands,
+// and the time from opening to the first picture beside ffmpeg's time to its
+// first decoded picture. Last the peak memory of playing a 4K clip at its own
+// size, in a process of its own, beside ffmpeg's decoding the same clip.
 #include "engine/video/VideoPlayer.h"
 
 #include <juce_events/juce_events.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace
@@ -22,6 +26,7 @@ namespace
     constexpr int viewWidth = 960, viewHeight = 540;
     constexpr double deviceRate = 44100.0;
     constexpr const char* clip4k = "bench_2160p_gop30.mov";
+    constexpr const char* cameraClip = "bench_2160p_hevc10_gop60.mov";
 
     double secondsSince (Clock::time_point start)
     {
@@ -74,6 +79,100 @@ namespace
             return {};
         }
         return clip;
+    }
+
+    juce::File makeCameraClip (const juce::File& folder)
+    {
+        const auto clip = folder.getChildFile (cameraClip);
+        if (clip.existsAsFile())
+            return clip;
+        folder.createDirectory();
+        const auto temp = folder.getChildFile (juce::String ("tmp.") + cameraClip);
+        std::printf ("Generating %s ...\n", clip.getFullPathName().toRawUTF8());
+        const auto run = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                    "-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=8",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8",
+                                    "-ac", "2", "-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le",
+                                    "-x265-params", "keyint=60:min-keyint=60:log-level=error", "-tag:v", "hvc1",
+                                    "-c:a", "aac", "-shortest", temp.getFullPathName() });
+        if (! run.ok || ! temp.moveFileTo (clip))
+        {
+            std::fprintf (stderr, "could not make the camera clip: %s\n", run.output.toRawUTF8());
+            return {};
+        }
+        return clip;
+    }
+
+    /** Waits (polling as the view does) until the player's move has landed
+        and its picture is the one to draw; false after a guard against a hang. */
+    bool waitForLandedPicture (VideoPlayer& player)
+    {
+        const auto guard = Clock::now() + std::chrono::seconds (30);
+        while (Clock::now() < guard)
+        {
+            if (! player.isMoving() && player.getFrameForDisplay())
+                return true;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        return false;
+    }
+
+    /** Seeks and steps back on an open player: the time each call holds the
+        caller and the time until its picture lands (medians, ms). */
+    void reportSeeks (VideoPlayer& player, const juce::File& clip, const char* title, std::initializer_list<double> times)
+    {
+        std::vector<double> seekCall, seekLanded, backCall, backLanded, seekTool;
+        for (const double t : times)
+        {
+            auto start = Clock::now();
+            player.setPosition (t);
+            seekCall.push_back (secondsSince (start));
+            const bool landed = waitForLandedPicture (player);
+            seekLanded.push_back (secondsSince (start));
+
+            start = Clock::now();
+            player.stepBackward();
+            backCall.push_back (secondsSince (start));
+            waitForLandedPicture (player);
+            backLanded.push_back (secondsSince (start));
+
+            const auto tool = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                         "-ss", juce::String (t, 3), "-i", clip.getFullPathName(),
+                                         "-frames:v", "1", "-f", "null", "-" });
+            seekTool.push_back (tool.seconds);
+            if (! landed || ! tool.ok)
+                std::fprintf (stderr, "seek to %.2f did not land\n", t);
+        }
+        const double seekReturn = median (seekCall) * 1000, backReturn = median (backCall) * 1000;
+        std::printf ("%s (median of %zu)\n", title, seekCall.size());
+        std::printf ("  setPosition returns in %.2f ms, its picture lands after %.1f ms\n", seekReturn, median (seekLanded) * 1000);
+        std::printf ("  stepBackward returns in %.2f ms, its picture lands after %.1f ms\n", backReturn, median (backLanded) * 1000);
+        std::printf ("  ffmpeg -ss T -frames:v 1 %.1f ms (a whole process: start-up included)\n", median (seekTool) * 1000);
+        std::printf ("  calls return within 5 ms: %s\n", seekReturn <= 5.0 && backReturn <= 5.0 ? "met" : "NOT met");
+    }
+
+    /** From the call to open until the first picture is there to draw, beside
+        ffmpeg's time to its first decoded picture (medians of alternate runs). */
+    void reportOpening (const juce::File& clip)
+    {
+        std::vector<double> ours, theirs;
+        for (int i = 0; i < 4; ++i)
+        {
+            VideoPlayer player;
+            const auto start = Clock::now();
+            if (! player.open (clip, nullptr))
+                return;
+            player.setOutputSize (viewWidth, viewHeight, 1.0);
+            if (! waitForLandedPicture (player))
+                std::fprintf (stderr, "no first picture\n");
+            ours.push_back (secondsSince (start));
+
+            const auto tool = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                         "-i", clip.getFullPathName(), "-frames:v", "1", "-f", "null", "-" });
+            theirs.push_back (tool.seconds);
+        }
+        std::printf ("  open to the first picture %.0f ms; ffmpeg to its first decoded picture %.0f ms: %s\n",
+                     median (ours) * 1000, median (theirs) * 1000, median (ours) <= median (theirs) ? "met" : "NOT met");
     }
 
     /** Decodes the whole clip through the player; returns seconds and pictures. */
@@ -254,35 +353,27 @@ int main (int argc, char** argv)
                  rate, rate / 30.0, rate >= 120.0 ? "met" : "NOT met");
 
     // Seeking and stepping back, against ffmpeg landing on one picture.
-    VideoPlayer player;
-    if (! player.open (clip, nullptr))
-        return 1;
-    player.setOutputSize (viewWidth, viewHeight, 1.0);
-    player.prepareToPlay (1024, deviceRate);
-
-    std::vector<double> seekOurs, seekTool, backOurs;
-    for (const double t : { 1.5, 4.2, 7.7, 2.9, 8.95, 5.5, 0.7 })
     {
-        auto start = Clock::now();
-        player.setPosition (t);
-        const bool landed = (bool) player.getFrameForDisplay();
-        seekOurs.push_back (secondsSince (start));
-
-        start = Clock::now();
-        player.stepBackward();
-        player.getFrameForDisplay();
-        backOurs.push_back (secondsSince (start));
-
-        const auto tool = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                     "-ss", juce::String (t, 3), "-i", clip.getFullPathName(),
-                                     "-frames:v", "1", "-f", "null", "-" });
-        seekTool.push_back (tool.seconds);
-        if (! landed || ! tool.ok)
-            std::fprintf (stderr, "seek to %.2f did not land\n", t);
+        VideoPlayer player;
+        if (! player.open (clip, nullptr))
+            return 1;
+        player.setOutputSize (viewWidth, viewHeight, 1.0);
+        player.prepareToPlay (1024, deviceRate);
+        reportSeeks (player, clip, "seek 1080p H.264 GOP 30", { 1.5, 4.2, 7.7, 2.9, 8.95, 5.5, 0.7 });
     }
-    std::printf ("seek 1080p GOP 30 (median of %zu)\n", seekOurs.size());
-    std::printf ("  player setPosition %.1f ms, stepBackward %.1f ms\n", median (seekOurs) * 1000, median (backOurs) * 1000);
-    std::printf ("  ffmpeg -ss T -frames:v 1 %.1f ms (a whole process: start-up included)\n", median (seekTool) * 1000);
+
+    const auto camera = makeCameraClip (folder);
+    if (! camera.existsAsFile())
+        return 1;
+    {
+        VideoPlayer player;
+        if (! player.open (camera, nullptr))
+            return 1;
+        player.setOutputSize (viewWidth, viewHeight, 1.0);
+        player.prepareToPlay (1024, deviceRate);
+        reportSeeks (player, camera, "seek 4K HEVC 10-bit GOP 60", { 1.9, 5.1, 3.7, 7.5, 0.9 });
+        reportOpening (camera);
+    }
 
     const auto big = makeClip (folder, clip4k, "3840x2160", "5");
     if (! big.existsAsFile())
