@@ -6,11 +6,11 @@
 #include <mutex>
 #include <thread>
 
-/*  One persistent worker that runs a round of work whenever it is woken, and
-    again at once while the work says it got somewhere. Besides the owner's
-    own wake-ups (play, a seek) every running pump is woken by one tick on the
-    message thread, shared by all pumps and never destroyed while the program
-    runs, so a pump can be stopped and destroyed on any thread.
+/*  One persistent worker that runs a round of work whenever it is woken, at
+    the latest every tick, and again at once while the work says it got
+    somewhere. The tick is the worker's own wait running out, so no other
+    thread keeps a timer for it and a pump can be stopped and destroyed on any
+    thread.
     Who starts and stops it: its owner, from one thread at a time; stop wakes
     the worker and joins it, so it returns as soon as the round in progress
     returns (the owner makes its rounds end when asked to close).
@@ -37,7 +37,7 @@ public:
 
     bool isRunning() const   { return worker.joinable(); }
 
-    /** Milliseconds between the message thread's ticks. */
+    /** Milliseconds between rounds of a pump nobody wakes. */
     static constexpr int tickMs = 15;
 
 private:

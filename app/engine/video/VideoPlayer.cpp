@@ -41,7 +41,7 @@ VideoPlayer::~VideoPlayer()
    #if defined (__SANITIZE_THREAD__)
     // std::mutex never tells ThreadSanitizer that it is gone; a player made
     // later at the same address would otherwise inherit this one's lock order.
-    for (auto* m : { &decoderMutex, &displayMutex, &soundReadMutex, &reconfigureMutex, &workersMutex, &infoMutex })
+    for (auto* m : { &decoderMutex, &displayMutex, &soundReadMutex, &reconfigureMutex, &stepsMutex, &infoMutex })
         __tsan_mutex_destroy (m, 0);
    #endif
 }
@@ -382,7 +382,11 @@ void VideoPlayer::closeMedia()
     interruptRequested = true;   // a read stalled inside FFmpeg gives up
     pump.stop();
     moves.clear();
-    joinThreads();
+    {
+        const std::lock_guard<std::mutex> sl (stepsMutex);
+        requestedSteps.clear();
+        stepsRequested = false;
+    }
     changePending = false;
 
     const std::lock_guard<std::mutex> dl (decoderMutex);
@@ -577,39 +581,4 @@ void VideoPlayer::failFromWorker (const char* where, const std::exception& e)
         if (token->player != nullptr && token->player->openCount.load() == failedOpen)
             token->player->close();
     });
-}
-
-void VideoPlayer::joinThreads()
-{
-    std::list<std::unique_ptr<Worker>> workers;
-    {
-        const std::lock_guard<std::mutex> wl (workersMutex);
-        workers.swap (stepWorkers);
-    }
-    for (auto& w : workers)
-        if (w->thread.joinable())
-            w->thread.join();
-}
-
-void VideoPlayer::reapFinishedWorkers()
-{
-    std::list<std::unique_ptr<Worker>> done;
-    {
-        const std::lock_guard<std::mutex> wl (workersMutex);
-        for (auto it = stepWorkers.begin(); it != stepWorkers.end();)
-        {
-            if ((*it)->finished.load())
-            {
-                done.push_back (std::move (*it));
-                it = stepWorkers.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
-    }
-    for (auto& w : done)
-        if (w->thread.joinable())
-            w->thread.join();
 }

@@ -19,11 +19,11 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 /*  Plays ".mov" clips (picture and sound) and ".m4a" recordings (sound only)
     with FFmpeg: decodes ahead into a picture queue and a sound queue, from
@@ -55,13 +55,15 @@
       go, and the snapshot, the backward step and the resize wait for the
       display turn to read the picture on screen. Held for a block or a few
       pointer moves, never while waiting for anything.
-    - infoMutex, workersMutex: leaves, held for a copy or a list change.
+    - infoMutex, stepsMutex: leaves, held for a copy or a list change.
     A render (offline mode) may wait for its sound turn: nobody listens live.
 
-    Every thread the player starts (the decode pump of the open file, step
-    workers) is owned and joined by close and the destructor; a read that
-    stalls is ended by FFmpeg's interrupt callback, so close returns in
-    bounded time. The player has no timer: it can be destroyed on any thread.
+    The player starts one thread per open file, the decode pump: it tops up
+    the queues and carries out the seeks, frame steps and Step requests, so
+    the message thread never decodes for them. Close and the destructor stop
+    and join it; a read that stalls is ended by FFmpeg's interrupt callback,
+    so close returns in bounded time. The player has no timer: it can be
+    destroyed on any thread.
     Exceptions never leave a public entry: a decoding failure closes the
     player and says so with a change message.
 */
@@ -136,8 +138,10 @@ public:
         resize thread. */
     bool setOutputSize (int width, int height, double scale);
 
-    /** Decodes the next display step on a worker, queues it and calls back
-        (with the last picture, or with the failure). Message thread. */
+    /** Has the decode pump decode the next display step, queue it and call
+        back on its thread (with the last picture, or with the failure).
+        Steps still waiting when the file closes are dropped uncalled, as a
+        step over the limit is. Message thread. */
     void Step (StepCallback callback);
 
     /** Decodes ahead until the fill limit (the fill thread's work); returns
@@ -169,12 +173,6 @@ public:
     static std::pair<int, int> frameRateFromTimeBase (int ticksPerFrame, AVRational timeBase);
 
 private:
-    struct Worker
-    {
-        std::thread thread;
-        std::atomic<bool> finished { false };
-    };
-
     /** Keeps the decoding threads, the display and the sound path out while a
         reconfiguration runs; nests, and ends even when the work throws. */
     class ScopedSuspension
@@ -282,8 +280,8 @@ private:
     // Failures and owned threads.
     void failAndClose (const char* where, const std::exception& e);
     void failFromWorker (const char* where, const std::exception& e);
-    void joinThreads();
-    void reapFinishedWorkers();
+    /** Runs the steps asked for with Step; false when none waited. */
+    bool runRequestedSteps();
 
     // Tests hold a consumer's turn to catch a seek while the consumer is inside.
     friend struct VideoPlayerConsumerTurns;
@@ -356,8 +354,9 @@ private:
     DecodePump pump;
     std::atomic<bool> changePending { false };       // a change message the audio thread could not send
     std::atomic<bool> interruptRequested { false };  // ends FFmpeg's blocking reads at close
-    std::mutex workersMutex;
-    std::list<std::unique_ptr<Worker>> stepWorkers;
+    std::mutex stepsMutex;
+    std::vector<StepCallback> requestedSteps;     // for the pump, in the order asked
+    std::atomic<bool> stepsRequested { false };
     std::shared_ptr<AliveToken> aliveToken;
     std::atomic<uint64_t> openCount { 0 };   // a close posted for one file must not close the next
 

@@ -65,10 +65,11 @@ bool VideoPlayer::pumpRound()
 {
     if (changePending.exchange (false))
         sendChangeMessage();
-    reapFinishedWorkers();
 
     if (moves.isPending())
         return carryOutMoves (true);
+    if (stepsRequested && runRequestedSteps())
+        return true;
 
     if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
         return false;
@@ -76,7 +77,8 @@ bool VideoPlayer::pumpRound()
     try
     {
         const int before = videoQueue.size() + audioQueue.size();
-        return addToQueue() && videoQueue.size() + audioQueue.size() != before;
+        const bool added = addToQueue() && videoQueue.size() + audioQueue.size() != before;
+        return added || stepsRequested;   // a step asked meanwhile goes before the next picture
     }
     catch (const std::exception& e)
     {
@@ -120,7 +122,8 @@ bool VideoPlayer::fillUntilFull()
 bool VideoPlayer::addToQueue()
 {
     const std::lock_guard<std::mutex> dl (decoderMutex);
-    if (isSuspended())
+    // A step asked for while this waited for the decoder goes first.
+    if (isSuspended() || stepsRequested)
         return false;
     return addToQueueLocked();
 }

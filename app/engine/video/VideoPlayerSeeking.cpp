@@ -347,20 +347,27 @@ void VideoPlayer::Step (StepCallback callback)
 {
     if (isQueueFullForStep())
         return;
-
-    reapFinishedWorkers();
-    const std::lock_guard<std::mutex> wl (workersMutex);
-    if (! opened)
-        return;
-
-    auto worker = std::make_unique<Worker>();
-    auto* w = worker.get();
-    w->thread = std::thread ([this, w, cb = std::move (callback)]
     {
-        runStep (cb);
-        w->finished = true;
-    });
-    stepWorkers.push_back (std::move (worker));
+        const std::lock_guard<std::mutex> sl (stepsMutex);
+        if (! opened)
+            return;
+        requestedSteps.push_back (std::move (callback));
+        stepsRequested = true;
+    }
+    pump.wake();
+}
+
+bool VideoPlayer::runRequestedSteps()
+{
+    std::vector<StepCallback> steps;
+    {
+        const std::lock_guard<std::mutex> sl (stepsMutex);
+        steps.swap (requestedSteps);
+        stepsRequested = false;
+    }
+    for (const auto& step : steps)
+        runStep (step);
+    return ! steps.empty();
 }
 
 void VideoPlayer::runStep (const StepCallback& callback)
@@ -370,8 +377,8 @@ void VideoPlayer::runStep (const StepCallback& callback)
     {
         {
             const std::lock_guard<std::mutex> dl (decoderMutex);
-            // Several workers may have been started at once; each stops at
-            // the limit rather than overfilling the queue.
+            // Several steps may have been asked at once; each stops at the
+            // limit rather than overfilling the queue.
             const int n = framesPerStep;
             for (int i = 0; i < std::abs (n) && ! isQueueFullForStep(); ++i)
             {

@@ -16,7 +16,7 @@ namespace
     template <typename Condition>
     bool waitFor (Condition&& condition)
     {
-        // The bound only guards against a hang; the message thread's tick runs meanwhile.
+        // The bound only guards against a hang; the message thread runs meanwhile.
         for (int i = 0; i < 20000 && ! condition(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         return condition();
@@ -33,7 +33,7 @@ TEST (DecodePump, RoundsRunWhenWokenAndWhileTheyGetSomewhere)
         return workLeft.fetch_sub (1) > 0;
     });
 
-    ASSERT_TRUE (waitFor ([&] { return rounds.load() >= 1; })) << "the message thread's tick wakes it";
+    ASSERT_TRUE (waitFor ([&] { return rounds.load() >= 1; })) << "its tick runs a round unwoken";
     const int before = rounds.load();
     workLeft = 5;
     pump.wake();

@@ -65,21 +65,38 @@ namespace
     }
 }
 
-TEST (VideoPlayerFailure, AStepWorkerFailureReachesItsCallbackAndClosesOnTheMessageThread)
+TEST (VideoPlayerFailure, AStepFailureReachesItsCallbackAndClosesOnTheMessageThread)
 {
     VideoPlayer player;
-    auto held = openWithAnEmptyPool (player);
+    ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+    ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
     const auto pool = player.getPicturePool();
-    ASSERT_EQ (player.getQueuedPictureCount(), 1);
+    std::vector<VideoFrameRef> held;
+    int queued = 0;
 
     std::promise<std::pair<bool, std::string>> result;
-    player.Step ([&] (VideoFrameRef f, std::exception_ptr e)
     {
-        std::string text;
-        try { if (e) std::rethrow_exception (e); }
-        catch (const std::exception& x) { text = x.what(); }
-        result.set_value ({ (bool) f, text });
-    });
+        // The pump decodes nothing until the step is asked, which then goes
+        // before its next picture: the step is what meets the empty pool.
+        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        // Stepped down to one queued picture, so the step is within its limit.
+        while (player.getQueuedPictureCount() > 1)
+        {
+            player.stepForward();
+            player.getFrameForDisplay();
+        }
+        queued = player.getQueuedPictureCount();
+        ASSERT_EQ (queued, 1);
+        while (auto f = pool->getFrame())
+            held.push_back (std::move (f));
+        player.Step ([&] (VideoFrameRef f, std::exception_ptr e)
+        {
+            std::string text;
+            try { if (e) std::rethrow_exception (e); }
+            catch (const std::exception& x) { text = x.what(); }
+            result.set_value ({ (bool) f, text });
+        });
+    }
     auto future = result.get_future();
     ASSERT_EQ (future.wait_for (std::chrono::seconds (10)), std::future_status::ready);
     const auto [gotPicture, text] = future.get();
@@ -87,8 +104,8 @@ TEST (VideoPlayerFailure, AStepWorkerFailureReachesItsCallbackAndClosesOnTheMess
     EXPECT_EQ (text, "Player unable to get a new frame from factory");
     EXPECT_FALSE (player.isOpen()) << "the player stops at once";
 
-    // The worker cannot join itself: the close arrives through the message thread.
-    EXPECT_EQ (player.getQueuedPictureCount(), 1);
+    // The pump cannot join itself: the close arrives through the message thread.
+    EXPECT_EQ (player.getQueuedPictureCount(), queued);
     deliverMessages();
     EXPECT_EQ (player.getQueuedPictureCount(), 0) << "closed, queues emptied";
     held.clear();
@@ -110,16 +127,22 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
         deliverMessages();
     ASSERT_EQ (changes.count, 1);
     ASSERT_EQ (player.getQueuedPictureCount(), 9);
-    ASSERT_TRUE (player.getFrameForDisplay());   // one on screen, room for one more
 
     const auto pool = player.getPicturePool();
     std::vector<VideoFrameRef> held;
-    while (auto f = pool->getFrame())
-        held.push_back (std::move (f));
+    {
+        // Nothing is decoded until the pool is empty.
+        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        ASSERT_TRUE (player.getFrameForDisplay());   // one on screen, room for one more
+        while (auto f = pool->getFrame())
+            held.push_back (std::move (f));
+    }
+    juce::AudioBuffer<float> block (2, 512);
     testing_support::waitUntil ([&]
     {
-        if (player.isOpen())
-            player.timerCallback();   // the fill thread's next decode finds the pool empty
+        // The device takes the sound meanwhile, so decoding goes on to the
+        // next picture, which finds the pool empty.
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
         return ! player.isOpen();
     });
     ASSERT_FALSE (player.isOpen());

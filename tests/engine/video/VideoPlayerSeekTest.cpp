@@ -6,51 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <mutex>
-#include <thread>
 
 using namespace video_test;
-
-/** The consumers' turns of a player, which a test holds as a consumer inside its call would. */
-struct VideoPlayerConsumerTurns
-{
-    static std::mutex& display (VideoPlayer& p)   { return p.displayMutex; }
-    static std::mutex& sound (VideoPlayer& p)     { return p.soundReadMutex; }
-    static std::mutex& decoder (VideoPlayer& p)   { return p.decoderMutex; }
-    static std::mutex& reconfigure (VideoPlayer& p) { return p.reconfigureMutex; }
-};
 
 namespace
 {
     constexpr double frameSeconds = 1001.0 / 30000.0;
-
-    /** Holds a lock on a thread of its own until it goes. */
-    class HeldElsewhere
-    {
-    public:
-        explicit HeldElsewhere (std::mutex& m)
-        {
-            auto heldNow = held.get_future();
-            holder = std::thread ([this, &m]
-            {
-                const std::lock_guard<std::mutex> lock (m);
-                held.set_value();
-                released.wait();
-            });
-            heldNow.wait();
-        }
-
-        ~HeldElsewhere()
-        {
-            release.set_value();
-            holder.join();
-        }
-
-    private:
-        std::promise<void> held, release;
-        std::shared_future<void> released { release.get_future().share() };
-        std::thread holder;
-    };
 
     struct FrameIndexClip : ::testing::Test
     {
@@ -189,12 +150,11 @@ TEST_F (FrameIndexClip, StepForwardShowsEachPictureInTurnAndNothingAfterTheLast)
     showPicture (40);
     // The head is the picture on screen, so the first step pops it and the
     // next shows 41. Paused, the device still pulls (sound of the pictures
-    // passed is let go) and the message thread's tick wakes the pump.
+    // passed is let go) and the pump tops the queue up at its tick.
     juce::AudioBuffer<float> block (2, 512);
     const auto deviceAndView = [&]
     {
         player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
-        player.timerCallback();
         return shownIndex();
     };
     player.getFrameForDisplay();

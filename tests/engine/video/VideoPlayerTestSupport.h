@@ -5,7 +5,20 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+/** A player's locks, which a test holds as a consumer inside its call or a
+    busy decoder would. */
+struct VideoPlayerConsumerTurns
+{
+    static std::mutex& display (VideoPlayer& p)       { return p.displayMutex; }
+    static std::mutex& sound (VideoPlayer& p)         { return p.soundReadMutex; }
+    static std::mutex& decoder (VideoPlayer& p)       { return p.decoderMutex; }
+    static std::mutex& reconfigure (VideoPlayer& p)   { return p.reconfigureMutex; }
+};
 
 namespace video_test
 {
@@ -76,4 +89,32 @@ namespace video_test
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
+
+    /** Holds a lock on a thread of its own until it goes. */
+    class HeldElsewhere
+    {
+    public:
+        explicit HeldElsewhere (std::mutex& m)
+        {
+            auto heldNow = held.get_future();
+            holder = std::thread ([this, &m]
+            {
+                const std::lock_guard<std::mutex> lock (m);
+                held.set_value();
+                released.wait();
+            });
+            heldNow.wait();
+        }
+
+        ~HeldElsewhere()
+        {
+            release.set_value();
+            holder.join();
+        }
+
+    private:
+        std::promise<void> held, release;
+        std::shared_future<void> released { release.get_future().share() };
+        std::thread holder;
+    };
 }
