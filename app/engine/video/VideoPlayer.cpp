@@ -260,15 +260,13 @@ void VideoPlayer::openStreams()
     {
         if (audioOnly)
             ffmpeg::throwError (audioStreamIndex);
-        noAudio = true;
-        return;
+        return;   // a clip without sound plays its pictures alone
     }
 
     MediaLimits::requireSound (*formatContext->streams[audioStreamIndex]->codecpar);
     audioDecoder = std::make_unique<StreamDecoder> (*formatContext->streams[audioStreamIndex], 1,
                                                     "Error opening audio stream. Incorrect format.");
     soundTimeBase = formatContext->streams[audioStreamIndex]->time_base;
-    soundDecoderRate = audioDecoder->context().sample_rate;
     makeResampler();
 }
 
@@ -420,9 +418,7 @@ void VideoPlayer::closeMedia()
     position = 0.0;
     trimStart = 0.0;
     audioOnly = false;
-    noAudio = false;
     endOfFile = false;
-    soundDecoderRate = 0;
 }
 
 //==============================================================================

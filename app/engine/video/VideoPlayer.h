@@ -331,7 +331,6 @@ private:
     std::atomic<int> blockSize { 1024 };
     std::atomic<float> gain { 1.0f };
     std::unique_ptr<SoundConverter> resampler;
-    std::atomic<int> soundDecoderRate { 0 };
     std::atomic<uint64_t> latestResizeRequest { 0 };
 
     VideoFrameRef currentFrame;
@@ -346,9 +345,7 @@ private:
     MediaClock audioClock;   // the sound clock, decoder time
     std::atomic<bool> syncStarted { false };
     std::atomic<bool> audioOnly { false };
-    bool noAudio = false;
     std::atomic<bool> offlineRender { false };
-    std::atomic<bool> fillRunning { false };
 
     std::mutex decoderMutex, displayMutex, soundReadMutex, reconfigureMutex;
     DecodePump pump;
