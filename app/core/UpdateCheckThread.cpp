@@ -1,6 +1,7 @@
 #include "core/UpdateCheckThread.h"
 
 #include "platform/MachineRegistry.h"
+#include "platform/NetworkLibrary.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,6 +29,8 @@ UpdateCheckThread::UpdateCheckThread (const juce::String& threadName, juce::Stri
       serverAddress (address.trim().trimCharactersAtEnd ("/")),
       notifier (notifierToUse ? std::move (notifierToUse) : UpdateNotifier (&UpdateCheckThread::showNoticeBox))
 {
+    // The owner builds a check on the message thread, before its thread starts.
+    prepareNetworkLibrary();
 }
 
 UpdateCheckThread::~UpdateCheckThread()
