@@ -5,7 +5,7 @@
 // on a 4K HEVC 10-bit clip with a key picture every 2 s, as a camera records
 // it: how long the call holds its caller, how long until the picture lands,
 // and the time from opening to the first picture beside ffmpeg's time to its
-// first decoded picture. Last the peak memory of playing a 4K clip at its own
+// first decoded picture. Last the peak memory of playing each clip at its own
 // size, in a process of its own, beside ffmpeg's decoding the same clip.
 #include "engine/video/VideoPlayer.h"
 
@@ -278,10 +278,12 @@ namespace
         return 0;
     }
 
-    void reportPeakMemory (const juce::File& clip)
+    /** Plays the clip in a process of its own beside ffmpeg's decoding it to
+        BGRA, and prints both peaks and their ratio against the target. */
+    void reportPeakMemory (const juce::File& clip, const char* name, double targetRatio)
     {
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        const auto ours = runTool ({ self.getFullPathName(), clip.getParentDirectory().getFullPathName(), "--peak-4k" });
+        const auto ours = runTool ({ self.getFullPathName(), clip.getParentDirectory().getFullPathName(), "--peak", clip.getFileName() });
         const auto tool = runTool ({ "ffmpeg", "-nostdin", "-hide_banner", "-benchmark", "-i", clip.getFullPathName(),
                                      "-vf", "format=bgra",
                                      "-af", "aresample=44100,aformat=sample_fmts=fltp:channel_layouts=stereo",
@@ -290,15 +292,18 @@ namespace
         const auto values = juce::StringArray::fromTokens (line, " ", "");
         if (! ours.ok || ! tool.ok || values.size() < 5)
         {
-            std::fprintf (stderr, "4K run failed: %s %s\n", ours.output.toRawUTF8(), tool.output.getLastCharacters (400).toRawUTF8());
+            std::fprintf (stderr, "%s run failed: %s %s\n", name, ours.output.toRawUTF8(), tool.output.getLastCharacters (400).toRawUTF8());
             return;
         }
         const double pictureMiB = (double) values[0].getLargeIntValue() / (1024.0 * 1024.0);
-        std::printf ("play 4K (3840x2160) at its own size to the end (%s pictures shown)\n", values[3].toRawUTF8());
-        std::printf ("  player  pictures at peak %.0f MiB (%s queued at most, pool of %s)   peak RSS %lld MiB (process of its own)\n",
-                     pictureMiB, values[1].toRawUTF8(), values[2].toRawUTF8(), values[4].getLargeIntValue() / 1024);
-        std::printf ("  ffmpeg  decode to BGRA + stereo float   peak RSS %ld MiB\n", toolPeakKb (tool.output) / 1024);
-        std::printf ("  pictures <= 512 MiB: %s\n", pictureMiB <= 512.0 ? "met" : "NOT met");
+        const double ourPeakMiB = (double) values[4].getLargeIntValue() / 1024.0;
+        const double toolPeakMiB = (double) toolPeakKb (tool.output) / 1024.0;
+        const double ratio = ourPeakMiB / toolPeakMiB;
+        std::printf ("play %s at its own size to the end (%s pictures shown)\n", name, values[3].toRawUTF8());
+        std::printf ("  player  peak RSS %.0f MiB (process of its own), pictures at peak %.0f MiB (%s queued at most, pool of %s)\n",
+                     ourPeakMiB, pictureMiB, values[1].toRawUTF8(), values[2].toRawUTF8());
+        std::printf ("  ffmpeg  decode to BGRA + stereo float   peak RSS %.0f MiB\n", toolPeakMiB);
+        std::printf ("  ratio player/ffmpeg %.2f (target <= %.1f): %s\n", ratio, targetRatio, ratio <= targetRatio ? "met" : "NOT met");
     }
 }
 
@@ -307,9 +312,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = argc > 1 ? juce::File (juce::String (argv[1]))
                                  : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvela-bench");
-    // "--peak-4k": the 4K playback alone, so that its peak RSS is its own.
-    if (argc > 2 && juce::String (argv[2]) == "--peak-4k")
-        return playForPeakMemory (folder.getChildFile (clip4k));
+    // "--peak <clip>": one playback alone, so that its peak RSS is its own.
+    if (argc > 3 && juce::String (argv[2]) == "--peak")
+        return playForPeakMemory (folder.getChildFile (juce::String (argv[3])));
 
     const auto clip = makeClip (folder, "bench_1080p_gop30.mov", "1920x1080", "10");
     if (! clip.existsAsFile())
@@ -378,6 +383,8 @@ int main (int argc, char** argv)
     const auto big = makeClip (folder, clip4k, "3840x2160", "5");
     if (! big.existsAsFile())
         return 1;
-    reportPeakMemory (big);
+    reportPeakMemory (clip, "1080p H.264", 1.5);
+    reportPeakMemory (big, "4K H.264", 1.3);
+    reportPeakMemory (camera, "4K HEVC 10-bit", 1.3);
     return 0;
 }

@@ -38,7 +38,11 @@ int VideoPlayer::pictureStepLimit() const
 
 int VideoPlayer::pictureFillLimit() const
 {
-    return juce::jmin (VideoPlayerInternals::pictureFillLimit, pictureCapacity.load() / 2, pictureStepLimit());
+    namespace vpi = VideoPlayerInternals;
+    const auto pictureBytes = FrameFactory::bytesPerPicture (outputWidth.load(), outputHeight.load());
+    const int byBytes = (int) juce::jlimit<int64_t> (vpi::minimumPicturesAhead, vpi::pictureFillLimit,
+                                                     vpi::pictureAheadBytes / pictureBytes);
+    return juce::jmin (byBytes, pictureCapacity.load() / 2, pictureStepLimit());
 }
 
 bool VideoPlayer::isQueueFull() const

@@ -121,12 +121,14 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
     ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
     player.prepareToPlay (512, 48000.0);
     player.play();
-    // Meanwhile the decode pump tops the queue up to its 4K limit (the bound
-    // only guards against a hang: a loaded machine scales 4K pictures slowly).
-    for (int i = 0; i < 1000 && (changes.count == 0 || player.getQueuedPictureCount() < 9); ++i)
+    // Meanwhile the decode pump tops the queue up to its 4K limit, the fewest
+    // pictures ahead it keeps, and one more (the bound only guards against a
+    // hang: a loaded machine scales 4K pictures slowly).
+    const int full = VideoPlayerInternals::minimumPicturesAhead + 1;
+    for (int i = 0; i < 1000 && (changes.count == 0 || player.getQueuedPictureCount() < full); ++i)
         deliverMessages();
     ASSERT_EQ (changes.count, 1);
-    ASSERT_EQ (player.getQueuedPictureCount(), 9);
+    ASSERT_EQ (player.getQueuedPictureCount(), full);
 
     const auto pool = player.getPicturePool();
     std::vector<VideoFrameRef> held;
@@ -147,7 +149,7 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
     });
     ASSERT_FALSE (player.isOpen());
     EXPECT_FALSE (player.isPlaying());
-    EXPECT_EQ (player.getQueuedPictureCount(), 8) << "the worker leaves the close to the message thread";
+    EXPECT_EQ (player.getQueuedPictureCount(), full - 1) << "the worker leaves the close to the message thread";
     deliverMessages();
     EXPECT_EQ (changes.count, 2) << "the stop is announced";
     EXPECT_EQ (player.getQueuedPictureCount(), 0);

@@ -2,6 +2,7 @@
 // test thread pulls sound blocks and asks for pictures, as the device and the
 // view would, and decodes ahead itself instead of the timer's fill thread.
 #include "VideoPlayerTestSupport.h"
+#include "engine/video/VideoPlayerInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,26 @@ TEST (VideoPlayerDisplay, RenderingTheSoundOf4KPicturesStaysWithinThePool)
         viewCopy = h.tick();
     EXPECT_TRUE (player.isOpen());
     EXPECT_LE (pool->getUsedCount(), pool->getCapacity());
+}
+
+TEST (VideoPlayerDisplay, PicturesDecodedAheadStayWithinTheirBytes)
+{
+    // Large pictures are decoded only a few ahead: a deep queue of 4K pictures
+    // would cost hundreds of MiB and play no better.
+    for (auto [width, height] : { std::pair (1920, 1080), std::pair (3840, 2160) })
+    {
+        SCOPED_TRACE (width);
+        VideoPlayer player;
+        ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
+        ASSERT_TRUE (player.setOutputSize (width, height, 1.0));
+        player.fillQueues();
+
+        // The pump and this thread may each add the last picture.
+        const auto ahead = std::max<int64_t> (VideoPlayerInternals::minimumPicturesAhead,
+                                              VideoPlayerInternals::pictureAheadBytes / FrameFactory::bytesPerPicture (width, height));
+        EXPECT_LE (player.getQueuedPictureCount(), ahead + 2);
+        EXPECT_GT (player.getQueuedPictureCount(), VideoPlayerInternals::minimumPicturesAhead);
+    }
 }
 
 TEST (VideoPlayerDisplay, SoundOnlyPositionFollowsTheClockAndStopsAtTheEnd)
