@@ -316,6 +316,14 @@ int main (int argc, char** argv)
     if (argc > 3 && juce::String (argv[2]) == "--peak")
         return playForPeakMemory (folder.getChildFile (juce::String (argv[3])));
 
+    // "--opening": the time from opening the camera clip to its first picture alone.
+    if (argc > 2 && juce::String (argv[2]) == "--opening")
+    {
+        std::printf ("open 4K HEVC 10-bit GOP 60\n");
+        reportOpening (folder.getChildFile (cameraClip));
+        return 0;
+    }
+
     const auto clip = makeClip (folder, "bench_1080p_gop30.mov", "1920x1080", "10");
     if (! clip.existsAsFile())
         return 1;

@@ -342,11 +342,12 @@ void VideoPlayer::initStream()
         {
             decodeNextFrame (false, true);
         }
-        else
+        else if (! decodeNextFrame (false, true))
         {
-            for (int i = 0; i < 6; ++i)
-                if (! decodeNextFrame (false, true))
-                    throw std::runtime_error ("Player failed decoding next frame");
+            // The first picture fixes the start time and the decoder's time
+            // base; more would only delay the first picture shown, since the
+            // stream is read again from its start below.
+            throw std::runtime_error ("Player failed decoding next frame");
         }
     }
     catch (const std::exception& e)
