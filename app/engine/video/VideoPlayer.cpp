@@ -504,6 +504,7 @@ bool VideoPlayer::setAudioOnly (bool shouldBeAudioOnly)
 
 bool VideoPlayer::setOfflineRender (bool shouldRenderOffline)
 {
+    renderingThread = shouldRenderOffline ? std::this_thread::get_id() : std::thread::id();
     return offlineRender.exchange (shouldRenderOffline);
 }
 

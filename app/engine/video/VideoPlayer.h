@@ -57,6 +57,8 @@
       pointer moves, never while waiting for anything.
     - infoMutex, stepsMutex: leaves, held for a copy or a list change.
     A render (offline mode) may wait for its sound turn: nobody listens live.
+    Only the thread that began the render enters its pull; the device's pull
+    never waits, decodes or reads the file.
 
     The player starts one thread per open file, the decode pump: it tops up
     the queues and carries out the seeks, frame steps and Step requests, so
@@ -125,8 +127,11 @@ public:
 
     /** Sound only: no pictures are decoded or shown. Returns the previous value. */
     bool setAudioOnly (bool shouldBeAudioOnly);
-    /** The sound path waits for decoded sound instead of leaving gaps, and
-        decodes itself when the queue is empty. Returns the previous value. */
+    /** Renders the sound on the calling thread: from then on its sound pulls
+        wait for decoded sound instead of leaving gaps, and decode themselves
+        when the queue is empty, while every other thread's pulls (the
+        device's) stay silent and leave the queue alone. Returns the previous
+        value. The rendering worker. */
     bool setOfflineRender (bool shouldRenderOffline);
 
     /** The picture to draw now, or an empty ref. The caller holds its own count
@@ -244,7 +249,17 @@ private:
         posting a message takes a lock and may allocate. */
     void setPlaying (bool shouldPlay, bool onAudioThread = false);
     bool pumpRound();
-    void mixSound (const juce::AudioSourceChannelInfo& info, std::unique_lock<std::mutex>& readLock);
+    /** The device's pull: never waits, never decodes, never reads the file. */
+    void playSoundBlock (const juce::AudioSourceChannelInfo& info);
+    /** The rendering worker's pull: carries out a waiting seek, waits for its
+        sound turn and decodes until the block is full or the file ends. */
+    void renderSoundBlock (const juce::AudioSourceChannelInfo& info);
+    /** Mixes queued sound of the current serial into the block from sample
+        done on; the samples in the block now. Sound turn held. */
+    int mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done);
+    void finishMixing (const juce::AudioSourceChannelInfo& info, int mixed);
+    /** A recording's position is its sound clock; its end stops playback. */
+    void followSoundOnlyClock();
     void discardSound (double spb);
     /** The head frames of the current serial, dropping older ones (consumer turn held). */
     AudioFrame** currentSoundHead();
@@ -346,6 +361,7 @@ private:
     std::atomic<bool> syncStarted { false };
     std::atomic<bool> audioOnly { false };
     std::atomic<bool> offlineRender { false };
+    std::atomic<std::thread::id> renderingThread {};   // the thread whose pulls render
 
     std::mutex decoderMutex, displayMutex, soundReadMutex, reconfigureMutex;
     DecodePump pump;

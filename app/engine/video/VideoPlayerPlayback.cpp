@@ -227,59 +227,82 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (info.buffer == nullptr)
         return;
     info.clearActiveBufferRegion();
-
-    // A seek not yet carried out: live sound waits for it in silence, a
-    // render carries it out first (or waits while the pump does).
-    if (moves.isPending())
-    {
-        if (! offlineRender)
-            return;
-        carryOutMoves (false);
-    }
-    if (isSuspended() || info.buffer->getNumChannels() == 0)
+    if (info.buffer->getNumChannels() == 0)
         return;
 
-    std::unique_lock<std::mutex> readLock (soundReadMutex, std::try_to_lock);
-    if (! readLock.owns_lock())
+    // A render belongs to the thread that began it; any other caller (the
+    // device) hears silence meanwhile and leaves the render's sound alone.
+    if (offlineRender)
     {
-        // A producer is emptying the queue. Live playback cannot wait; a render can.
-        if (! offlineRender)
-            return;
-        readLock.lock();
+        if (std::this_thread::get_id() == renderingThread.load())
+            renderSoundBlock (info);
+        return;
     }
-    if (isSuspended())
+    playSoundBlock (info);
+}
+
+void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
+{
+    // A seek not yet carried out: live sound waits for it in silence. While a
+    // producer empties the queue the block stays silent too: the device
+    // never waits.
+    if (moves.isPending() || isSuspended())
+        return;
+    const std::unique_lock<std::mutex> readLock (soundReadMutex, std::try_to_lock);
+    if (! readLock.owns_lock() || isSuspended())
         return;
 
-    const double spb = soundSecondsPerSample();
     const bool isPlayingNow = playing;
     const bool soundOnly = audioOnly;
 
-    bool mix = false;
-    if (offlineRender)
-        mix = true;
-    else if (isPlayingNow && (syncStarted || soundOnly))
-    {
-        if (framesPerStep == 1)
-            mix = true;
-        else if (soundOnly)
-            return;
-    }
-    else if (! isPlayingNow && soundOnly)
-    {
-        return;
-    }
-
-    if (mix)
-        mixSound (info, readLock);
+    if (isPlayingNow && (syncStarted || soundOnly) && framesPerStep == 1)
+        finishMixing (info, mixQueuedSound (info, 0));
+    else if (soundOnly)
+        return;   // a recording paused or in fast play is silent and keeps its place
     else
-        discardSound (spb);
+        discardSound (soundSecondsPerSample());
 
     if (soundOnly)
+        followSoundOnlyClock();
+}
+
+void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
+{
+    // The render hears what was asked before it: a seek waiting is carried out first.
+    carryOutMoves (false);
+    if (isSuspended())
+        return;
+
+    // Nobody listens live, so the render may wait for its sound turn.
+    std::unique_lock<std::mutex> readLock (soundReadMutex);
+    if (isSuspended())
+        return;
+
+    int done = 0;
+    for (;;)
     {
-        position = audioClock.now() - MediaClock::toSeconds (startTimeOrZero());
-        if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || position >= trimEnd))
-            setPlaying (false, true);
+        done = mixQueuedSound (info, done);
+        if (done == info.numSamples || isFinishedDecoding() || isSuspended())
+            break;
+
+        // Renders do not depend on the pump: decode here when nobody else is,
+        // else give the decoder a moment.
+        readLock.unlock();
+        if (! renderAheadOnThisThread())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        readLock.lock();
     }
+    finishMixing (info, done);
+
+    if (audioOnly)
+        followSoundOnlyClock();
+}
+
+void VideoPlayer::followSoundOnlyClock()
+{
+    position = audioClock.now() - MediaClock::toSeconds (startTimeOrZero());
+    if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || position >= trimEnd))
+        setPlaying (false, true);
 }
 
 namespace
@@ -313,54 +336,45 @@ void VideoPlayer::discardSound (double spb)
     }
 }
 
-void VideoPlayer::mixSound (const juce::AudioSourceChannelInfo& info, std::unique_lock<std::mutex>& readLock)
+int VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done)
 {
     const double spb = soundSecondsPerSample();
     const float g = gain;
     auto& buffer = *info.buffer;
-    int need = info.numSamples;
-    bool first = true;
 
-    while (need > 0)
+    while (done < info.numSamples)
     {
         auto* head = currentSoundHead();
         if (head == nullptr)
-        {
-            if (offlineRender && ! isFinishedDecoding() && ! isSuspended())
-            {
-                // Renders do not depend on the fill thread: decode here when
-                // nobody else is, else give the decoder a moment.
-                readLock.unlock();
-                if (! renderAheadOnThisThread())
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                readLock.lock();
-                continue;
-            }
             break;
-        }
 
         AudioFrame* a = *head;
-        const int k = juce::jmin (a->remaining, need);
-        if (first)
+        const int k = juce::jmin (a->remaining, info.numSamples - done);
+        if (done == 0)
             audioClock.set (a->startSeconds + (a->count - a->remaining) * spb);
 
-        const int offset = info.startSample + (info.numSamples - need);
+        const int offset = info.startSample + done;
         buffer.copyFrom (0, offset, a->readLeft, k, g);
         if (buffer.getNumChannels() > 1)
             buffer.copyFrom (1, offset, a->readRight, k, g);
 
         a->advance (k);
-        need -= k;
-        first = false;
+        done += k;
         if (a->remaining == 0)
         {
             audioQueue.pop (a);
             a->recycle();
         }
     }
+    return done;
+}
 
-    if (first && ! videoQueue.isEmpty())
-        audioClock.advance (info.numSamples, spb);
+void VideoPlayer::finishMixing (const juce::AudioSourceChannelInfo& info, int mixed)
+{
+    // No sound at all (a clip without a sound stream): the pictures keep the
+    // clock, which runs as if the block had played.
+    if (mixed == 0 && ! videoQueue.isEmpty())
+        audioClock.advance (info.numSamples, soundSecondsPerSample());
 }
 
 bool VideoPlayer::renderAheadOnThisThread()

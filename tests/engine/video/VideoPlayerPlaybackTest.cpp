@@ -212,6 +212,46 @@ TEST (VideoPlayerDisplay, OfflineRenderOfAClipsSoundHasItsWholeLength)
         ASSERT_GT (sound.getMagnitude (0, i + 1024, 2048), 0.05f) << "no gap at sample " << i;
 }
 
+TEST (VideoPlayerDisplay, TheDevicePullsSilenceWhileAnotherThreadRenders)
+{
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
+    player.setAudioOnly (true);
+    player.setOfflineRender (true);
+    player.prepareToPlay (4096, 48000.0);
+    player.play();
+
+    // With the decoder busy elsewhere a render's pull waits for sound; the
+    // device's must return at once, silent, and take none of the render's.
+    std::atomic<bool> deviceDone { false };
+    float loudest = 0.0f;
+    std::thread device;
+    {
+        auto decoderBusy = std::make_unique<HeldElsewhere> (VideoPlayerConsumerTurns::decoder (player));
+        device = std::thread ([&]
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            for (int i = 0; i < 50; ++i)
+            {
+                block.clear();
+                player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+                loudest = std::max (loudest, block.getMagnitude (0, 512));
+            }
+            deviceDone = true;
+        });
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return deviceDone.load(); })) << "the device waited for the render's decoding";
+        decoderBusy.reset();
+    }
+    device.join();
+    EXPECT_EQ (loudest, 0.0f);
+
+    // The render still hears its sound from the start, without a gap.
+    const int samples = (int) (player.getLength() * 48000.0) - 4096;
+    const auto sound = pullSound (player, samples);
+    for (int i = 0; i + 4096 <= samples; i += 4096)
+        ASSERT_GT (sound.getMagnitude (0, i + 1024, 2048), 0.05f) << "no gap at sample " << i;
+}
+
 TEST (VideoPlayerDisplay, RenderingTheSoundOf4KPicturesStaysWithinThePool)
 {
     // At 4K the pool lends only 16 pictures. A render with pictures on and
