@@ -38,7 +38,7 @@ void AudioFrame::recycle() noexcept
     readLeft = left;
     readRight = right;
     timestamp = 0;
-    startSeconds = 0;
+    startTime = 0;
     std::fill (storage, storage + (size_t) capacity * 2, 0.0f);
     factory.returnFrame (this);
 }

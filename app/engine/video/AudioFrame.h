@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/video/MediaClock.h"
+
 #include "engine/FreeList.h"
 
 #include <atomic>
@@ -20,7 +22,7 @@ public:
 
     int id = 0;
     int64_t timestamp = 0;    // best-effort timestamp of the decoded frame, stream units
-    double startSeconds = 0;  // decoder time of this block's first sample
+    int64_t startTime = 0;    // media time of this block's first sample, microseconds
     int serial = 0;           // the player's sound serial when it was converted
     int capacity = 0;
     int count = 0;            // samples written
@@ -32,6 +34,12 @@ public:
 
     /** Moves the read positions n samples on; throws when that passes the end. */
     void advance (int n);
+
+    /** Media time of the next sample to be read, at the rate it was converted to. */
+    int64_t nextSampleTime (double sampleRate) const noexcept
+    {
+        return startTime + MediaClock::ofSamples (count - remaining, sampleRate);
+    }
 
     /** Rewinds and clears the frame and gives it back to its pool; a frame
         already back changes nothing. Allocates nothing and takes no lock. */

@@ -9,9 +9,12 @@
 /*  The player's one time type and its clock. Times inside the player are
     integer microseconds; stream ticks and seconds (the player's interface)
     convert here and nowhere else.
-    The sound clock is the time of the sound being played, in seconds of the
-    stream's own time: written by the thread pulling sound (and by seeks,
-    which hold the sound path off), read by the display on its own thread.
+    Media time counts from the clip's first picture (its first sound for a
+    recording): the start offset of the stream's own time is removed once,
+    where a frame is decoded.
+    The sound clock is the media time of the sound being played: written by
+    the thread pulling sound (and by seeks, which hold the sound path off),
+    read by the display on its own thread.
 */
 class MediaClock final
 {
@@ -26,16 +29,25 @@ public:
     static int64_t toTicks (int64_t us, AVRational timeBase)       { return av_rescale_q (us, microseconds, timeBase); }
     /** One picture's time at a frame rate (whole microseconds, rounded down). */
     static int64_t frameDuration (AVRational frameRate)            { return microsecondsPerSecond * frameRate.den / frameRate.num; }
+    /** The time of so many samples at a rate, to the nearest microsecond. */
+    static int64_t ofSamples (int64_t samples, double sampleRate) noexcept
+    {
+        return sampleRate > 0.0 ? std::llround ((double) samples * (double) microsecondsPerSecond / sampleRate) : 0;
+    }
+    /** Whole samples at a rate in a time (rounded down). */
+    static int64_t samplesIn (int64_t us, double sampleRate) noexcept
+    {
+        return (int64_t) std::floor ((double) us * sampleRate / (double) microsecondsPerSecond);
+    }
 
     //==============================================================================
-    /** The sound clock in seconds. Any thread. */
-    double now() const noexcept            { return clock.load(); }
-    void set (double seconds) noexcept     { clock.store (seconds); }
-    void set (int64_t us) noexcept         { clock.store (toSeconds (us)); }
+    /** The sound clock, media time. Any thread. */
+    int64_t now() const noexcept           { return clock.load(); }
+    void set (int64_t us) noexcept         { clock.store (us); }
     /** Moves on by a block played without sound (a clip without a sound
         stream still runs at the device's pace). */
-    void advance (int samples, double secondsPerSample) noexcept   { clock.store (clock.load() + samples * secondsPerSample); }
+    void advance (int samples, double sampleRate) noexcept   { clock.store (clock.load() + ofSamples (samples, sampleRate)); }
 
 private:
-    std::atomic<double> clock { 0.0 };
+    std::atomic<int64_t> clock { 0 };
 };

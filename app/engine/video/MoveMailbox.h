@@ -28,14 +28,14 @@ public:
     struct Move
     {
         bool seek = false;
-        double seconds = 0.0;   // queue time of the seek
+        int64_t time = 0;       // media time of the seek, microseconds
         int steps = 0;          // pictures to step after the seek, negative backwards
     };
 
-    void postSeek (double seconds)
+    void postSeek (int64_t time)
     {
         const std::lock_guard<std::mutex> l (lock);
-        waiting = { true, seconds, 0 };
+        waiting = { true, time, 0 };
         posted.fetch_add (1);
     }
 

@@ -311,8 +311,8 @@ bool VideoPlayer::createScaler()
 void VideoPlayer::initStream()
 {
     debugLog ("initStream: %s\n", path.c_str());
-    position = 0.0;
-    audioClock.set (0.0);
+    position = 0;
+    audioClock.set (0);
 
     int rotation = 0;
     if (videoStreamIndex >= 0)
@@ -364,11 +364,11 @@ void VideoPlayer::initStream()
         streamInfo.frameRateDen = frameRateDen;
     }
 
-    position = 0.0;
+    position = 0;
     flushQueues();
-    seekTo (startTime.load() == AV_NOPTS_VALUE ? 0 : startTime.load());
+    seekTo (0);
     addToQueueLocked();
-    audioClock.set (startTimeOrZero());
+    audioClock.set (0);
 }
 
 void VideoPlayer::closeMedia()
@@ -416,7 +416,7 @@ void VideoPlayer::closeMedia()
     videoStreamIndex = -1;
     audioStreamIndex = -1;
     hasPictures = false;
-    position = 0.0;
+    position = 0;
     trimStart = 0.0;
     audioOnly = false;
     endOfFile = false;
@@ -449,7 +449,6 @@ juce::Image VideoPlayer::getCurrentFrameImage()
                 frame = decodeNextFrame (true, true);
                 if (frame)
                 {
-                    frame->timestamp -= startTimeOrZero();
                     const std::lock_guard<std::mutex> vl (displayMutex);
                     currentFrame = frame;
                 }
@@ -528,7 +527,7 @@ void VideoPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
                 makeResampler();
                 // Queued sound was converted for the old rate: start again from
                 // the picture on screen so the display does not jump ahead.
-                const double t = position.load();
+                const int64_t t = position.load();
                 flushQueues();
                 landOn (t);
             }

@@ -226,6 +226,7 @@ private:
     bool createScaler();
     void makeResampler();
     int64_t toDecoderTime (int64_t timestamp, AVRational timeBase) const;
+    double positionSeconds() const   { return MediaClock::toSeconds (position.load()); }
     int64_t startTimeOrZero() const;
 
     // Queues and playback.
@@ -260,7 +261,7 @@ private:
     void finishMixing (const juce::AudioSourceChannelInfo& info, int mixed);
     /** A recording's position is its sound clock; its end stops playback. */
     void followSoundOnlyClock();
-    void discardSound (double spb);
+    void discardSound();
     /** The head frames of the current serial, dropping older ones (consumer turn held). */
     AudioFrame** currentSoundHead();
     VideoFrameRef* currentPictureHead();
@@ -268,13 +269,14 @@ private:
     bool renderAheadOnThisThread();
 
     // Seeking and stepping (decoder lock held).
-    bool seekTo (int64_t decoderTime);
+    // Times here are media times in microseconds (see MediaClock).
+    bool seekTo (int64_t time);
     VideoFrameRef seekBefore (int64_t target);
     VideoFrameRef seekToLast();
-    VideoFrameRef stepBack (int64_t queueTime);
-    /** Shows the picture at the time; the queue time of the picture pushed,
-        or AV_NOPTS_VALUE when none was. */
-    int64_t landOn (double queueSeconds);
+    VideoFrameRef stepBack (int64_t time);
+    /** Shows the picture at the time; the time of the picture pushed, or
+        AV_NOPTS_VALUE when none was. */
+    int64_t landOn (int64_t time);
     /** Carries out the seek and steps waiting in the mailbox. From the pump it
         never waits for the reconfigure lock (close holds it while joining the
         pump); from any other thread it waits, so what was posted before has
@@ -328,7 +330,8 @@ private:
     std::atomic<int64_t> startTime { AV_NOPTS_VALUE };
     int64_t lastFrameTime = AV_NOPTS_VALUE;
     AVRational streamTimeBase { 1, 1 }, soundTimeBase { 1, 1 };
-    double soundNextSeconds = 0.0;       // decoder time of the next converted sample
+    int64_t soundAnchorTime = 0;         // media time of the sound converted since the last timestamp
+    int64_t soundSamplesSinceAnchor = 0;
     int64_t soundTimestamp = AV_NOPTS_VALUE;
     VideoStreamInfo streamInfo;
     mutable std::mutex infoMutex;        // streamInfo, info and path for other threads
@@ -340,7 +343,7 @@ private:
     std::atomic<bool> released { false };
     std::atomic<bool> closed { false };
     std::atomic<bool> playing { false };
-    std::atomic<double> position { 0.0 };
+    std::atomic<int64_t> position { 0 };   // media time, microseconds
     std::atomic<double> trimStart { 0.0 }, trimEnd { 0.0 };
     std::atomic<double> outputSampleRate { 44100.0 };
     std::atomic<int> blockSize { 1024 };
@@ -357,7 +360,7 @@ private:
 
     std::atomic<bool> opened { false };
     std::atomic<int> framesPerStep { 1 };
-    MediaClock audioClock;   // the sound clock, decoder time
+    MediaClock audioClock;   // the sound clock, media time
     std::atomic<bool> syncStarted { false };
     std::atomic<bool> audioOnly { false };
     std::atomic<bool> offlineRender { false };

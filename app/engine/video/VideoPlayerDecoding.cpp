@@ -146,17 +146,12 @@ VideoFrameRef VideoPlayer::makePicture (bool scale)
         ts = picture->pkt_dts;
     const int64_t t = ts == AV_NOPTS_VALUE ? 0 : toDecoderTime (ts, streamTimeBase);
 
+    // The first picture fixes the start: from here on times are media times.
     if (startTime.load() == AV_NOPTS_VALUE)
-    {
         startTime = t;
-        f->timestamp = t;
-    }
-    else
-    {
-        f->timestamp = t;
-        if (lastFrameTime != AV_NOPTS_VALUE && f->timestamp < lastFrameTime)
-            f->timestamp = lastFrameTime + frameDurationUs;
-    }
+    f->timestamp = t - startTime.load();
+    if (lastFrameTime != AV_NOPTS_VALUE && f->timestamp < lastFrameTime)
+        f->timestamp = lastFrameTime + frameDurationUs;
     lastFrameTime = f->timestamp;
     return f;
 }
@@ -209,7 +204,8 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
             if (audioOnly && startTime.load() == AV_NOPTS_VALUE)
                 startTime = t;
             // The converter's buffer still holds samples from before this frame.
-            soundNextSeconds = MediaClock::toSeconds (t) - (double) (resampler->getBufferedSamples()) / rate;
+            soundAnchorTime = t - startTimeOrZero() - MediaClock::ofSamples (resampler->getBufferedSamples(), rate);
+            soundSamplesSinceAnchor = 0;
         }
         soundTimestamp = best;
     }
@@ -241,9 +237,9 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
 
         a->timestamp = soundTimestamp;
         a->serial = soundSerial.load();
-        a->startSeconds = soundNextSeconds;
+        a->startTime = soundAnchorTime + MediaClock::ofSamples (soundSamplesSinceAnchor, rate);
         a->count = a->remaining = n;
-        soundNextSeconds += n / rate;
+        soundSamplesSinceAnchor += n;
         AudioFrame* item = a;
         if (! audioQueue.push (item))
             a->recycle();

@@ -146,8 +146,6 @@ bool VideoPlayer::addToQueueLocked()
         if (n > 0)
         {
             f = decodeNextFrame (true, true);
-            if (f)
-                f->timestamp -= startTimeOrZero();
         }
         else
         {
@@ -260,7 +258,7 @@ void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
     else if (soundOnly)
         return;   // a recording paused or in fast play is silent and keeps its place
     else
-        discardSound (soundSecondsPerSample());
+        discardSound();
 
     if (soundOnly)
         followSoundOnlyClock();
@@ -300,8 +298,8 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
 
 void VideoPlayer::followSoundOnlyClock()
 {
-    position = audioClock.now() - MediaClock::toSeconds (startTimeOrZero());
-    if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || position >= trimEnd))
+    position = audioClock.now();
+    if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || positionSeconds() >= trimEnd))
         setPlaying (false, true);
 }
 
@@ -321,15 +319,15 @@ VideoFrameRef* VideoPlayer::currentPictureHead()
     return videoQueue.peekCurrent (pictureSerial.load(), releasePicture);
 }
 
-void VideoPlayer::discardSound (double spb)
+void VideoPlayer::discardSound()
 {
-    const double now = position.load() + MediaClock::toSeconds (startTimeOrZero());
-    const double slack = blockSize.load() * spb;
+    const double rate = outputSampleRate.load();
+    const int64_t now = position.load();
+    const int64_t slack = MediaClock::ofSamples (blockSize.load(), rate);
     while (auto* head = currentSoundHead())
     {
         AudioFrame* a = *head;
-        const double t = a->startSeconds + (a->count - a->remaining) * spb;
-        if (now <= t + slack)
+        if (now <= a->nextSampleTime (rate) + slack)
             break;
         audioQueue.pop (a);
         a->recycle();
@@ -338,7 +336,8 @@ void VideoPlayer::discardSound (double spb)
 
 int VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done)
 {
-    const double spb = soundSecondsPerSample();
+    // Queued sound is at the device rate.
+    const double rate = outputSampleRate.load();
     const float g = gain;
     auto& buffer = *info.buffer;
 
@@ -351,7 +350,7 @@ int VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int d
         AudioFrame* a = *head;
         const int k = juce::jmin (a->remaining, info.numSamples - done);
         if (done == 0)
-            audioClock.set (a->startSeconds + (a->count - a->remaining) * spb);
+            audioClock.set (a->nextSampleTime (rate));
 
         const int offset = info.startSample + done;
         buffer.copyFrom (0, offset, a->readLeft, k, g);
@@ -374,7 +373,7 @@ void VideoPlayer::finishMixing (const juce::AudioSourceChannelInfo& info, int mi
     // No sound at all (a clip without a sound stream): the pictures keep the
     // clock, which runs as if the block had played.
     if (mixed == 0 && ! videoQueue.isEmpty())
-        audioClock.advance (info.numSamples, soundSecondsPerSample());
+        audioClock.advance (info.numSamples, outputSampleRate.load());
 }
 
 bool VideoPlayer::renderAheadOnThisThread()
@@ -389,10 +388,7 @@ bool VideoPlayer::renderAheadOnThisThread()
         // A render may have nobody drawing: past the step limit the picture is
         // let go, so the sound can go on without the pool running dry.
         if (f && ! isQueueFullForStep())
-        {
-            f->timestamp -= startTimeOrZero();
             pushPicture (std::move (f));
-        }
         return audioQueue.size() != before || isFinishedDecoding();
     }
     catch (const std::exception& e)
@@ -427,8 +423,8 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
             if (DisplayPicker::followsTheClock (playing, n))
             {
                 syncStarted = true;
-                const auto choice = DisplayPicker::choose (MediaClock::toSeconds (f.timestamp + startTimeOrZero()),
-                                                           audioClock.now(),
+                const auto choice = DisplayPicker::choose (MediaClock::toSeconds (f.timestamp),
+                                                           MediaClock::toSeconds (audioClock.now()),
                                                            0.5 * blockSize.load() * soundSecondsPerSample(),
                                                            MediaClock::toSeconds (frameDurationUs));
                 if (choice == DisplayPicker::Choice::wait)
@@ -437,7 +433,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
                 videoQueue.pop (popped);
                 if (choice == DisplayPicker::Choice::drop)
                 {
-                    position = MediaClock::toSeconds (popped->timestamp);
+                    position = popped->timestamp;
                     continue;
                 }
                 taken = std::move (popped);
@@ -454,7 +450,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
 
         if (! taken)
             break;
-        position = MediaClock::toSeconds (taken->timestamp);
+        position = taken->timestamp;
         currentFrame = std::move (taken);
     }
 
@@ -462,7 +458,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
     {
         if (videoQueue.isEmpty() && isFinishedDecoding())
             setPlaying (false);
-        if (playing && position >= trimEnd)
+        if (playing && positionSeconds() >= trimEnd)
             setPlaying (false);
     }
     return currentFrame;
@@ -487,7 +483,7 @@ void VideoPlayer::setPlaying (bool shouldPlay, bool onAudioThread)
 
 void VideoPlayer::play()
 {
-    if (position < trimEnd)
+    if (positionSeconds() < trimEnd)
     {
         setPlaying (true);
         pump.wake();
@@ -500,7 +496,7 @@ void VideoPlayer::play()
 
 void VideoPlayer::playWithStep (int n)
 {
-    if (position < trimEnd)
+    if (positionSeconds() < trimEnd)
     {
         framesPerStep = n;
         if (! playing)
@@ -528,7 +524,7 @@ double VideoPlayer::getPosition()
 {
     if (! playing && isFinishedDecoding() && videoQueue.size() <= 1 && ! audioOnly && ! moves.isPending())
         return trimEnd;
-    return position;
+    return positionSeconds();
 }
 
 void VideoPlayer::setGain (float newGain)   { gain = newGain; }

@@ -27,17 +27,17 @@ bool VideoPlayer::seekTo (int64_t t)
     if (audioDecoder != nullptr)  audioDecoder->flush();
     if (resampler != nullptr)     resampler->reset();
 
+    // Back from media time to the stream's own time, once, here.
     if (audioOnly || videoDecoder == nullptr)
     {
         if (audioDecoder != nullptr)
             av_seek_frame (formatContext.get(), audioStreamIndex,
-                           MediaClock::toTicks (t, soundTimeBase), AVSEEK_FLAG_BACKWARD);
+                           MediaClock::toTicks (startTimeOrZero() + t, soundTimeBase), AVSEEK_FLAG_BACKWARD);
         return true;
     }
 
-    // Decoder time is the stream's own time, so it converts straight back.
-    t = juce::jmin (t, startTimeOrZero() + durationUs);
-    const int64_t ts = MediaClock::toTicks (t, streamTimeBase);
+    t = juce::jmin (t, durationUs);
+    const int64_t ts = MediaClock::toTicks (startTimeOrZero() + t, streamTimeBase);
     return av_seek_frame (formatContext.get(), videoStreamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
@@ -56,11 +56,10 @@ VideoFrameRef VideoPlayer::decodePictureForSeek()
 
 VideoFrameRef VideoPlayer::seekBefore (int64_t target)
 {
-    const int64_t first = startTimeOrZero();
     for (int attempt = 0; attempt < Seeker::backOffTries; ++attempt)
     {
-        const int64_t s = Seeker::backOffStart (target, attempt, first);
-        const bool last = s == first;
+        const int64_t s = Seeker::backOffStart (target, attempt, 0);
+        const bool last = s == 0;
 
         VideoFrameRef f;
         if (seekTo (s))
@@ -75,7 +74,7 @@ VideoFrameRef VideoPlayer::seekBefore (int64_t target)
 
 VideoFrameRef VideoPlayer::seekToLast()
 {
-    VideoFrameRef f = seekBefore (startTimeOrZero() + durationUs);
+    VideoFrameRef f = seekBefore (durationUs);
     while (f)
     {
         VideoFrameRef next = decodePictureForSeek();
@@ -88,41 +87,32 @@ VideoFrameRef VideoPlayer::seekToLast()
 
 VideoFrameRef VideoPlayer::stepBack (int64_t t)
 {
-    const int64_t first = startTimeOrZero();
     if (t < 0)
-        t = lastFrameTime != AV_NOPTS_VALUE ? lastFrameTime : first;
-    else
-        t += first;
+        t = lastFrameTime != AV_NOPTS_VALUE ? lastFrameTime : 0;
 
     flushQueues();
     VideoFrameRef f = seekBefore (t);
     while (f)
     {
         if (Seeker::isThePictureBefore (f->timestamp, t, frameDurationUs))
-        {
-            f->timestamp -= first;
             return f;
-        }
         flushQueues();
         f = decodePictureForSeek();
     }
     return {};
 }
 
-int64_t VideoPlayer::landOn (double seconds)
+int64_t VideoPlayer::landOn (int64_t target)
 {
-    const int64_t first = startTimeOrZero();
-    const int64_t target = MediaClock::fromSeconds (seconds);
     const bool pictures = ! audioOnly && videoDecoder != nullptr;
-    const double d = MediaClock::toSeconds (frameDurationUs);
 
     // The last-picture branch needs pictures: a short sound file would
     // otherwise always seek to its end and render silence.
-    if (pictures && seconds > getLength() - d)
+    const auto length = std::llround (getLength() * (double) MediaClock::microsecondsPerSecond);
+    if (pictures && target > length - frameDurationUs)
     {
         if (VideoFrameRef f = seekToLast())
         {
-            f->timestamp -= first;
             const int64_t shown = f->timestamp;
             pushPicture (std::move (f));
             return shown;
@@ -130,7 +120,7 @@ int64_t VideoPlayer::landOn (double seconds)
         return AV_NOPTS_VALUE;
     }
 
-    if (! seekTo (first + target))
+    if (! seekTo (target))
         return AV_NOPTS_VALUE;
 
     if (! pictures)
@@ -142,18 +132,17 @@ int64_t VideoPlayer::landOn (double seconds)
         const std::unique_lock<std::mutex> turn (soundReadMutex, std::try_to_lock);
         if (! turn.owns_lock())
             return AV_NOPTS_VALUE;
-        const double wanted = MediaClock::toSeconds (first + target);
-        const double spb = soundSecondsPerSample();
+        const double rate = outputSampleRate.load();
         while (auto* head = currentSoundHead())
         {
             AudioFrame* a = *head;
-            const int skip = (int) std::floor ((wanted - a->startSeconds) / spb);
+            const auto skip = MediaClock::samplesIn (target - a->nextSampleTime (rate), rate);
             if (skip <= 0)
                 break;
             if (skip < a->remaining)
             {
-                a->advance (skip);
-                a->startSeconds += skip * spb;
+                // The frame's start stays: its next sample's time follows the reads.
+                a->advance ((int) skip);
                 break;
             }
             audioQueue.pop (a);
@@ -165,7 +154,6 @@ int64_t VideoPlayer::landOn (double seconds)
     VideoFrameRef landed;
     while (VideoFrameRef f = decodePictureForSeek())
     {
-        f->timestamp -= first;
         const bool reached = Seeker::reaches (f->timestamp, target, frameDurationUs);
         landed = std::move (f);
         if (reached)
@@ -184,16 +172,16 @@ void VideoPlayer::setPosition (double t)
     if (! opened)
         return;
 
-    const double d = MediaClock::toSeconds (frameDurationUs);
-    const double now = position;
-    if (! audioOnly && now > t - d / 2 && now < t + d / 2)
+    const int64_t target = MediaClock::fromSeconds (t);
+    const int64_t now = position;
+    if (! audioOnly && now > target - frameDurationUs / 2 && now < target + frameDurationUs / 2)
         return;
 
     // The decoding thread lands there; until then the position already reads
     // as the new one and the display keeps what it shows.
-    position = t;
+    position = target;
     syncStarted = false;
-    moves.postSeek (t);
+    moves.postSeek (target);
     pump.wake();
 }
 
@@ -248,8 +236,8 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     {
         syncStarted = false;
         flushQueues();
-        audioClock.set (move.seconds + MediaClock::toSeconds (startTimeOrZero()));
-        origin = landOn (move.seconds);
+        audioClock.set (move.time);
+        origin = landOn (move.time);
     }
     if (move.steps == 0 || audioOnly || videoDecoder == nullptr)
         return;
@@ -263,7 +251,7 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
         // Steps forward that waited behind a seek: the picture so many
         // frame durations on, found the way a seek finds one.
         flushQueues();
-        landOn (MediaClock::toSeconds (origin + move.steps * frameDurationUs));
+        landOn (origin + move.steps * frameDurationUs);
         return;
     }
 
@@ -273,7 +261,7 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
         if (! f)
             break;
         origin = f->timestamp;
-        audioClock.set (origin + startTimeOrZero());
+        audioClock.set (origin);
         pushPicture (std::move (f));
     }
 }
@@ -386,8 +374,6 @@ void VideoPlayer::runStep (const StepCallback& callback)
                 if (n >= 1)
                 {
                     f = decodeNextFrame (true, true);
-                    if (f)
-                        f->timestamp -= startTimeOrZero();
                 }
                 else if (! isSuspended())
                 {
@@ -456,7 +442,7 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
 
         // The paused picture stays the same picture at the new size.
         if (hadPicture && opened)
-            landOn (MediaClock::toSeconds (t));
+            landOn (t);
         return true;
     }
     catch (const std::exception& e)

@@ -36,12 +36,17 @@ TEST (MediaClock, ConversionsAtCameraRatesAndOddTimeBases)
 TEST (MediaClock, TheSoundClockIsSetAndAdvancedByBlocks)
 {
     MediaClock clock;
-    clock.set ((int64_t) 2500000);
-    EXPECT_DOUBLE_EQ (clock.now(), 2.5);
-    clock.advance (1024, 1.0 / 44100.0);
-    EXPECT_DOUBLE_EQ (clock.now(), 2.5 + 1024.0 / 44100.0);
-    clock.set (0.25);
-    EXPECT_DOUBLE_EQ (clock.now(), 0.25);
+    clock.set (2500000);
+    EXPECT_EQ (clock.now(), 2500000);
+    clock.advance (1024, 44100.0);
+    EXPECT_EQ (clock.now(), 2500000 + 23220) << "1024 samples at 44.1 kHz, to the nearest microsecond";
+    clock.set (250000);
+    EXPECT_EQ (clock.now(), 250000);
+
+    // Sample counts and times at a device rate, and back.
+    EXPECT_EQ (MediaClock::ofSamples (48000, 48000.0), 1000000);
+    EXPECT_EQ (MediaClock::samplesIn (MediaClock::ofSamples (12345, 44100.0), 44100.0), 12345);
+    EXPECT_EQ (MediaClock::samplesIn (999, 48000.0), 47) << "whole samples, rounded down";
 }
 
 TEST (DisplayPicker, NormalPlayShowsAPictureFromHalfABlockBeforeUntilOnePictureAfter)

@@ -327,6 +327,28 @@ TEST (VideoPlayerDisplay, SoundOnlyPositionFollowsTheClockAndStopsAtTheEnd)
     EXPECT_NEAR (blocks, player.getLength() * 48000.0 / 1024.0, 2.0);
 }
 
+TEST (VideoPlayerDisplay, ASeekInARecordingStartsItsSoundAtTheTimeAsked)
+{
+    // The sound lands on the sample asked for, inside a decoded frame, and the
+    // clock (so the position) counts from there.
+    VideoPlayer player;
+    ASSERT_TRUE (player.open (fixture ("audio_short.m4a"), nullptr));
+    player.setOfflineRender (true);
+    player.prepareToPlay (512, 48000.0);
+    juce::AudioBuffer<float> block (2, 512);
+
+    for (double asked : { 0.1234, 0.4567, 0.789 })
+    {
+        SCOPED_TRACE (asked);
+        player.setPosition (asked);
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return ! player.isMoving(); }));
+        player.play();
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        player.stop();
+        EXPECT_NEAR (player.getPosition(), asked, 1.0 / 48000.0);
+    }
+}
+
 TEST (VideoPlayerDisplay, TheTimerTopsUpTheQueuesOnItsOwnThread)
 {
     VideoPlayer player;
