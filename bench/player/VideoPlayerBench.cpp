@@ -5,8 +5,8 @@
 // on a 4K HEVC 10-bit clip with a key picture every 2 s, as a camera records
 // it: how long the call holds its caller, how long until the picture lands,
 // and the time from opening to the first picture beside ffmpeg's time to its
-// first decoded picture. Last the peak memory of playing each clip at its own
-// size, in a process of its own, beside ffmpeg's decoding the same clip.
+// first decoded picture. First of all the peak memory of playing each clip at
+// its own size, in a process of its own, beside ffmpeg's decoding the same clip.
 #include "engine/video/VideoPlayer.h"
 
 #include <juce_events/juce_events.h>
@@ -325,7 +325,9 @@ int main (int argc, char** argv)
     }
 
     const auto clip = makeClip (folder, "bench_1080p_gop30.mov", "1920x1080", "10");
-    if (! clip.existsAsFile())
+    const auto camera = makeCameraClip (folder);
+    const auto big = makeClip (folder, clip4k, "3840x2160", "5");
+    if (! clip.existsAsFile() || ! camera.existsAsFile() || ! big.existsAsFile())
         return 1;
 
     // "--player-only": the player's decode alone, for a profiler.
@@ -335,6 +337,12 @@ int main (int argc, char** argv)
             std::printf ("player %.3f s\n", decodeThroughPlayer (clip).first);
         return 0;
     }
+
+    // Memory first, while this process is small: a child's peak RSS counts
+    // from its parent's size when it was started.
+    reportPeakMemory (clip, "1080p H.264", 1.5);
+    reportPeakMemory (big, "4K H.264", 1.3);
+    reportPeakMemory (camera, "4K HEVC 10-bit", 1.3);
 
     // Decoding: alternate runs, first ones as warm-up.
     std::vector<double> ours, theirs;
@@ -375,9 +383,6 @@ int main (int argc, char** argv)
         reportSeeks (player, clip, "seek 1080p H.264 GOP 30", { 1.5, 4.2, 7.7, 2.9, 8.95, 5.5, 0.7 });
     }
 
-    const auto camera = makeCameraClip (folder);
-    if (! camera.existsAsFile())
-        return 1;
     {
         VideoPlayer player;
         if (! player.open (camera, nullptr))
@@ -388,11 +393,5 @@ int main (int argc, char** argv)
         reportOpening (camera);
     }
 
-    const auto big = makeClip (folder, clip4k, "3840x2160", "5");
-    if (! big.existsAsFile())
-        return 1;
-    reportPeakMemory (clip, "1080p H.264", 1.5);
-    reportPeakMemory (big, "4K H.264", 1.3);
-    reportPeakMemory (camera, "4K HEVC 10-bit", 1.3);
     return 0;
 }
