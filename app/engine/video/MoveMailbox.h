@@ -27,6 +27,7 @@ class MoveMailbox final
 public:
     struct Move
     {
+        bool resize = false;    // rebuild the pictures at the output size first
         bool seek = false;
         int64_t time = 0;       // media time of the seek, microseconds
         int steps = 0;          // pictures to step after the seek, negative backwards
@@ -35,7 +36,16 @@ public:
     void postSeek (int64_t time)
     {
         const std::lock_guard<std::mutex> l (lock);
-        waiting = { true, time, 0 };
+        waiting.seek = true;
+        waiting.time = time;
+        waiting.steps = 0;
+        posted.fetch_add (1);
+    }
+
+    void postResize()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        waiting.resize = true;
         posted.fetch_add (1);
     }
 

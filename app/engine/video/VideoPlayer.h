@@ -138,9 +138,10 @@ public:
         while it draws. The view's render thread. */
     VideoFrameRef getFrameForDisplay();
 
-    /** Size of the pictures handed out from now on; false when nothing changed
-        or a newer request overtook this one. Message thread or the view's
-        resize thread. */
+    /** Size of the pictures handed out from now on; false when nothing
+        changed. Returns at once: the decode pump makes the pictures anew, and
+        isMoving() holds until the picture shown is there at the new size. Any
+        thread but the player's own. */
     bool setOutputSize (int width, int height, double scale);
 
     /** Has the decode pump decode the next display step, queue it and call
@@ -284,6 +285,9 @@ private:
         tried again. */
     bool carryOutMoves (bool fromPump);
     void runMove (const MoveMailbox::Move& move);
+    /** Makes the pool, the scaler and the picture shown anew at the output
+        size; lands on the picture shown again unless a seek follows. */
+    void rebuildPictures (bool landAgain);
     /** Queue time of the picture a step starts from: the one a move just
         pushed, else the one on screen. */
     int64_t stepOrigin();
@@ -349,7 +353,6 @@ private:
     std::atomic<int> blockSize { 1024 };
     std::atomic<float> gain { 1.0f };
     std::unique_ptr<SoundConverter> resampler;
-    std::atomic<uint64_t> latestResizeRequest { 0 };
 
     VideoFrameRef currentFrame;
     MediaInfo info;

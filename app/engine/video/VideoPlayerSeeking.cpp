@@ -2,7 +2,6 @@
 // VideoPlayer.
 #include "engine/video/VideoPlayer.h"
 
-#include "engine/video/ResizeTurn.h"
 #include "engine/video/Seeker.h"
 #include "engine/video/VideoPlayerInternals.h"
 
@@ -231,6 +230,9 @@ bool VideoPlayer::carryOutMoves (bool fromPump)
 
 void VideoPlayer::runMove (const MoveMailbox::Move& move)
 {
+    if (move.resize)
+        rebuildPictures (! move.seek);
+
     int64_t origin = AV_NOPTS_VALUE;
     if (move.seek)
     {
@@ -398,58 +400,56 @@ void VideoPlayer::runStep (const StepCallback& callback)
 //==============================================================================
 bool VideoPlayer::setOutputSize (int width, int height, double scale)
 {
-    const auto ticket = ++latestResizeRequest;
-    const auto overtaken = [&] { return latestResizeRequest.load() != ticket; };   // by a newer request of this player
-
-    const ResizeTurn turn (overtaken);
-    if (! turn.isHeld() || overtaken())
-        return false;
+    width = juce::jmax (2, width);
+    height = juce::jmax (2, height);
     if (scale == outputScale && width == outputWidth && height == outputHeight)
         return false;
 
-    try
+    const bool newSize = width != outputWidth.load() || height != outputHeight.load();
+    outputScale = scale;
+    outputWidth = width;
+    outputHeight = height;
+
+    // The decode pump rebuilds the pictures at the new size, as it carries out
+    // a seek; until then the display keeps what it has. A new scale alone
+    // changes no picture. Before a file is open there is nothing to rebuild:
+    // opening takes the size asked for.
+    if (newSize && opened)
     {
-        const ReconfigureScope scope (*this);
+        moves.postResize();
+        pump.wake();
+    }
+    return true;
+}
 
-        outputScale = scale;
-        outputWidth = juce::jmax (2, width);
-        outputHeight = juce::jmax (2, height);
-        if (frameFactory == nullptr)
-            return true;
-
-        bool hadPicture = false;
-        int64_t t = 0;
+void VideoPlayer::rebuildPictures (bool landAgain)
+{
+    bool hadPicture = false;
+    int64_t t = 0;
+    {
+        const std::lock_guard<std::mutex> vl (displayMutex);
+        // The picture on screen, or the one the view will show next (right
+        // after opening nothing is on screen yet, but picture 0 waits).
+        if (currentFrame)
         {
-            const std::lock_guard<std::mutex> vl (displayMutex);
-            // The picture on screen, or the one the view will show next (right
-            // after opening nothing is on screen yet, but picture 0 waits).
-            if (currentFrame)
-            {
-                hadPicture = true;
-                t = currentFrame->timestamp;
-                currentFrame.reset();
-            }
-            else if (auto* head = currentPictureHead())
-            {
-                hadPicture = true;
-                t = (*head)->timestamp;
-            }
+            hadPicture = true;
+            t = currentFrame->timestamp;
+            currentFrame.reset();
         }
-        flushQueues();
-        createScaler();
-        frameFactory->resize (outputWidth, outputHeight);
-        pictureCapacity = frameFactory->getCapacity();
+        else if (auto* head = currentPictureHead())
+        {
+            hadPicture = true;
+            t = (*head)->timestamp;
+        }
+    }
+    flushQueues();
+    createScaler();
+    frameFactory->resize (outputWidth, outputHeight);
+    pictureCapacity = frameFactory->getCapacity();
 
-        // The paused picture stays the same picture at the new size.
-        if (hadPicture && opened)
-            landOn (t);
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        failAndClose ("setOutputSize", e);
-        return false;
-    }
+    // The paused picture stays the same picture at the new size.
+    if (hadPicture && landAgain)
+        landOn (t);
 }
 
 

@@ -56,7 +56,7 @@ namespace
     {
         std::vector<VideoFrameRef> held;
         EXPECT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
-        player.setOutputSize (3840, 2160, 1.0);
+        resizeAndWait (player, 3840, 2160);
         const auto pool = player.getPicturePool();
         EXPECT_EQ (pool->getCapacity(), 16);
         while (auto f = pool->getFrame())
@@ -69,7 +69,7 @@ TEST (VideoPlayerFailure, AStepFailureReachesItsCallbackAndClosesOnTheMessageThr
 {
     VideoPlayer player;
     ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
-    ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
+    ASSERT_TRUE (resizeAndWait (player, 3840, 2160));
     const auto pool = player.getPicturePool();
     std::vector<VideoFrameRef> held;
     int queued = 0;
@@ -118,7 +118,7 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
     ChangeCounter changes;
     player.addChangeListener (&changes);
     ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
-    ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
+    ASSERT_TRUE (resizeAndWait (player, 3840, 2160));
     player.prepareToPlay (512, 48000.0);
     player.play();
     // Meanwhile the decode pump tops the queue up to its 4K limit, the fewest

@@ -258,7 +258,7 @@ TEST (VideoPlayerDisplay, RenderingTheSoundOf4KPicturesStaysWithinThePool)
     // nobody drawing must not queue them until the pool runs dry.
     VideoPlayer player;
     ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
-    ASSERT_TRUE (player.setOutputSize (3840, 2160, 1.0));
+    ASSERT_TRUE (resizeAndWait (player, 3840, 2160));
     const auto pool = player.getPicturePool();
     ASSERT_EQ (pool->getCapacity(), 16);
     player.setOfflineRender (true);
@@ -294,7 +294,7 @@ TEST (VideoPlayerDisplay, PicturesDecodedAheadStayWithinTheirBytes)
         SCOPED_TRACE (width);
         VideoPlayer player;
         ASSERT_TRUE (player.open (fixture ("frame_index.mov"), nullptr));
-        ASSERT_TRUE (player.setOutputSize (width, height, 1.0));
+        ASSERT_TRUE (resizeAndWait (player, width, height));
         player.fillQueues();
 
         // The pump and this thread may each add the last picture.

@@ -1,7 +1,6 @@
 // Landing on pictures of the frame-index clip (picture n has brightness
 // 16 + 3n, 29.97 fps, a key picture every 12).
 #include "VideoPlayerTestSupport.h"
-#include "engine/video/ResizeTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -177,20 +176,20 @@ TEST_F (FrameIndexClip, StepForwardShowsEachPictureInTurnAndNothingAfterTheLast)
 TEST_F (FrameIndexClip, ResizeKeepsThePausedPicture)
 {
     showPicture (17);
-    ASSERT_TRUE (player.setOutputSize (80, 60, 1.0));
+    ASSERT_TRUE (resizeAndWait (player, 80, 60));
     auto f = player.getFrameForDisplay();
     ASSERT_TRUE (f);
     EXPECT_EQ (frameIndexOf (*f), 17);
     EXPECT_EQ (f->width, 80);
     EXPECT_EQ (f->height, 60);
-    EXPECT_FALSE (player.setOutputSize (80, 60, 1.0)) << "same size: nothing to do";
+    EXPECT_FALSE (resizeAndWait (player, 80, 60)) << "same size: nothing to do";
     EXPECT_EQ (player.getCurrentFrameImage().getWidth(), 80);
 }
 
 TEST_F (FrameIndexClip, ResizeRightAfterOpeningStillShowsTheFirstPicture)
 {
     // The view sets its size at its first layout, before anything was drawn.
-    ASSERT_TRUE (player.setOutputSize (40, 30, 1.0));
+    ASSERT_TRUE (resizeAndWait (player, 40, 30));
     EXPECT_EQ (shownIndex(), 0);
     player.stepForward();
     player.getFrameForDisplay();
@@ -198,38 +197,30 @@ TEST_F (FrameIndexClip, ResizeRightAfterOpeningStillShowsTheFirstPicture)
     EXPECT_EQ (shownIndex(), 1);
 }
 
-TEST_F (FrameIndexClip, OverlappingResizesLetTheNewestWin)
+TEST_F (FrameIndexClip, ResizesReturnWhileTheDecoderIsBusyAndTheNewestWins)
 {
-    // Hold the process-wide resize turn, queue two requests on the player and
-    // let go: the older one gives up while it waits, only the later is carried
-    // out. (The bounds on the waits only guard against a hang.)
-    auto hold = std::make_unique<ResizeTurn> ([] { return false; });
-    ASSERT_TRUE (hold->isHeld());
-    const auto waitFor = [] (auto&& condition)
+    showPicture (17);
     {
-        for (int i = 0; i < 20000 && ! condition(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        return condition();
-    };
-
-    auto first = std::async (std::launch::async, [&] { return player.setOutputSize (64, 48, 1.0); });
-    ASSERT_TRUE (waitFor ([] { return ResizeTurn::getWaitingCount() == 1; }));
-    auto second = std::async (std::launch::async, [&] { return player.setOutputSize (96, 72, 1.0); });
-
-    const bool olderGaveUp = first.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
-    EXPECT_TRUE (olderGaveUp) << "the older request still waits for its turn";
-    EXPECT_EQ (player.getOutputWidth(), 160) << "nothing resized while the turn was held";
-    hold.reset();
-
-    EXPECT_FALSE (first.get()) << "the older request never wins";
-    EXPECT_TRUE (second.get());
-    EXPECT_EQ (player.getOutputWidth(), 96);
-    EXPECT_EQ (player.getOutputHeight(), 72);
+        // The pump rebuilds the pictures; the caller never waits for it.
+        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        EXPECT_TRUE (player.setOutputSize (64, 48, 1.0));
+        EXPECT_TRUE (player.setOutputSize (96, 72, 1.0));
+        EXPECT_FALSE (player.setOutputSize (96, 72, 1.0)) << "nothing changed";
+        EXPECT_TRUE (player.isMoving());
+        EXPECT_EQ (player.getOutputWidth(), 96);
+    }
+    waitForLanding();
+    const auto frame = player.getFrameForDisplay();
+    ASSERT_TRUE (frame);
+    EXPECT_EQ (frame->width, 96);
+    EXPECT_EQ (frame->height, 72);
+    EXPECT_EQ (frameIndexOf (*frame), 17) << "the same picture at the new size";
+    EXPECT_EQ (player.getPicturePool()->getWidth(), 96);
 }
 
 TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
 {
-    ASSERT_TRUE (player.setOutputSize (64, 48, 1.0));
+    ASSERT_TRUE (resizeAndWait (player, 64, 48));
     showPicture (17);
     const HeldElsewhere noRefill (VideoPlayerConsumerTurns::decoder (player));
     const int queued = player.getQueuedPictureCount();

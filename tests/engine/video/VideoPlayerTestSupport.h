@@ -3,6 +3,8 @@
 #include "engine/video/VideoPlayer.h"
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <future>
@@ -73,6 +75,16 @@ namespace video_test
                 all.copyFrom (c, done, buffer, c, 0, n);
         }
         return all;
+    }
+
+    /** Asks for a picture size and waits until the pictures are made at it;
+        whether the size changed. */
+    inline bool resizeAndWait (VideoPlayer& player, int width, int height)
+    {
+        const bool changed = player.setOutputSize (width, height, 1.0);
+        const bool landed = testing_support::waitUntil ([&] { return ! player.isMoving(); });
+        EXPECT_TRUE (landed) << "the pictures were not made at the new size";
+        return changed && landed;
     }
 
     inline juce::File fixture (const char* name)   { return testing_support::mediaFile (name); }
