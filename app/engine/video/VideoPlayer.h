@@ -133,9 +133,11 @@ public:
         while it draws. The view's render thread. */
     VideoFrameRef getFrameForDisplay();
 
-    /** Size of the pictures handed out from now on; false when nothing changed
-        or a newer request overtook this one. Message thread or the view's
-        resize thread. */
+    /** Size of the pictures handed out from now on, and the display scale it
+        was worked out for; false when nothing changed. A new pixel size
+        rebuilds the scaler and decodes the picture on screen again; a new
+        scale alone is only recorded. Message thread or a worker owning the
+        player. */
     bool setOutputSize (int width, int height, double scale);
 
     /** Has the decode pump decode the next display step, queue it and call
@@ -331,7 +333,6 @@ private:
     std::atomic<int> blockSize { 1024 };
     std::atomic<float> gain { 1.0f };
     std::unique_ptr<SoundConverter> resampler;
-    std::atomic<uint64_t> latestResizeRequest { 0 };
 
     VideoFrameRef currentFrame;
     MediaInfo info;

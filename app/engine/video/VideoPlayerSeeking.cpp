@@ -2,7 +2,6 @@
 // VideoPlayer.
 #include "engine/video/VideoPlayer.h"
 
-#include "engine/video/ResizeTurn.h"
 #include "engine/video/Seeker.h"
 #include "engine/video/VideoPlayerInternals.h"
 
@@ -412,14 +411,14 @@ void VideoPlayer::runStep (const StepCallback& callback)
 //==============================================================================
 bool VideoPlayer::setOutputSize (int width, int height, double scale)
 {
-    const auto ticket = ++latestResizeRequest;
-    const auto overtaken = [&] { return latestResizeRequest.load() != ticket; };   // by a newer request of this player
-
-    const ResizeTurn turn (overtaken);
-    if (! turn.isHeld() || overtaken())
-        return false;
     if (scale == outputScale && width == outputWidth && height == outputHeight)
         return false;
+    if (width == outputWidth && height == outputHeight)
+    {
+        // The pictures stay as they are: nothing to rebuild or decode again.
+        outputScale = scale;
+        return true;
+    }
 
     try
     {

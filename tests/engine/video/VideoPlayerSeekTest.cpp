@@ -1,7 +1,6 @@
 // Landing on pictures of the frame-index clip (picture n has brightness
 // 16 + 3n, 29.97 fps, a key picture every 12).
 #include "VideoPlayerTestSupport.h"
-#include "engine/video/ResizeTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -198,33 +197,19 @@ TEST_F (FrameIndexClip, ResizeRightAfterOpeningStillShowsTheFirstPicture)
     EXPECT_EQ (shownIndex(), 1);
 }
 
-TEST_F (FrameIndexClip, OverlappingResizesLetTheNewestWin)
+TEST_F (FrameIndexClip, ANewScaleAloneKeepsThePictureOnScreen)
 {
-    // Hold the process-wide resize turn, queue two requests on the player and
-    // let go: the older one gives up while it waits, only the later is carried
-    // out. (The bounds on the waits only guard against a hang.)
-    auto hold = std::make_unique<ResizeTurn> ([] { return false; });
-    ASSERT_TRUE (hold->isHeld());
-    const auto waitFor = [] (auto&& condition)
-    {
-        for (int i = 0; i < 20000 && ! condition(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        return condition();
-    };
+    // The view asks for the clip's own size when it fits the screen: only the
+    // scale is new, and the picture on screen is not decoded again for it.
+    showPicture (17);
+    const auto shown = player.getFrameForDisplay();
+    ASSERT_TRUE (shown);
 
-    auto first = std::async (std::launch::async, [&] { return player.setOutputSize (64, 48, 1.0); });
-    ASSERT_TRUE (waitFor ([] { return ResizeTurn::getWaitingCount() == 1; }));
-    auto second = std::async (std::launch::async, [&] { return player.setOutputSize (96, 72, 1.0); });
-
-    const bool olderGaveUp = first.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
-    EXPECT_TRUE (olderGaveUp) << "the older request still waits for its turn";
-    EXPECT_EQ (player.getOutputWidth(), 160) << "nothing resized while the turn was held";
-    hold.reset();
-
-    EXPECT_FALSE (first.get()) << "the older request never wins";
-    EXPECT_TRUE (second.get());
-    EXPECT_EQ (player.getOutputWidth(), 96);
-    EXPECT_EQ (player.getOutputHeight(), 72);
+    EXPECT_TRUE (player.setOutputSize (160, 120, 2.0));
+    EXPECT_EQ (player.getOutputScale(), 2.0);
+    EXPECT_EQ (player.getFrameForDisplay().get(), shown.get()) << "the picture was made again";
+    EXPECT_FALSE (player.setOutputSize (160, 120, 2.0)) << "same size and scale: nothing to do";
+    EXPECT_EQ (shownIndex(), 17);
 }
 
 TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
