@@ -378,16 +378,6 @@ bool MainContentComponent::keyPressed (const KeyPress& key)
     return false;
 }
 
-void MainContentComponent::resizeStart()
-{
-    editor.pauseVideoForResize();
-}
-
-void MainContentComponent::resizeEnd()
-{
-    editor.resumeVideoAfterResize();
-}
-
 //==============================================================================
 ApplicationCommandTarget* MainContentComponent::getNextCommandTarget()
 {
@@ -432,10 +422,8 @@ int MainContentComponent::currentMediaType()
 
 void MainContentComponent::toggleFullscreen()
 {
-    resizeStart();
     auto& desktop = Desktop::getInstance();
     desktop.setKioskModeComponent (desktop.getKioskModeComponent() == nullptr ? getTopLevelComponent() : nullptr);
-    resizeEnd();
 }
 
 void MainContentComponent::showPreferences()

@@ -123,8 +123,6 @@ public:
     void resized() override;
     void moved() override;
     bool keyPressed (const juce::KeyPress&) override;
-    void resizeStart() override;
-    void resizeEnd() override;
 
     //==============================================================================
     // Commands

@@ -138,10 +138,11 @@ public:
         while it draws. The view's render thread. */
     VideoFrameRef getFrameForDisplay();
 
-    /** Size of the pictures handed out from now on; false when nothing
-        changed. Returns at once: the decode pump makes the pictures anew, and
-        isMoving() holds until the picture shown is there at the new size. Any
-        thread but the player's own. */
+    /** Size of the pictures handed out from now on, and the display scale it
+        was worked out for; false when nothing changed. Returns at once: for a
+        new pixel size the decode pump makes the pictures anew, and isMoving()
+        holds until the picture shown is there at that size; a new scale alone
+        is only recorded. Any thread but the player's own. */
     bool setOutputSize (int width, int height, double scale);
 
     /** Has the decode pump decode the next display step, queue it and call

@@ -184,9 +184,6 @@ void MediaEditorComponent::setEditing (bool shouldEdit, bool askToSave)
     editing = shouldEdit;
     updateControlVisibility();
     resized();
-
-    if (auto* video = dynamic_cast<VideoPlayerComponent*> (playerView.get()))
-        video->refresh();
 }
 
 bool MediaEditorComponent::askToSaveChanges()
@@ -236,18 +233,6 @@ void MediaEditorComponent::markDirty()
         return;
     dirty = true;
     cancelButton.setVisible (true);
-}
-
-void MediaEditorComponent::pauseVideoForResize()
-{
-    if (auto* video = dynamic_cast<VideoPlayerComponent*> (playerView.get()))
-        video->pauseForResize();
-}
-
-void MediaEditorComponent::resumeVideoAfterResize()
-{
-    if (auto* video = dynamic_cast<VideoPlayerComponent*> (playerView.get()))
-        video->resumeAfterResize();
 }
 
 void MediaEditorComponent::moved()

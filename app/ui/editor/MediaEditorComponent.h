@@ -46,9 +46,6 @@ public:
     void markDirty();
     bool isDirty() const     { return dirty; }
 
-    void pauseVideoForResize();
-    void resumeVideoAfterResize();
-
     void paint (juce::Graphics&) override;
     void resized() override;
     void moved() override;

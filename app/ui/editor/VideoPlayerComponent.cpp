@@ -10,9 +10,6 @@ using namespace juce::gl;
 
 namespace
 {
-    // How long a window-manager resize must rest before the view takes its size.
-    constexpr int resizeRestMs = 250;
-
     const char* const vertexShader = R"(
         attribute vec2 position;
         attribute vec2 textureCoordIn;
@@ -34,12 +31,20 @@ namespace
         }
     )";
 
-    double displayScaleAt (Point<int> screenPoint)
+    /** The screen showing a point: its size in logical pixels and its scale. */
+    struct Screen { int width = 0, height = 0; double scale = 1.0; };
+
+    Screen screenAt (Point<int> screenPoint)
     {
+        Screen screen;
         if (auto* display = Desktop::getInstance().getDisplays().getDisplayForPoint (screenPoint))
+        {
+            screen.width = display->totalArea.getWidth();
+            screen.height = display->totalArea.getHeight();
             if (display->scale > 0.0)
-                return display->scale;
-        return 1.0;
+                screen.scale = display->scale;
+        }
+        return screen;
     }
 }
 
@@ -56,8 +61,6 @@ VideoPlayerComponent::VideoPlayerComponent()
 
 VideoPlayerComponent::~VideoPlayerComponent()
 {
-    resizeDebounce.stopTimer();
-    joinResizeWorker();
     stopTimer();
     repaintInterval = 0;
     openGLContext.detach();
@@ -66,31 +69,37 @@ VideoPlayerComponent::~VideoPlayerComponent()
 void VideoPlayerComponent::setPlayer (VideoPlayer* newPlayer)
 {
     player = newPlayer;
+    askedSize = {};
+    uploadNeeded = true;
+    updateOutputSize();
+    startRepaintTimer();
 }
 
 //==============================================================================
-VideoPlayerComponent::OutputSize VideoPlayerComponent::fitOutputSize (int vw, int vh, double scale,
-                                                                       int videoWidth, int videoHeight)
+VideoPlayerComponent::OutputSize VideoPlayerComponent::fitOutputSize (int videoWidth, int videoHeight,
+                                                                       int screenWidth, int screenHeight, double scale)
 {
     if (! (scale > 0.0) || ! std::isfinite (scale))
         scale = 1.0;
-    if (vw <= 0 || vh <= 0)
+    if (videoWidth <= 0 || videoHeight <= 0)
         return { 0, 0, scale };
 
-    double w = vw * scale, h = vh * scale;
-
-    if (videoWidth > 0 && videoHeight > 0)
+    // Pictures larger than the screen cost decoding and memory that no view
+    // size can show; smaller ones are scaled up by the shader instead.
+    double w = videoWidth, h = videoHeight;
+    const double boundW = screenWidth * scale, boundH = screenHeight * scale;
+    if (boundW > 0.0 && boundH > 0.0 && (w > boundW || h > boundH))
     {
-        const double aspect = (double) videoWidth / (double) videoHeight;
-        if ((double) vw / (double) vh > aspect)
-            w = aspect * h;     // the video is narrower than the view
-        else
-            h = w / aspect;
+        const double reduction = std::min (boundW / w, boundH / h);
+        w *= reduction;
+        h *= reduction;
     }
 
-    h -= std::fmod (h, 2.0);
+    w = std::floor (w);
+    h = std::floor (h);
     w -= std::fmod (w, 2.0);
-    return { (int) w, (int) h, scale };
+    h -= std::fmod (h, 2.0);
+    return { (int) std::max (2.0, w), (int) std::max (2.0, h), scale };
 }
 
 int VideoPlayerComponent::repaintIntervalMs (int64 frameDurationUs)
@@ -103,18 +112,19 @@ int VideoPlayerComponent::repaintIntervalMs (int64 frameDurationUs)
 
 Rectangle<float> VideoPlayerComponent::pictureArea (int viewportWidth, int viewportHeight, int pictureWidth, int pictureHeight)
 {
-    // Whole pixels, so the picture is drawn 1:1 without resampling.
-    return { std::floor ((float) (viewportWidth - pictureWidth) * 0.5f),
-             std::floor ((float) (viewportHeight - pictureHeight) * 0.5f),
-             (float) pictureWidth, (float) pictureHeight };
+    if (viewportWidth <= 0 || viewportHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+        return { (float) jmax (0, viewportWidth / 2), (float) jmax (0, viewportHeight / 2), 0.0f, 0.0f };
+
+    const double reduction = std::min ((double) viewportWidth / pictureWidth, (double) viewportHeight / pictureHeight);
+    // Whole pixels, so the bars have sharp edges; the side that fits fills the viewport.
+    const float w = (float) jmin (viewportWidth, (int) std::lround (pictureWidth * reduction));
+    const float h = (float) jmin (viewportHeight, (int) std::lround (pictureHeight * reduction));
+    return { std::floor (((float) viewportWidth - w) * 0.5f), std::floor (((float) viewportHeight - h) * 0.5f), w, h };
 }
 
 //==============================================================================
 VideoPlayerComponent::OutputSize VideoPlayerComponent::computeOutputSize() const
 {
-    const auto centre = getScreenPosition() + Point<int> (getWidth() / 2, getHeight() / 2);
-    const double scale = displayScaleAt (centre);
-
     int videoWidth = 0, videoHeight = 0;
     if (auto* p = player.load(); p != nullptr && p->isOpen())
     {
@@ -122,7 +132,8 @@ VideoPlayerComponent::OutputSize VideoPlayerComponent::computeOutputSize() const
         videoWidth = info.width;
         videoHeight = info.height;
     }
-    return fitOutputSize (getWidth(), getHeight(), scale, videoWidth, videoHeight);
+    const auto screen = screenAt (getScreenPosition() + Point<int> (getWidth() / 2, getHeight() / 2));
+    return fitOutputSize (videoWidth, videoHeight, screen.width, screen.height, screen.scale);
 }
 
 bool VideoPlayerComponent::applyOutputSize (VideoPlayer& p, OutputSize size)
@@ -151,97 +162,48 @@ bool VideoPlayerComponent::updateOutputSize()
     auto* p = player.load();
     if (p == nullptr)
         return false;
-    return applyOutputSize (*p, computeOutputSize());
-}
 
-void VideoPlayerComponent::stopPlayerAndRepaints()
-{
-    if (auto* p = player.load(); p != nullptr && p->isPlaying())
-        p->stop();
-    stopTimer();
-    repaintInterval = 0;
+    // Asked once per clip and screen: the player rebuilds its scaler and
+    // decodes the picture on screen again for each new size.
+    const auto size = computeOutputSize();
+    if (size == askedSize)
+        return false;
+    askedSize = size;
+    return applyOutputSize (*p, size);
 }
 
 void VideoPlayerComponent::startRepaintTimer()
 {
     auto* p = player.load();
-    const int interval = repaintIntervalMs (p != nullptr ? p->getStreamInfo().frameDurationUs : 0);
+    if (p == nullptr)
+    {
+        stopTimer();
+        repaintInterval = 0;
+        return;
+    }
+    const int interval = repaintIntervalMs (p->getStreamInfo().frameDurationUs);
     repaintInterval = interval;
     startTimer (interval);
-}
-
-void VideoPlayerComponent::reconfigure()
-{
-    stopPlayerAndRepaints();
-    updateOutputSize();
-    sizeChanged = true;
-    startRepaintTimer();
-}
-
-void VideoPlayerComponent::refresh()
-{
-    reconfigure();
-}
-
-void VideoPlayerComponent::pauseForResize()
-{
-    pausedForResize = true;
-    stopPlayerAndRepaints();
-}
-
-void VideoPlayerComponent::resumeAfterResize()
-{
-    pausedForResize = false;
-    resizeDebounce.stopTimer();
-
-    // The size is worked out here, where the view's geometry may be read; the
-    // player may take a while to take it, so that runs on the worker.
-    const auto size = computeOutputSize();
-    joinResizeWorker();
-    resizeWorker = std::thread ([this, size]
-    {
-        if (auto* p = player.load())
-            applyOutputSize (*p, size);
-        sizeChanged = true;
-        startRepaintTimer();
-    });
-}
-
-void VideoPlayerComponent::joinResizeWorker()
-{
-    if (resizeWorker.joinable())
-        resizeWorker.join();
 }
 
 void VideoPlayerComponent::resized()
 {
     viewWidth = getWidth();
     viewHeight = getHeight();
-
-    if (lastFrameTime.load() == -1)
-    {
-        updateOutputSize();
-        sizeChanged = true;
-        startRepaintTimer();
-        return;
-    }
-
-    // Window managers resize without telling the window when they begin and
-    // end: pause at the first size change and resume once the size rests.
-    if (! pausedForResize)
-        pauseForResize();
-    resizeDebounce.startTimer (resizeRestMs);
+    // A resize only moves where the picture is drawn; the player goes on.
+    updateOutputSize();
+    openGLContext.triggerRepaint();
 }
 
 void VideoPlayerComponent::moved()
 {
-    auto* p = player.load();
-    if (p == nullptr)
-        return;
+    updateOutputSize();
+}
 
-    const auto centre = getScreenPosition() + Point<int> (getWidth() / 2, getHeight() / 2);
-    if (displayScaleAt (centre) != p->getOutputScale())
-        reconfigure();
+void VideoPlayerComponent::parentHierarchyChanged()
+{
+    // Now on a screen, maybe another than the one first assumed.
+    updateOutputSize();
 }
 
 void VideoPlayerComponent::timerCallback()
@@ -258,11 +220,9 @@ void VideoPlayerComponent::renderOpenGL()
     ++renders;
     auto* p = player.load();
 
-    double scale = p != nullptr ? p->getOutputScale() : 0.0;
-    if (! (scale > 0.0))
-        scale = openGLContext.getRenderingScale();
-    const int w = (int) (viewWidth.load() * scale);
-    const int h = (int) (viewHeight.load() * scale);
+    const double scale = openGLContext.getRenderingScale();
+    const int w = roundToInt (viewWidth.load() * scale);
+    const int h = roundToInt (viewHeight.load() * scale);
 
     if (w > 0 && h > 0)
         glViewport (0, 0, w, h);
@@ -273,10 +233,12 @@ void VideoPlayerComponent::renderOpenGL()
 
     const VideoFrameRef frame = p->getFrameForDisplay();
     if (frame && frame->data != nullptr && frame->width > 0 && frame->height > 0
-        && (frame->timestamp != lastFrameTime.load() || sizeChanged.load()))
+        && (uploadNeeded.exchange (false) || frame->timestamp != lastFrameTime.load()
+            || frame->width != uploadedWidth.load() || frame->height != uploadedHeight.load()))
     {
         lastFrameTime = frame->timestamp;
-        uploadPicture (*frame);
+        if (! uploadPicture (*frame))
+            uploadNeeded = true;
     }
 
     drawPicture (w, h);
@@ -286,13 +248,19 @@ bool VideoPlayerComponent::uploadPicture (const VideoFrame& frame)
 {
     // The texture takes the picture's own size: pictures made before a size
     // change may still arrive, and must neither be cut nor overrun it.
-    const bool recreate = sizeChanged.exchange (false) || ! frameBuffer.isValid()
+    const bool recreate = ! frameBuffer.isValid()
                           || frameBuffer.getWidth() != frame.width || frameBuffer.getHeight() != frame.height;
     if (recreate && ! frameBuffer.initialise (openGLContext, frame.width, frame.height))
         return false;
 
     const int rowPixels = frame.stride >= frame.width * 4 ? frame.stride / 4 : frame.width;
     glBindTexture (GL_TEXTURE_2D, frameBuffer.getTextureID());
+    // The shader scales the picture to the view: smooth, and the edge pixels
+    // never wrap around to the opposite side.
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei (GL_UNPACK_ROW_LENGTH, rowPixels);
     // Uploaded byte for byte, without a conversion the driver may do by hand:
@@ -384,5 +352,5 @@ void VideoPlayerComponent::openGLContextClosing()
 {
     releaseGLObjects();
     lastFrameTime = -1;
-    sizeChanged = true;
+    uploadNeeded = true;
 }

@@ -218,6 +218,21 @@ TEST_F (FrameIndexClip, ResizesReturnWhileTheDecoderIsBusyAndTheNewestWins)
     EXPECT_EQ (player.getPicturePool()->getWidth(), 96);
 }
 
+TEST_F (FrameIndexClip, ANewScaleAloneKeepsThePictureOnScreen)
+{
+    // The view asks for the clip's own size when it fits the screen: only the
+    // scale is new, and the picture on screen is not decoded again for it.
+    showPicture (17);
+    const auto shown = player.getFrameForDisplay();
+    ASSERT_TRUE (shown);
+
+    EXPECT_TRUE (player.setOutputSize (160, 120, 2.0));
+    EXPECT_EQ (player.getOutputScale(), 2.0);
+    EXPECT_EQ (player.getFrameForDisplay().get(), shown.get()) << "the picture was made again";
+    EXPECT_FALSE (player.setOutputSize (160, 120, 2.0)) << "same size and scale: nothing to do";
+    EXPECT_EQ (shownIndex(), 17);
+}
+
 TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
 {
     ASSERT_TRUE (resizeAndWait (player, 64, 48));

@@ -48,6 +48,47 @@ namespace
             sound.reset();
         }
 
+        /** Checks the screen shows the quadrant clip right way up where it
+            belongs in the view, with black bars on the sides that have room
+            (a picture drawn stretched over the bars, upside down or mirrored
+            fails). */
+        void expectQuadrantsLetterboxed (const juce::String& shotName)
+        {
+            auto* view = window.view();
+            ASSERT_NE (view, nullptr);
+            const auto drawn = letterboxed (view->getBounds(), 320, 180);
+            const auto shot = screenshot (shotName);
+            ASSERT_TRUE (shot.isValid()) << "the screenshot failed";
+            const auto at = [&] (int x, int y) { const auto p = window.onScreen ({ x, y }); return shot.getPixelAt (p.x, p.y); };
+            SCOPED_TRACE (shotName + " " + view->getBounds().toString() + ", picture at " + drawn.toString());
+
+            const int left = drawn.getX() + drawn.getWidth() / 4, right = drawn.getX() + drawn.getWidth() * 3 / 4;
+            const int top = drawn.getY() + drawn.getHeight() / 4, bottom = drawn.getY() + drawn.getHeight() * 3 / 4;
+            struct Spot { int x, y; Colour colour; };
+            for (const auto& spot : { Spot { left, top, red }, Spot { right, top, green },
+                                      Spot { left, bottom, blue }, Spot { right, bottom, white } })
+                EXPECT_TRUE (near (at (spot.x, spot.y), spot.colour)) << spot.x << "," << spot.y << ": "
+                                                                      << at (spot.x, spot.y).toDisplayString (false);
+
+            // Black just outside each edge that has a bar, the picture just inside it.
+            const auto viewBounds = view->getBounds();
+            const int middleX = drawn.getCentreX(), middleY = drawn.getCentreY();
+            if (drawn.getX() - viewBounds.getX() > 8)
+            {
+                EXPECT_TRUE (near (at (drawn.getX() - 3, middleY), black, 8)) << "left bar";
+                EXPECT_TRUE (near (at (drawn.getRight() + 2, middleY), black, 8)) << "right bar";
+                EXPECT_FALSE (near (at (drawn.getX() + 3, top), black, 8)) << "left edge";
+                EXPECT_FALSE (near (at (drawn.getRight() - 4, bottom), black, 8)) << "right edge";
+            }
+            if (drawn.getY() - viewBounds.getY() > 8)
+            {
+                EXPECT_TRUE (near (at (middleX, drawn.getY() - 3), black, 8)) << "top bar";
+                EXPECT_TRUE (near (at (middleX, drawn.getBottom() + 2), black, 8)) << "bottom bar";
+                EXPECT_FALSE (near (at (left, drawn.getY() + 3), black, 8)) << "top edge";
+                EXPECT_FALSE (near (at (right, drawn.getBottom() - 4), black, 8)) << "bottom edge";
+            }
+        }
+
         const testing_support::TempFolder& folder = *clips;
         ScreenTurn screenTurn;   // first: held until the window is gone
         VideoPlayer player;
@@ -67,33 +108,9 @@ TEST_F (EditorOnScreen, pictureIsDrawnRightWayUpWithItsLetterboxInEachLayout)
             window.editor.setEditing (true, false);
         if (layout == mixTab)
             window.editor.getMixTabButton().triggerClick();
-        ASSERT_TRUE (window.waitForPictureFittingTheView (320, 180)) << layout;
-
-        auto* view = window.view();
-        ASSERT_NE (view, nullptr);
-        const auto viewBounds = view->getBounds();
-        const auto size = VideoPlayerComponent::fitOutputSize (viewBounds.getWidth(), viewBounds.getHeight(), 1.0, 320, 180);
-        const auto drawn = VideoPlayerComponent::pictureArea (viewBounds.getWidth(), viewBounds.getHeight(), size.width, size.height)
-                               .toNearestInt() + viewBounds.getPosition();
-        ASSERT_GT (drawn.getX(), 20) << "a 16:9 clip in these layouts has bars at the sides";
-
-        const auto shot = screenshot ("quadrants-" + juce::String ((int) layout));
-        ASSERT_TRUE (shot.isValid()) << "the screenshot failed";
-        const auto at = [&] (int x, int y) { const auto p = window.onScreen ({ x, y }); return shot.getPixelAt (p.x, p.y); };
-
-        const int left = drawn.getX() + drawn.getWidth() / 4, right = drawn.getX() + drawn.getWidth() * 3 / 4;
-        const int top = drawn.getY() + drawn.getHeight() / 4, bottom = drawn.getY() + drawn.getHeight() * 3 / 4;
-        EXPECT_TRUE (near (at (left, top), red)) << layout << ": " << at (left, top).toDisplayString (false);
-        EXPECT_TRUE (near (at (right, top), green)) << layout << ": " << at (right, top).toDisplayString (false);
-        EXPECT_TRUE (near (at (left, bottom), blue)) << layout << ": " << at (left, bottom).toDisplayString (false);
-        EXPECT_TRUE (near (at (right, bottom), white)) << layout << ": " << at (right, bottom).toDisplayString (false);
-
-        // Black bars beside the picture, the picture up to their edge.
-        const int middle = drawn.getCentreY();
-        EXPECT_TRUE (near (at (drawn.getX() - 3, middle), black, 8)) << layout;
-        EXPECT_TRUE (near (at (drawn.getRight() + 2, middle), black, 8)) << layout;
-        EXPECT_FALSE (near (at (drawn.getX() + 3, top), black, 8)) << layout;
-        EXPECT_FALSE (near (at (drawn.getRight() - 4, bottom), black, 8)) << layout;
+        ASSERT_TRUE (window.waitForPictureDrawnAtThisSize (320, 180)) << layout;
+        ASSERT_GT (letterboxed (window.view()->getBounds(), 320, 180).getX(), 20) << "a 16:9 clip in these layouts has bars at the sides";
+        expectQuadrantsLetterboxed ("quadrants-" + juce::String ((int) layout));
     }
 }
 
@@ -159,24 +176,39 @@ TEST_F (EditorOnScreen, samePictureTwiceIsUploadedOnce)
     EXPECT_EQ (view->getUploadCount(), uploads);
 }
 
-TEST_F (EditorOnScreen, windowResizesPauseAndResumeAfterTheSizeRests)
+TEST_F (EditorOnScreen, windowResizesNeitherStopPlaybackNorChangeThePictureSize)
 {
-    show (quadrantClip (folder.get()));
+    // Long enough to play through every size below.
+    show (quadrantClip (folder.get(), 30));
     auto* view = window.view();
+    ASSERT_EQ (player.getOutputWidth(), 320) << "pictures of the clip's own size";
+    ASSERT_EQ (player.getOutputHeight(), 180);
     player.play();
-    ASSERT_EQ (view->getRepaintInterval(), 30);   // pictures of 33.3 ms
+    ASSERT_TRUE (player.isPlaying());
 
-    window.setSize (900, 520);
-    EXPECT_FALSE (view->isRepainting());
-    EXPECT_FALSE (player.isPlaying());
-    window.setSize (860, 500);
-    EXPECT_TRUE (view->isResizePending());
+    // Wide and tall windows, growing and shrinking, with bars on either axis;
+    // all inside the test screen (1600x1000), where the window manager leaves
+    // the window where it is.
+    const juce::Point<int> sizes[] = { { 1400, 420 }, { 520, 900 }, { 900, 520 }, { 1500, 460 }, { 400, 700 },
+                                       { 1040, 559 }, { 640, 900 }, { 1200, 700 }, { 700, 400 }, { 1480, 880 },
+                                       { 460, 620 }, { 1100, 380 } };
+    int index = 0;
+    for (const auto size : sizes)
+    {
+        const double positionBefore = player.getPosition();
+        window.setSize (size.x, size.y);
+        EXPECT_TRUE (player.isPlaying()) << "stopped by the resize to " << size.toString();
+        EXPECT_TRUE (view->isRepainting());
 
-    ASSERT_TRUE (waitFor ([&] { return view->isRepainting(); })) << "repaints did not come back";
-    const auto expected = VideoPlayerComponent::fitOutputSize (view->getWidth(), view->getHeight(), 1.0, 320, 180);
-    ASSERT_TRUE (waitFor ([&] { return player.getOutputWidth() == expected.width; }));
-    EXPECT_EQ (player.getOutputHeight(), expected.height);
-    EXPECT_TRUE (window.waitForNewPicture());
+        ASSERT_TRUE (window.waitForPictureDrawnAtThisSize (320, 180)) << size.toString();
+        ASSERT_TRUE (waitFor ([&] { return player.getPosition() > positionBefore; })) << "the position stood at " << size.toString();
+        EXPECT_TRUE (player.isPlaying()) << size.toString();
+        EXPECT_EQ (player.getOutputWidth(), 320) << size.toString();
+        EXPECT_EQ (player.getOutputHeight(), 180) << size.toString();
+        expectQuadrantsLetterboxed ("resized-" + juce::String (index++));
+    }
+    EXPECT_TRUE (player.isPlaying());
+    player.stop();
 }
 
 TEST_F (EditorOnScreen, closingTheEditorWhileAStepIsInFlightFinishes)
@@ -263,7 +295,6 @@ TEST_F (EditorOnScreen, viewDrawsBlackBeforeItHasAPlayerAndSurvivesAnEmptySize)
     ASSERT_TRUE (player.open (quadrantClip (folder.get()), &error)) << error;
     view.setPlayer (&player);
     view.setBounds (0, 0, 640, 360);
-    view.refresh();
-    ASSERT_TRUE (waitFor ([&] { return view.getUploadedSize() == juce::Point<int> (640, 360); }));
+    ASSERT_TRUE (waitFor ([&] { return view.getUploadedSize() == juce::Point<int> (320, 180); }));
     // The view goes while still in the window, as the editor lets its views go.
 }

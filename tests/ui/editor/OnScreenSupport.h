@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 /*  The editor screen in a real window on the display, with real players, a
@@ -68,26 +69,40 @@ namespace editor_testing
         return process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
     }
 
-    /** Makes a 2 s clip of 320x180 pictures at 30 a second, with a tone, whose
+    /** Makes a clip of 320x180 pictures at 30 a second, with a tone, whose
         picture is drawn by an RGB geq filter expression. */
     inline juce::File makeClip (const juce::File& folder, const juce::String& name, const juce::String& rgbExpression,
-                                juce::String size = "320x180")
+                                juce::String size = "320x180", int seconds = 2)
     {
         const auto file = folder.getChildFile (name);
         if (! file.existsAsFile())
             run ({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                   "-f", "lavfi", "-i", "nullsrc=s=" + size + ":r=30:d=2,format=rgb24,geq=" + rgbExpression,
-                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                   "-f", "lavfi", "-i", "nullsrc=s=" + size + ":r=30:d=" + juce::String (seconds) + ",format=rgb24,geq=" + rgbExpression,
+                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + juce::String (seconds),
                    "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p",
                    "-c:a", "aac", "-shortest", file.getFullPathName() });
         return file;
     }
 
-    /** Top left red, top right green, bottom left blue, bottom right white. */
-    inline juce::File quadrantClip (const juce::File& folder)
+    /** Top left red, top right green, bottom left blue, bottom right white;
+        2 s long unless asked for longer. */
+    inline juce::File quadrantClip (const juce::File& folder, int seconds = 2)
     {
-        return makeClip (folder, "quadrants.mov",
-                         "r='if(lt(X,W/2),if(lt(Y,H/2),255,0),if(lt(Y,H/2),0,255))':g='if(lt(X,W/2),0,255)':b='if(lt(Y,H/2),0,255)'");
+        return makeClip (folder, "quadrants-" + juce::String (seconds) + "s.mov",
+                         "r='if(lt(X,W/2),if(lt(Y,H/2),255,0),if(lt(Y,H/2),0,255))':g='if(lt(X,W/2),0,255)':b='if(lt(Y,H/2),0,255)'",
+                         "320x180", seconds);
+    }
+
+    /** Where a picture of the clip's proportions belongs in a view: as large
+        as fits, centred (worked out here apart from the view's own rule). */
+    inline juce::Rectangle<int> letterboxed (juce::Rectangle<int> view, int clipWidth, int clipHeight)
+    {
+        int w = view.getWidth(), h = view.getHeight();
+        if ((juce::int64) w * clipHeight > (juce::int64) h * clipWidth)
+            w = (int) std::lround ((double) h * clipWidth / clipHeight);
+        else
+            h = (int) std::lround ((double) w * clipHeight / clipWidth);
+        return juce::Rectangle<int> (w, h).withCentre (view.getCentre());
     }
 
     /** Blue and red pictures by turns, blue first. */
@@ -181,27 +196,19 @@ namespace editor_testing
             });
         }
 
-        /** Waits until the view shows a picture of the size that fits it (a
-            clip of the given proportions), settled after any resize, and a
-            frame more has been drawn. */
-        bool waitForPictureFittingTheView (int clipWidth, int clipHeight)
+        /** Waits until the view has uploaded a picture of the given size and
+            drawn two frames more since this call, so what is on the screen
+            was drawn at the view's present size. */
+        bool waitForPictureDrawnAtThisSize (int pictureWidth, int pictureHeight)
         {
             auto* v = view();
             if (v == nullptr)
                 return false;
-            juce::int64 rendersThen = -1;
+            const auto rendersThen = v->getRenderCount();
             return waitFor ([&]
             {
-                const auto b = v->getBounds();
-                const auto fit = VideoPlayerComponent::fitOutputSize (b.getWidth(), b.getHeight(), 1.0, clipWidth, clipHeight);
-                if (v->isResizePending() || v->getUploadedSize() != juce::Point<int> (fit.width, fit.height))
-                {
-                    rendersThen = -1;
-                    return false;
-                }
-                if (rendersThen < 0)
-                    rendersThen = v->getRenderCount();
-                return v->getRenderCount() > rendersThen + 1;
+                return v->getUploadedSize() == juce::Point<int> (pictureWidth, pictureHeight)
+                    && v->getRenderCount() > rendersThen + 2;
             });
         }
 

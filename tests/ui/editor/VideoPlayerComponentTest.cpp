@@ -7,38 +7,47 @@
 
 using Size = VideoPlayerComponent::OutputSize;
 
-TEST (VideoView, outputSizeFitsTheClipIntoTheViewInEvenPhysicalPixels)
+TEST (VideoView, picturesAreTheClipsOwnSizeReducedToFitTheScreenInEvenPhysicalPixels)
 {
-    struct Row { const char* name; int viewW, viewH; double scale; int videoW, videoH; Size size; juce::Rectangle<float> drawn; };
+    struct Row { const char* name; int videoW, videoH, screenW, screenH; double scale; Size size; };
     const Row rows[] = {
-        { "800x600",            800, 600, 1.0, 1920, 1080, { 800, 450, 1.0 },   { 0, 75, 800, 450 } },
-        { "800x600 at 1.5",     800, 600, 1.5, 1920, 1080, { 1200, 674, 1.5 },  { 0, 113, 1200, 674 } },
-        { "portrait view",      400, 800, 1.0, 1920, 1080, { 400, 224, 1.0 },   { 0, 288, 400, 224 } },
-        // The editor's three layouts of a 1040x509 editor: whole, Trim tab, Mix tab.
-        { "viewing",           1040, 509, 1.0, 1920, 1080, { 904, 508, 1.0 },   { 68, 0, 904, 508 } },
-        { "trim tab",          1040, 389, 1.0, 1920, 1080, { 690, 388, 1.0 },   { 175, 0, 690, 388 } },
-        { "mix tab",           1040, 379, 1.0, 1920, 1080, { 672, 378, 1.0 },   { 184, 0, 672, 378 } },
-        { "viewing at 2",      1040, 509, 2.0, 1920, 1080, { 1808, 1018, 2.0 }, { 136, 0, 1808, 1018 } },
-        { "trim tab at 2",     1040, 389, 2.0, 1920, 1080, { 1382, 778, 2.0 },  { 349, 0, 1382, 778 } },
-        { "mix tab at 2",      1040, 379, 2.0, 1920, 1080, { 1346, 758, 2.0 },  { 367, 0, 1346, 758 } },
-        // Odd sizes and clips.
-        { "odd view",           801, 601, 1.0, 1920, 1080, { 800, 450, 1.0 },   { 0, 75, 800, 450 } },
-        { "portrait clip",     1040, 509, 1.0, 1080, 1920, { 286, 508, 1.0 },   { 377, 0, 286, 508 } },
-        { "4:3 clip",           641, 479, 1.0,  640,  480, { 638, 478, 1.0 },   { 1, 0, 638, 478 } },
-        { "nothing open",       641, 479, 1.0,    0,    0, { 640, 478, 1.0 },   { 0, 0, 640, 478 } },
-        // An empty view asks for nothing.
-        { "no height",          800,   0, 1.0, 1920, 1080, { 0, 0, 1.0 },      { 400, 0, 0, 0 } },
+        { "small clip",              320,  180, 1920, 1080, 1.0, { 320, 180, 1.0 } },
+        { "clip of the screen's size", 1920, 1080, 1920, 1080, 1.0, { 1920, 1080, 1.0 } },
+        { "4K on a 1080p screen",   3840, 2160, 1920, 1080, 1.0, { 1920, 1080, 1.0 } },
+        { "4K on 1080p at 2",       3840, 2160, 1920, 1080, 2.0, { 3840, 2160, 2.0 } },
+        { "4K on 1440x900 at 1.5",  3840, 2160, 1440,  900, 1.5, { 2160, 1214, 1.5 } },
+        { "portrait clip",          1080, 1920, 1920, 1080, 1.0, { 606, 1080, 1.0 } },
+        { "odd sides",               321,  181, 1920, 1080, 1.0, { 320, 180, 1.0 } },
+        { "screen unknown",         3840, 2160,    0,    0, 1.0, { 3840, 2160, 1.0 } },
+        { "no scale",                320,  180, 1920, 1080, 0.0, { 320, 180, 1.0 } },
+        // Nothing open yet: nothing to ask for.
+        { "no video",                  0,    0, 1920, 1080, 1.0, { 0, 0, 1.0 } },
     };
     for (const auto& row : rows)
     {
-        const auto size = VideoPlayerComponent::fitOutputSize (row.viewW, row.viewH, row.scale, row.videoW, row.videoH);
+        const auto size = VideoPlayerComponent::fitOutputSize (row.videoW, row.videoH, row.screenW, row.screenH, row.scale);
         EXPECT_EQ (size.width, row.size.width) << row.name;
         EXPECT_EQ (size.height, row.size.height) << row.name;
         EXPECT_EQ (size.scale, row.size.scale) << row.name;
-
-        const int viewportW = (int) (row.viewW * row.scale), viewportH = (int) (row.viewH * row.scale);
-        EXPECT_EQ (VideoPlayerComponent::pictureArea (viewportW, viewportH, size.width, size.height), row.drawn) << row.name;
     }
+}
+
+TEST (VideoView, pictureIsScaledIntoTheLargestCentredRectangleOfItsProportions)
+{
+    struct Row { const char* name; int viewportW, viewportH, pictureW, pictureH; juce::Rectangle<float> drawn; };
+    const Row rows[] = {
+        { "scaled up, bars above and below",   800,  600,  320,  180, { 0, 75, 800, 450 } },
+        { "scaled down, bars at the sides",   1040,  509, 1920, 1080, { 67, 0, 905, 509 } },
+        { "tall view",                         400,  800, 1920, 1080, { 0, 287, 400, 225 } },
+        { "portrait clip",                    1040,  509, 1080, 1920, { 377, 0, 286, 509 } },
+        { "same proportions fill the view",   1280,  720,  640,  360, { 0, 0, 1280, 720 } },
+        { "4:3 clip",                          641,  479,  640,  480, { 1, 0, 639, 479 } },
+        // Nothing to draw into or nothing to draw.
+        { "no height",                         800,    0,  320,  180, { 400, 0, 0, 0 } },
+        { "no picture",                        800,  600,    0,    0, { 400, 300, 0, 0 } },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (VideoPlayerComponent::pictureArea (row.viewportW, row.viewportH, row.pictureW, row.pictureH), row.drawn) << row.name;
 }
 
 TEST (VideoView, repaintsComeALittleFasterThanThePictures)
@@ -59,10 +68,10 @@ TEST (VideoView, withoutAPlayerTheViewAsksForNothing)
 {
     VideoPlayerComponent view;
     view.setSize (320, 0);
+    view.setPlayer (nullptr);
     EXPECT_FALSE (view.updateOutputSize());
-    view.refresh();
-    view.pauseForResize();
     EXPECT_FALSE (view.isRepainting());
-    view.resumeAfterResize();
+    view.setSize (640, 360);
     view.moved();
+    EXPECT_FALSE (view.updateOutputSize());
 }
