@@ -316,6 +316,18 @@ int main (int argc, char** argv)
     if (argc > 3 && juce::String (argv[2]) == "--peak")
         return playForPeakMemory (folder.getChildFile (juce::String (argv[3])));
 
+    // "--seeking": seeks and backward steps on the camera clip alone.
+    if (argc > 2 && juce::String (argv[2]) == "--seeking")
+    {
+        VideoPlayer player;
+        if (! player.open (folder.getChildFile (cameraClip), nullptr))
+            return 1;
+        player.setOutputSize (viewWidth, viewHeight, 1.0);
+        player.prepareToPlay (1024, deviceRate);
+        reportSeeks (player, folder.getChildFile (cameraClip), "seek 4K HEVC 10-bit GOP 60", { 1.9, 5.1, 3.7, 7.5, 0.9 });
+        return 0;
+    }
+
     // "--opening": the time from opening the camera clip to its first picture alone.
     if (argc > 2 && juce::String (argv[2]) == "--opening")
     {

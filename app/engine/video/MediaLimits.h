@@ -30,10 +30,10 @@ namespace MediaLimits
     constexpr int64_t maxDurationUs = 48ll * 3600 * 1000000;
 
     /** Bytes the decoder's own picture buffers may take, which bounds its
-        threads: each thread holds pictures of its own. Three threads still
-        decode a 4K HEVC 10-bit clip at twice its rate, and fewer threads also
-        bring the first picture sooner. */
-    constexpr int64_t decoderBufferBudget = 128ll * 1024 * 1024;
+        threads: each thread holds pictures of its own. The four a 4K clip
+        gets still decode HEVC 10-bit at twice the clip's rate, and fewer
+        threads also bring the first picture sooner. */
+    constexpr int64_t decoderBufferBudget = 160ll * 1024 * 1024;
 
     /** Throws unless the path names an existing regular file. */
     void requireRegularFile (const std::string& path);
