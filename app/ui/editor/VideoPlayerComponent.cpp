@@ -163,8 +163,8 @@ bool VideoPlayerComponent::updateOutputSize()
     if (p == nullptr)
         return false;
 
-    // Asked once per clip and screen: the player rebuilds its scaler and
-    // decodes the picture on screen again for each new size.
+    // Asked once per clip and screen: for each new size the player's pump
+    // makes its pictures anew, decoding the one on screen again.
     const auto size = computeOutputSize();
     if (size == askedSize)
         return false;
