@@ -29,11 +29,8 @@ namespace MediaLimits
     /** Two days of media at most. */
     constexpr int64_t maxDurationUs = 48ll * 3600 * 1000000;
 
-    /** Bytes the decoder's own picture buffers may take, which bounds its
-        threads: each thread holds pictures of its own. The four a 4K clip
-        gets still decode HEVC 10-bit at twice the clip's rate, and fewer
-        threads also bring the first picture sooner. */
-    constexpr int64_t decoderBufferBudget = 160ll * 1024 * 1024;
+    /** Bytes the decoder's own picture buffers may take, which bounds its threads. */
+    constexpr int64_t decoderBufferBudget = 256ll * 1024 * 1024;
 
     /** Throws unless the path names an existing regular file. */
     void requireRegularFile (const std::string& path);

@@ -18,9 +18,10 @@ namespace VideoPlayerInternals
     constexpr int pictureFillLimit = 128;
     /** Pictures decoded ahead of the one on screen stay within this many bytes,
         but never fewer than minimumPicturesAhead: a few pictures absorb the
-        decoder's unevenness, more only cost memory (a 4K picture is 32 MiB). */
+        decoder's unevenness, more only cost memory (a 4K picture is 32 MiB,
+        and the decoder's threads hold pictures of their own). */
     constexpr int64_t pictureAheadBytes = 64ll * 1024 * 1024;
-    constexpr int minimumPicturesAhead = 3;
+    constexpr int minimumPicturesAhead = 2;
     constexpr int pictureStepLimit = 248;
     /** Pictures lent outside the queue: the one on screen, the view's copy,
         one being decoded and a few held by step callbacks. */
