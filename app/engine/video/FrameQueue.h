@@ -1,18 +1,21 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 /*  Ring of Size slots holding at most Size - 1 items, each stamped with the
     serial of the seek that produced it (item->serial).
-    Who writes: one producer at a time (push), serialised by the owner's decoder lock.
-    Who reads: one consumer at a time (peek, pop, peekCurrent), serialised by the
-    owner's consumer turn; a producer may empty the queue only while it holds
-    that turn, and never waits for it. A seek only bumps the serial: the
-    consumer drops what came before it, so it never depends on a flush having
-    run first. Nothing here allocates.
+    Who writes: one producer at a time (push, markStale), serialised by the
+    owner's decoder lock.
+    Who reads: one consumer at a time (peek, pop, peekCurrent); only the
+    consumer ever takes items out. A seek bumps the serial and marks what is
+    queued as stale: the consumer drops it when it next looks, and the sizes
+    tell fresh items from stale ones meanwhile. Nothing here allocates, and
+    nothing waits.
 */
 template <typename Item, int Size>
 class FrameQueue final
@@ -25,6 +28,7 @@ public:
             return false;
         slots[(std::size_t) writeIndex] = std::move (item);
         writeIndex = (writeIndex + 1) % Size;
+        pushed.fetch_add (1, std::memory_order_relaxed);
         count.fetch_add (1, std::memory_order_release);
         return true;
     }
@@ -45,6 +49,7 @@ public:
         out = std::move (slots[(std::size_t) readIndex]);
         slots[(std::size_t) readIndex] = Item();
         readIndex = (readIndex + 1) % Size;
+        popped.fetch_add (1, std::memory_order_relaxed);
         count.fetch_sub (1, std::memory_order_release);
         return true;
     }
@@ -67,7 +72,19 @@ public:
         return nullptr;
     }
 
+    /** Everything queued now is from before a seek. Producer. */
+    void markStale()        { staleUntil.store (pushed.load (std::memory_order_relaxed), std::memory_order_relaxed); }
+
+    /** Items queued, stale ones included (they hold pool frames until dropped). */
     int size() const        { return count.load (std::memory_order_acquire); }
+    /** Items queued since the last markStale. Any thread; exact for the
+        producer and the consumer, a moment's view for others. */
+    int freshSize() const
+    {
+        const auto first = std::max (popped.load (std::memory_order_relaxed), staleUntil.load (std::memory_order_relaxed));
+        const auto last = pushed.load (std::memory_order_relaxed);
+        return last > first ? (int) (last - first) : 0;
+    }
     bool isEmpty() const    { return size() == 0; }
     static constexpr int capacity()   { return Size - 1; }
 
@@ -75,4 +92,5 @@ private:
     std::array<Item, (std::size_t) Size> slots {};
     int writeIndex = 0, readIndex = 0;
     std::atomic<int> count { 0 };
+    std::atomic<uint64_t> pushed { 0 }, popped { 0 }, staleUntil { 0 };   // items ever pushed and popped
 };

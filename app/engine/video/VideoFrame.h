@@ -66,6 +66,8 @@ public:
     ~VideoFrameRef()   { reset(); }
 
     void reset() noexcept                   { if (frame != nullptr) { auto* f = frame; frame = nullptr; f->release(); } }
+    /** Gives the count this ref holds to the caller, leaving the ref empty. */
+    VideoFrame* detach() noexcept             { auto* f = frame; frame = nullptr; return f; }
     void swap (VideoFrameRef& other) noexcept   { std::swap (frame, other.frame); }
 
     VideoFrame* get() const noexcept          { return frame; }

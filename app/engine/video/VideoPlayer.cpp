@@ -41,7 +41,7 @@ VideoPlayer::~VideoPlayer()
    #if defined (__SANITIZE_THREAD__)
     // std::mutex never tells ThreadSanitizer that it is gone; a player made
     // later at the same address would otherwise inherit this one's lock order.
-    for (auto* m : { &decoderMutex, &displayMutex, &soundReadMutex, &reconfigureMutex, &stepsMutex, &infoMutex })
+    for (auto* m : { &decoderMutex, &reconfigureMutex, &stepsMutex, &infoMutex, &shownMutex })
         __tsan_mutex_destroy (m, 0);
    #endif
 }
@@ -365,7 +365,6 @@ void VideoPlayer::initStream()
     }
 
     position = 0;
-    flushQueues();
     seekTo (0);
     addToQueueLocked();
     audioClock.set (0);
@@ -389,13 +388,11 @@ void VideoPlayer::closeMedia()
     changePending = false;
 
     const std::lock_guard<std::mutex> dl (decoderMutex);
-    {
-        const std::lock_guard<std::mutex> vl (displayMutex);
-        currentFrame.reset();
-    }
-    // The pools go below: wait for a consumer inside its call to leave.
-    if (audioFrameFactory != nullptr)
-        flushQueues (true);
+    // The pools go below: consumers inside their calls leave first (they
+    // never wait there), later ones turn back until the close is done.
+    displayGate.shut();
+    soundGate.shut();
+    emptyQueuesAndSlots();
 
     decodedPicture.reset();
     decodedSound.reset();
@@ -420,6 +417,8 @@ void VideoPlayer::closeMedia()
     trimStart = 0.0;
     audioOnly = false;
     endOfFile = false;
+    displayGate.open();
+    soundGate.open();
 }
 
 //==============================================================================
@@ -430,28 +429,19 @@ juce::Image VideoPlayer::getCurrentFrameImage()
         carryOutMoves (false);
     try
     {
-        VideoFrameRef frame;
-        {
-            const std::lock_guard<std::mutex> vl (displayMutex);
-            // After a seek the picture it landed on is the one to show, even
-            // before the view has taken it.
-            if (! currentFrame || currentFrame->serial != pictureSerial.load())
-                if (auto* head = currentPictureHead())
-                    currentFrame = *head;
-            frame = currentFrame;
-        }
-
+        // After a seek the picture it landed on is the one to show, even
+        // before the view has taken it.
+        VideoFrameRef frame = pictureShownOrNext();
         if (! frame && opened.load())
         {
             const std::lock_guard<std::mutex> dl (decoderMutex);
             if (! isSuspended() && hasPictures.load() && ! audioOnly.load())
             {
+                // Nothing decoded yet: this picture is the view's next too,
+                // and the one the next call returns.
                 frame = decodeNextFrame (true, true);
                 if (frame)
-                {
-                    const std::lock_guard<std::mutex> vl (displayMutex);
-                    currentFrame = frame;
-                }
+                    land (frame);
             }
         }
 
@@ -480,13 +470,8 @@ juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
         return {};
 
     double seconds = 0.0;
-    {
-        const std::lock_guard<std::mutex> vl (displayMutex);
-        if (currentFrame)
-            seconds = MediaClock::toSeconds (currentFrame->timestamp);
-        else if (auto* head = currentPictureHead())
-            seconds = MediaClock::toSeconds ((*head)->timestamp);
-    }
+    if (const VideoFrameRef picture = pictureShownOrNext())
+        seconds = MediaClock::toSeconds (picture->timestamp);
 
     // Read afresh from the file at the clip's size: the queues keep the view's size.
     juce::Image picture;
@@ -504,7 +489,12 @@ bool VideoPlayer::setAudioOnly (bool shouldBeAudioOnly)
 bool VideoPlayer::setOfflineRender (bool shouldRenderOffline)
 {
     renderingThread = shouldRenderOffline ? std::this_thread::get_id() : std::thread::id();
-    return offlineRender.exchange (shouldRenderOffline);
+    const bool before = offlineRender.exchange (shouldRenderOffline);
+    // The render takes over the sound queue: a device pull inside its call
+    // now finishes first (it never waits there); later ones stay silent.
+    if (shouldRenderOffline)
+        soundGate.waitUntilEmpty();
+    return before;
 }
 
 //==============================================================================
@@ -528,7 +518,7 @@ void VideoPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
                 // Queued sound was converted for the old rate: start again from
                 // the picture on screen so the display does not jump ahead.
                 const int64_t t = position.load();
-                flushQueues();
+                startNewSerials();
                 landOn (t);
             }
         }

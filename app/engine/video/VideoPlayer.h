@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/video/AudioFrame.h"
+#include "engine/video/ConsumerGate.h"
 #include "engine/video/DecodePump.h"
 #include "engine/FfmpegHandles.h"
 #include "engine/video/FrameQueue.h"
@@ -8,6 +9,7 @@
 #include "engine/video/MoveMailbox.h"
 #include "engine/IMediaPlayer.h"
 #include "engine/video/PictureScaler.h"
+#include "engine/video/PictureSlot.h"
 #include "engine/video/SoundConverter.h"
 #include "engine/video/StreamDecoder.h"
 #include "engine/video/VideoFrame.h"
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,8 +35,14 @@
     Queues and serials: every picture and sound frame carries the serial of
     the seek (or flush) that came before its decoding; a seek bumps the
     serial, and the display and the sound path drop frames of an older one.
-    So a consumer never shows or plays what predates a seek, whether or not
-    the producer managed to empty the queue.
+    So a consumer never shows or plays what predates a seek. Each queue has
+    one producer (whoever holds the decoder lock) and one consumer (the view
+    for pictures; the device, or a render, for sound); only the consumer
+    takes anything out, and it never waits. The picture a seek or step lands
+    on goes past the queue, through a slot a newer landing replaces, so moves
+    with nobody drawing never pile pictures up. The view publishes the
+    picture it shows in a slot of its own, which the steps, the resize and
+    the snapshot read.
 
     Seeks and steps: setPosition and the frame steps return at once. The
     move waits in a mailbox until the decode pump carries it out (or a worker
@@ -48,17 +57,13 @@
     - decoderMutex: the one producer. Whoever demultiplexes, decodes, seeks or
       pushes holds it. Consumers never take it (an offline render try-locks
       it to decode for itself).
-    - displayMutex / soundReadMutex: the consumer turns of the two queues. The
-      display and the audio callback only try-lock them and return at once
-      (the view keeps its picture, the block stays silent). A producer only
-      try-locks them to empty a queue; close waits for them before the pools
-      go, and the snapshot, the backward step and the resize wait for the
-      display turn to read the picture on screen. Held for a block or a few
-      pointer moves, never while waiting for anything.
-    - infoMutex, stepsMutex: leaves, held for a copy or a list change.
-    A render (offline mode) may wait for its sound turn: nobody listens live.
-    Only the thread that began the render enters its pull; the device's pull
-    never waits, decodes or reads the file.
+    - infoMutex, stepsMutex, shownMutex: leaves, held for a copy or a list
+      change.
+    The consumers take none of these. They pass a gate (ConsumerGate) that
+    close shuts and waits on before the pools go; a render's start waits on
+    the sound gate for the device's pull to leave. Only the thread that
+    began the render enters its pull; the device's pull never waits, decodes
+    or reads the file.
 
     The player starts one thread per open file, the decode pump: it tops up
     the queues and carries out the seeks, frame steps and Step requests, so
@@ -135,7 +140,7 @@ public:
     bool setOfflineRender (bool shouldRenderOffline);
 
     /** The picture to draw now, or an empty ref. The caller holds its own count
-        while it draws. The view's render thread. */
+        while it draws. The view's render thread (one thread at a time). */
     VideoFrameRef getFrameForDisplay();
 
     /** Size of the pictures handed out from now on, and the display scale it
@@ -170,8 +175,9 @@ public:
         player's times count from that picture, a container's from its start. */
     double getStartOffsetSeconds() const;
 
-    int getQueuedPictureCount() const       { return videoQueue.size(); }
-    int getQueuedSoundCount() const         { return audioQueue.size(); }
+    /** Pictures waiting to be shown, the one a move landed on included. */
+    int getQueuedPictureCount() const       { return picturesWaiting(); }
+    int getQueuedSoundCount() const         { return audioQueue.freshSize(); }
     /** The picture pool of the open file (it outlives the player's use of it). */
     std::shared_ptr<FrameFactory> getPicturePool() const;
 
@@ -219,7 +225,10 @@ private:
     void deriveFrameRate();
     void initStream();
     void closeMedia();            // reconfigure lock held
-    VideoFrameRef decodeNextFrame (bool scale, bool giveUpWhenSuspended);
+    /** A seek's decoding (stopWhenSoundIsFull false) goes on when the sound
+        queue is full: sound that does not fit is dropped, as nobody may be
+        there to take any out. */
+    VideoFrameRef decodeNextFrame (bool scale, bool giveUpWhenSuspended, bool stopWhenSoundIsFull = true);
     VideoFrameRef makePicture (bool scale);
     bool readPacket (AVPacket& packet);
     void decodeAudioPacket (const AVPacket* packet);
@@ -235,6 +244,8 @@ private:
     bool isSuspended() const;
     /** The file is read to its end and the decoders gave out what they held. */
     bool isFinishedDecoding() const;
+    int landedWaiting() const;
+    int picturesWaiting() const;
     bool isQueueFull() const;
     bool isQueueFullForStep() const;
     int pictureFillLimit() const;
@@ -243,30 +254,38 @@ private:
     bool addToQueue();            // takes the decoder lock
     bool addToQueueLocked();
     void pushPicture (VideoFrameRef frame);
-    /** Starts a new serial for both queues and empties them when their
-        consumers are not inside; close waits for them instead. */
-    void flushQueues (bool waitForConsumers = false);
-    bool drainPictures (bool waitForConsumer);
-    bool drainSound (bool waitForConsumer);
+    /** Hands over the picture a seek or step landed on, replacing one the
+        view has not taken yet. */
+    void land (VideoFrameRef frame);
+    void noteHandedOut (const VideoFrameRef& frame);
+    /** The picture on screen, or the next one when the screen still shows
+        one from before the last seek. Any thread but the view's. */
+    VideoFrameRef pictureShownOrNext();
+    /** Empties the queues and the slots once the consumers are out (close). */
+    void emptyQueuesAndSlots();
     /** From the audio thread the change message is left to the pump, since
         posting a message takes a lock and may allocate. */
     void setPlaying (bool shouldPlay, bool onAudioThread = false);
     bool pumpRound();
-    /** The device's pull: never waits, never decodes, never reads the file. */
+    /** The device's pull: never waits, never decodes, never reads the file.
+        While a move runs it only drops sound of an older serial. */
     void playSoundBlock (const juce::AudioSourceChannelInfo& info);
-    /** The rendering worker's pull: carries out a waiting seek, waits for its
-        sound turn and decodes until the block is full or the file ends. */
+    /** The rendering worker's pull: carries out a waiting seek and decodes
+        until the block is full or the file ends. */
     void renderSoundBlock (const juce::AudioSourceChannelInfo& info);
     /** Mixes queued sound of the current serial into the block from sample
-        done on; the samples in the block now. Sound turn held. */
+        done on; the samples in the block now. The sound consumer. */
     int mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done);
     void finishMixing (const juce::AudioSourceChannelInfo& info, int mixed);
     /** A recording's position is its sound clock; its end stops playback. */
     void followSoundOnlyClock();
     void discardSound();
-    /** The head frames of the current serial, dropping older ones (consumer turn held). */
+    /** The head frames of the current serial, dropping older ones. Consumers only. */
     AudioFrame** currentSoundHead();
+    /** The landed picture taken from its slot goes before what is queued. */
     VideoFrameRef* currentPictureHead();
+    void popPictureHead (VideoFrameRef& out);
+    void showPicture (VideoFrameRef picture);
     double soundSecondsPerSample() const;
     bool renderAheadOnThisThread();
 
@@ -293,9 +312,9 @@ private:
         pushed, else the one on screen. */
     int64_t stepOrigin();
     VideoFrameRef decodePictureForSeek();
-    /** A new sound serial: sound converted so far is never played. */
-    bool flushSound();
     void startNewSerials();
+    /** Sound before this media time is not queued: a seek's sound starts there. */
+    bool skipsSoundBefore (AudioFrame& frame, double rate) const;
     double snapToFrame (double seconds) const;
     void runStep (const StepCallback& callback);
 
@@ -305,8 +324,8 @@ private:
     /** Runs the steps asked for with Step; false when none waited. */
     bool runRequestedSteps();
 
-    // Tests hold a consumer's turn to catch a seek while the consumer is inside.
-    friend struct VideoPlayerConsumerTurns;
+    // Tests hold the player's locks as a busy decoder would.
+    friend struct VideoPlayerLocks;
 
     //==============================================================================
     std::atomic<bool> stepRequested { false };
@@ -338,6 +357,7 @@ private:
     int64_t soundAnchorTime = 0;         // media time of the sound converted since the last timestamp
     int64_t soundSamplesSinceAnchor = 0;
     int64_t soundTimestamp = AV_NOPTS_VALUE;
+    int64_t soundFrom = std::numeric_limits<int64_t>::min();   // media time; see skipsSoundBefore
     VideoStreamInfo streamInfo;
     mutable std::mutex infoMutex;        // streamInfo, info and path for other threads
 
@@ -355,7 +375,15 @@ private:
     std::atomic<float> gain { 1.0f };
     std::unique_ptr<SoundConverter> resampler;
 
-    VideoFrameRef currentFrame;
+    // The view's: the picture on screen and the landed one it took, shown next.
+    VideoFrameRef currentFrame, landedFront;
+    std::atomic<bool> frontHeld { false };
+    PictureSlot landing;          // decoder lock holder -> view
+    PictureSlot shown;            // view -> readers, one at a time under shownMutex
+    VideoFrameRef firstOfSerial;  // the first picture handed out since the serial changed
+    int firstHandedSerial = -1;
+    std::mutex shownMutex;        // a leaf: the readers of shown, and firstOfSerial; never the view
+    ConsumerGate displayGate, soundGate;
     MediaInfo info;
 
     FrameQueue<VideoFrameRef, 256> videoQueue;
@@ -370,7 +398,7 @@ private:
     std::atomic<bool> offlineRender { false };
     std::atomic<std::thread::id> renderingThread {};   // the thread whose pulls render
 
-    std::mutex decoderMutex, displayMutex, soundReadMutex, reconfigureMutex;
+    std::mutex decoderMutex, reconfigureMutex;
     DecodePump pump;
     std::atomic<bool> changePending { false };       // a change message the audio thread could not send
     std::atomic<bool> interruptRequested { false };  // ends FFmpeg's blocking reads at close

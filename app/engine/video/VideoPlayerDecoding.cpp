@@ -19,7 +19,7 @@ bool VideoPlayer::readPacket (AVPacket& packet)
                           [&] { return ! closed.load(); });
 }
 
-VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended)
+VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended, bool stopWhenSoundIsFull)
 {
     const bool soundOnly = audioOnly.load() || videoDecoder == nullptr;
 
@@ -101,7 +101,7 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
         if (readBuffer->stream_index == audioStreamIndex)
         {
             decodeAudioPacket (readBuffer.get());
-            if (audioQueue.size() >= soundStopCount)
+            if (stopWhenSoundIsFull && audioQueue.size() >= soundStopCount)
                 return {};
         }
         else if (readBuffer->stream_index == videoStreamIndex)
@@ -192,6 +192,20 @@ void VideoPlayer::finishSound()
     convertSound (nullptr);
 }
 
+bool VideoPlayer::skipsSoundBefore (AudioFrame& frame, double rate) const
+{
+    if (soundFrom <= frame.startTime)
+        return false;
+    // The frame keeps its start: its next sample's time follows the reads.
+    const auto skip = MediaClock::samplesIn (soundFrom - frame.startTime, rate);
+    if (skip <= 0)
+        return false;
+    if (skip >= frame.remaining)
+        return true;
+    frame.advance ((int) skip);
+    return false;
+}
+
 void VideoPlayer::convertSound (const AVFrame* decoded)
 {
     const double rate = (double) resampler->getOutputRate();
@@ -240,6 +254,11 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
         a->startTime = soundAnchorTime + MediaClock::ofSamples (soundSamplesSinceAnchor, rate);
         a->count = a->remaining = n;
         soundSamplesSinceAnchor += n;
+        if (skipsSoundBefore (*a, rate))
+        {
+            a->recycle();
+            continue;
+        }
         AudioFrame* item = a;
         if (! audioQueue.push (item))
             a->recycle();

@@ -45,18 +45,32 @@ int VideoPlayer::pictureFillLimit() const
     return juce::jmin (byBytes, pictureCapacity.load() / 2, pictureStepLimit());
 }
 
+int VideoPlayer::landedWaiting() const
+{
+    // The landed picture waits outside the queue, in its slot or with the view.
+    return frontHeld.load() || ! landing.isEmpty() ? 1 : 0;
+}
+
+int VideoPlayer::picturesWaiting() const
+{
+    return videoQueue.freshSize() + landedWaiting();
+}
+
+// Decoding ahead counts what is still to be shown; the step limits, which
+// keep the pool from running dry, count stale frames too until the view and
+// the sound path drop them.
 bool VideoPlayer::isQueueFull() const
 {
     if (audioOnly)
-        return audioQueue.size() > soundFillLimit;
-    return videoQueue.size() > pictureFillLimit() || audioQueue.size() > soundFillLimit;
+        return audioQueue.freshSize() > soundFillLimit;
+    return picturesWaiting() > pictureFillLimit() || audioQueue.freshSize() > soundFillLimit;
 }
 
 bool VideoPlayer::isQueueFullForStep() const
 {
     if (audioOnly)
         return audioQueue.size() > soundStepLimit;
-    return videoQueue.size() > pictureStepLimit() || audioQueue.size() > soundStepLimit;
+    return videoQueue.size() + landedWaiting() > pictureStepLimit() || audioQueue.size() > soundStepLimit;
 }
 
 //==============================================================================
@@ -159,57 +173,70 @@ bool VideoPlayer::addToQueueLocked()
 
 void VideoPlayer::pushPicture (VideoFrameRef frame)
 {
-    videoQueue.push (frame);   // a full queue leaves it with us, and it is released here
+    const VideoFrameRef handed = frame;
+    if (videoQueue.push (frame))   // a full queue leaves it with us, and it is released here
+        noteHandedOut (handed);
+}
+
+void VideoPlayer::land (VideoFrameRef frame)
+{
+    noteHandedOut (frame);
+    landing.put (std::move (frame));
+}
+
+void VideoPlayer::noteHandedOut (const VideoFrameRef& frame)
+{
+    const std::lock_guard<std::mutex> sl (shownMutex);
+    // Kept only until the view shows a picture of its serial, so it pins no
+    // pool frame during play.
+    if (firstOfSerial)
+    {
+        const VideoFrameRef onScreen = shown.peek();
+        if (onScreen && onScreen->serial >= firstOfSerial->serial)
+            firstOfSerial.reset();
+    }
+    if (frame->serial > firstHandedSerial)
+    {
+        firstHandedSerial = frame->serial;
+        firstOfSerial = frame;
+    }
+}
+
+VideoFrameRef VideoPlayer::pictureShownOrNext()
+{
+    const std::lock_guard<std::mutex> sl (shownMutex);
+    const int serial = pictureSerial.load();
+    VideoFrameRef onScreen = shown.peek();
+    if (onScreen && onScreen->serial >= serial)
+        return onScreen;
+    if (firstOfSerial && firstOfSerial->serial >= serial)
+        return firstOfSerial;
+    return onScreen;
 }
 
 void VideoPlayer::startNewSerials()
 {
     pictureSerial.fetch_add (1);
     soundSerial.fetch_add (1);
+    videoQueue.markStale();
+    audioQueue.markStale();
 }
 
-void VideoPlayer::flushQueues (bool waitForConsumers)
+void VideoPlayer::emptyQueuesAndSlots()
 {
-    startNewSerials();
-    drainPictures (waitForConsumers);
-    drainSound (waitForConsumers);
-}
-
-bool VideoPlayer::flushSound()
-{
-    soundSerial.fetch_add (1);
-    return drainSound (false);
-}
-
-// Emptying a queue is only housekeeping: stale frames are dropped by the
-// consumer anyway. A consumer inside its call keeps its turn and does it.
-static std::unique_lock<std::mutex> consumerTurn (std::mutex& consumerMutex, bool waitForConsumer)
-{
-    if (waitForConsumer)
-        return std::unique_lock<std::mutex> (consumerMutex);
-    return std::unique_lock<std::mutex> (consumerMutex, std::try_to_lock);
-}
-
-bool VideoPlayer::drainPictures (bool waitForConsumer)
-{
-    const auto turn = consumerTurn (displayMutex, waitForConsumer);
-    if (! turn.owns_lock())
-        return false;
     VideoFrameRef f;
     while (videoQueue.pop (f))
         f.reset();
-    return true;
-}
-
-bool VideoPlayer::drainSound (bool waitForConsumer)
-{
-    const auto turn = consumerTurn (soundReadMutex, waitForConsumer);
-    if (! turn.owns_lock())
-        return false;
     AudioFrame* a = nullptr;
     while (audioQueue.pop (a))
         a->recycle();
-    return true;
+    currentFrame.reset();
+    landedFront.reset();
+    frontHeld = false;
+    landing.clear();
+    const std::lock_guard<std::mutex> sl (shownMutex);
+    shown.clear();
+    firstOfSerial.reset();
 }
 
 //==============================================================================
@@ -230,25 +257,26 @@ void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     // A render belongs to the thread that began it; any other caller (the
     // device) hears silence meanwhile and leaves the render's sound alone.
-    if (offlineRender)
-    {
-        if (std::this_thread::get_id() == renderingThread.load())
-            renderSoundBlock (info);
-        return;
-    }
-    playSoundBlock (info);
+    if (offlineRender && std::this_thread::get_id() == renderingThread.load())
+        renderSoundBlock (info);
+    else
+        playSoundBlock (info);
 }
 
 void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
 {
-    // A seek not yet carried out: live sound waits for it in silence. While a
-    // producer empties the queue the block stays silent too: the device
-    // never waits.
+    const ConsumerGate::Visit visit (soundGate);
+    if (! visit || offlineRender || closed || released)
+        return;
+
+    // A move not yet carried out: live sound waits for it in silence, only
+    // letting go of what the move made stale, so the pool stays free for
+    // the new place.
     if (moves.isPending() || isSuspended())
+    {
+        currentSoundHead();
         return;
-    const std::unique_lock<std::mutex> readLock (soundReadMutex, std::try_to_lock);
-    if (! readLock.owns_lock() || isSuspended())
-        return;
+    }
 
     const bool isPlayingNow = playing;
     const bool soundOnly = audioOnly;
@@ -268,30 +296,31 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
 {
     // The render hears what was asked before it: a seek waiting is carried out first.
     carryOutMoves (false);
-    if (isSuspended())
-        return;
-
-    // Nobody listens live, so the render may wait for its sound turn.
-    std::unique_lock<std::mutex> readLock (soundReadMutex);
-    if (isSuspended())
-        return;
 
     int done = 0;
     for (;;)
     {
-        done = mixQueuedSound (info, done);
+        {
+            // The gate is passed only while mixing: deciding and waiting are
+            // done outside it, so a close never waits on them.
+            const ConsumerGate::Visit visit (soundGate);
+            if (! visit || isSuspended())
+                return;
+            done = mixQueuedSound (info, done);
+        }
         if (done == info.numSamples || isFinishedDecoding() || isSuspended())
             break;
 
         // Renders do not depend on the pump: decode here when nobody else is,
         // else give the decoder a moment.
-        readLock.unlock();
         if (! renderAheadOnThisThread())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        readLock.lock();
     }
-    finishMixing (info, done);
 
+    const ConsumerGate::Visit visit (soundGate);
+    if (! visit || isSuspended())
+        return;
+    finishMixing (info, done);
     if (audioOnly)
         followSoundOnlyClock();
 }
@@ -316,7 +345,39 @@ AudioFrame** VideoPlayer::currentSoundHead()
 
 VideoFrameRef* VideoPlayer::currentPictureHead()
 {
-    return videoQueue.peekCurrent (pictureSerial.load(), releasePicture);
+    // The queue is read before the slot: a picture queued after a landing
+    // means that landing is in the slot by now, so it is never passed over.
+    int serial = pictureSerial.load();
+    VideoFrameRef* queued = videoQueue.peekCurrent (serial, releasePicture);
+    if (VideoFrameRef landed = landing.take())
+        landedFront = std::move (landed);
+    if (queued != nullptr)
+        serial = juce::jmax (serial, (*queued)->serial);
+    if (landedFront && landedFront->serial < serial)
+        landedFront.reset();
+    frontHeld = (bool) landedFront;
+    // A queued picture of an older serial than the landing is dropped by the
+    // next look, which reads the serial the landing came with.
+    return landedFront ? &landedFront : queued;
+}
+
+void VideoPlayer::popPictureHead (VideoFrameRef& out)
+{
+    if (landedFront)
+    {
+        out = std::move (landedFront);
+        frontHeld = false;
+        return;
+    }
+    videoQueue.pop (out);
+}
+
+void VideoPlayer::showPicture (VideoFrameRef picture)
+{
+    position = picture->timestamp;
+    if (picture.get() != currentFrame.get())
+        shown.put (picture);
+    currentFrame = std::move (picture);
 }
 
 void VideoPlayer::discardSound()
@@ -372,7 +433,7 @@ void VideoPlayer::finishMixing (const juce::AudioSourceChannelInfo& info, int mi
 {
     // No sound at all (a clip without a sound stream): the pictures keep the
     // clock, which runs as if the block had played.
-    if (mixed == 0 && ! videoQueue.isEmpty())
+    if (mixed == 0 && picturesWaiting() > 0)
         audioClock.advance (info.numSamples, outputSampleRate.load());
 }
 
@@ -402,16 +463,17 @@ bool VideoPlayer::renderAheadOnThisThread()
 //==============================================================================
 VideoFrameRef VideoPlayer::getFrameForDisplay()
 {
-    if (isSuspended())
+    const ConsumerGate::Visit visit (displayGate);
+    if (! visit || closed || released)
         return {};
 
-    // Never waits: while a producer empties the queue the view keeps its picture.
-    std::unique_lock<std::mutex> displayTurn (displayMutex, std::try_to_lock);
-    if (! displayTurn.owns_lock() || isSuspended())
-        return {};
-    // What the queue holds is from the place being left.
-    if (moves.isPending())
-        return currentFrame;
+    // While a move runs the view keeps its picture, only letting go of what
+    // the move made stale, so the pool stays free for the new place.
+    if (isSuspended() || moves.isPending())
+    {
+        currentPictureHead();
+        return isSuspended() ? VideoFrameRef() : currentFrame;
+    }
 
     const int n = std::abs (framesPerStep.load());
     for (int turn = 0; turn < n; ++turn)
@@ -430,7 +492,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
                 if (choice == DisplayPicker::Choice::wait)
                     return currentFrame;
                 VideoFrameRef popped;
-                videoQueue.pop (popped);
+                popPictureHead (popped);
                 if (choice == DisplayPicker::Choice::drop)
                 {
                     position = popped->timestamp;
@@ -441,7 +503,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
             else
             {
                 if (DisplayPicker::takesTheHead (stepRequested.exchange (false), n))
-                    videoQueue.pop (taken);
+                    popPictureHead (taken);
                 else
                     taken = *head;
             }
@@ -450,13 +512,12 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
 
         if (! taken)
             break;
-        position = taken->timestamp;
-        currentFrame = std::move (taken);
+        showPicture (std::move (taken));
     }
 
     if (playing)
     {
-        if (videoQueue.isEmpty() && isFinishedDecoding())
+        if (picturesWaiting() == 0 && isFinishedDecoding())
             setPlaying (false);
         if (playing && positionSeconds() >= trimEnd)
             setPlaying (false);
@@ -522,7 +583,7 @@ bool VideoPlayer::isPlaying()
 
 double VideoPlayer::getPosition()
 {
-    if (! playing && isFinishedDecoding() && videoQueue.size() <= 1 && ! audioOnly && ! moves.isPending())
+    if (! playing && isFinishedDecoding() && picturesWaiting() <= 1 && ! audioOnly && ! moves.isPending())
         return trimEnd;
     return positionSeconds();
 }

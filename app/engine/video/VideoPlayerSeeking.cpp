@@ -6,6 +6,7 @@
 #include "engine/video/VideoPlayerInternals.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace VideoPlayerInternals;
 
@@ -13,6 +14,7 @@ bool VideoPlayer::seekTo (int64_t t)
 {
     // Whatever was decoded before the demuxer moves is from the old place.
     startNewSerials();
+    soundFrom = std::numeric_limits<int64_t>::min();
     lastFrameTime = AV_NOPTS_VALUE;
     endOfFile = false;
     decoderDrained = false;
@@ -43,14 +45,7 @@ bool VideoPlayer::seekTo (int64_t t)
 VideoFrameRef VideoPlayer::decodePictureForSeek()
 {
     // Sound met on the way must not stop the search for a picture.
-    for (;;)
-    {
-        VideoFrameRef f = decodeNextFrame (true, false);
-        if (f || decoderDrained || audioQueue.size() < soundStopCount)
-            return f;
-        if (! flushSound())
-            std::this_thread::yield();   // the sound path drops the stale sound itself
-    }
+    return decodeNextFrame (true, false, false);
 }
 
 VideoFrameRef VideoPlayer::seekBefore (int64_t target)
@@ -89,13 +84,13 @@ VideoFrameRef VideoPlayer::stepBack (int64_t t)
     if (t < 0)
         t = lastFrameTime != AV_NOPTS_VALUE ? lastFrameTime : 0;
 
-    flushQueues();
+    startNewSerials();
     VideoFrameRef f = seekBefore (t);
     while (f)
     {
         if (Seeker::isThePictureBefore (f->timestamp, t, frameDurationUs))
             return f;
-        flushQueues();
+        startNewSerials();
         f = decodePictureForSeek();
     }
     return {};
@@ -112,41 +107,21 @@ int64_t VideoPlayer::landOn (int64_t target)
     {
         if (VideoFrameRef f = seekToLast())
         {
-            const int64_t shown = f->timestamp;
-            pushPicture (std::move (f));
-            return shown;
+            const int64_t landedAt = f->timestamp;
+            land (std::move (f));
+            return landedAt;
         }
         return AV_NOPTS_VALUE;
     }
 
     if (! seekTo (target))
         return AV_NOPTS_VALUE;
+    // The sound starts exactly at the asked time, not at the packet before it.
+    soundFrom = target;
 
     if (! pictures)
     {
         decodeNextFrame (false, false);
-        // Start the sound exactly at the asked time, not at the packet before
-        // it. A live pull inside its call right now is not waited for: it is
-        // off by at most a packet, and a render pulls on this same thread.
-        const std::unique_lock<std::mutex> turn (soundReadMutex, std::try_to_lock);
-        if (! turn.owns_lock())
-            return AV_NOPTS_VALUE;
-        const double rate = outputSampleRate.load();
-        while (auto* head = currentSoundHead())
-        {
-            AudioFrame* a = *head;
-            const auto skip = MediaClock::samplesIn (target - a->nextSampleTime (rate), rate);
-            if (skip <= 0)
-                break;
-            if (skip < a->remaining)
-            {
-                // The frame's start stays: its next sample's time follows the reads.
-                a->advance ((int) skip);
-                break;
-            }
-            audioQueue.pop (a);
-            a->recycle();
-        }
         return AV_NOPTS_VALUE;
     }
 
@@ -160,9 +135,9 @@ int64_t VideoPlayer::landOn (int64_t target)
     }
     if (! landed)
         return AV_NOPTS_VALUE;
-    const int64_t shown = landed->timestamp;
-    pushPicture (std::move (landed));
-    return shown;
+    const int64_t landedAt = landed->timestamp;
+    land (std::move (landed));
+    return landedAt;
 }
 
 //==============================================================================
@@ -237,7 +212,7 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     if (move.seek)
     {
         syncStarted = false;
-        flushQueues();
+        startNewSerials();
         audioClock.set (move.time);
         origin = landOn (move.time);
     }
@@ -252,7 +227,7 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     {
         // Steps forward that waited behind a seek: the picture so many
         // frame durations on, found the way a seek finds one.
-        flushQueues();
+        startNewSerials();
         landOn (origin + move.steps * frameDurationUs);
         return;
     }
@@ -264,19 +239,15 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
             break;
         origin = f->timestamp;
         audioClock.set (origin);
-        pushPicture (std::move (f));
+        land (std::move (f));
     }
 }
 
 int64_t VideoPlayer::stepOrigin()
 {
-    const std::lock_guard<std::mutex> vl (displayMutex);
     // A picture on screen from before the last seek is not where the steps start.
-    if (currentFrame && currentFrame->serial == pictureSerial.load())
-        return currentFrame->timestamp;
-    if (auto* head = currentPictureHead())
-        return (*head)->timestamp;
-    return currentFrame ? currentFrame->timestamp : 0;
+    const VideoFrameRef origin = pictureShownOrNext();
+    return origin ? origin->timestamp : 0;
 }
 
 double VideoPlayer::snapToFrame (double x) const
@@ -314,7 +285,7 @@ void VideoPlayer::stepForward()
         moves.postStep (1);
         pump.wake();
     }
-    else if (! videoQueue.isEmpty())
+    else if (picturesWaiting() > 0)
     {
         stepRequested = true;
     }
@@ -427,22 +398,14 @@ void VideoPlayer::rebuildPictures (bool landAgain)
     bool hadPicture = false;
     int64_t t = 0;
     {
-        const std::lock_guard<std::mutex> vl (displayMutex);
         // The picture on screen, or the one the view will show next (right
-        // after opening nothing is on screen yet, but picture 0 waits).
-        if (currentFrame)
-        {
-            hadPicture = true;
-            t = currentFrame->timestamp;
-            currentFrame.reset();
-        }
-        else if (auto* head = currentPictureHead())
-        {
-            hadPicture = true;
-            t = (*head)->timestamp;
-        }
+        // after opening nothing is on screen yet, but picture 0 waits). The
+        // view keeps showing it until the new one lands.
+        const VideoFrameRef before = pictureShownOrNext();
+        hadPicture = (bool) before;
+        t = hadPicture ? before->timestamp : 0;
     }
-    flushQueues();
+    startNewSerials();
     createScaler();
     frameFactory->resize (outputWidth, outputHeight);
     pictureCapacity = frameFactory->getCapacity();

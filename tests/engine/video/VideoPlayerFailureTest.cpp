@@ -78,7 +78,7 @@ TEST (VideoPlayerFailure, AStepFailureReachesItsCallbackAndClosesOnTheMessageThr
     {
         // The pump decodes nothing until the step is asked, which then goes
         // before its next picture: the step is what meets the empty pool.
-        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
         // Stepped down to one queued picture, so the step is within its limit.
         while (player.getQueuedPictureCount() > 1)
         {
@@ -134,7 +134,7 @@ TEST (VideoPlayerFailure, AFillThreadFailureStopsPlayingAndTellsTheListeners)
     std::vector<VideoFrameRef> held;
     {
         // Nothing is decoded until the pool is empty.
-        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
         ASSERT_TRUE (player.getFrameForDisplay());   // one on screen, room for one more
         while (auto f = pool->getFrame())
             held.push_back (std::move (f));

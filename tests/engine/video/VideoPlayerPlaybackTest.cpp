@@ -227,7 +227,7 @@ TEST (VideoPlayerDisplay, TheDevicePullsSilenceWhileAnotherThreadRenders)
     float loudest = 0.0f;
     std::thread device;
     {
-        auto decoderBusy = std::make_unique<HeldElsewhere> (VideoPlayerConsumerTurns::decoder (player));
+        auto decoderBusy = std::make_unique<HeldElsewhere> (VideoPlayerLocks::decoder (player));
         device = std::thread ([&]
         {
             juce::AudioBuffer<float> block (2, 512);

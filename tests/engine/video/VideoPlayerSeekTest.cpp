@@ -104,7 +104,7 @@ TEST_F (FrameIndexClip, SeeksAndStepsReturnWhileTheDecoderIsBusy)
 {
     showPicture (20);
     {
-        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
         auto asked = std::async (std::launch::async, [&]
         {
             player.setPosition (30 * frameSeconds);
@@ -130,7 +130,7 @@ TEST_F (FrameIndexClip, MovesAskedMeanwhileAddUpBehindTheNewestSeek)
         showPicture (20);
         {
             // Nothing is carried out until all of it was asked.
-            const HeldElsewhere busy (VideoPlayerConsumerTurns::reconfigure (player));
+            const HeldElsewhere busy (VideoPlayerLocks::reconfigure (player));
             player.setPosition (10 * frameSeconds);
             player.stepBackward();
             player.setPosition (r.seek * frameSeconds);
@@ -202,7 +202,7 @@ TEST_F (FrameIndexClip, ResizesReturnWhileTheDecoderIsBusyAndTheNewestWins)
     showPicture (17);
     {
         // The pump rebuilds the pictures; the caller never waits for it.
-        const HeldElsewhere decoderBusy (VideoPlayerConsumerTurns::decoder (player));
+        const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
         EXPECT_TRUE (player.setOutputSize (64, 48, 1.0));
         EXPECT_TRUE (player.setOutputSize (96, 72, 1.0));
         EXPECT_FALSE (player.setOutputSize (96, 72, 1.0)) << "nothing changed";
@@ -237,7 +237,7 @@ TEST_F (FrameIndexClip, SnapshotAtTheClipsOwnSizeWhateverTheViewAsked)
 {
     ASSERT_TRUE (resizeAndWait (player, 64, 48));
     showPicture (17);
-    const HeldElsewhere noRefill (VideoPlayerConsumerTurns::decoder (player));
+    const HeldElsewhere noRefill (VideoPlayerLocks::decoder (player));
     const int queued = player.getQueuedPictureCount();
 
     const auto image = player.getCurrentFrameImageAtNativeSize();
@@ -259,14 +259,17 @@ TEST_F (FrameIndexClip, PicturesDecodedBeforeASeekAreNeverShownAfterIt)
 {
     player.fillQueues();
     ASSERT_GT (player.getQueuedPictureCount(), 10);
+    const auto pool = player.getPicturePool();
+    // Nobody draws while the seek lands, and only the view takes pictures out.
+    player.setPosition (40 * frameSeconds);
+    waitForLanding();
     {
-        // The view is inside its call while the seek lands: nobody can empty the queue.
-        const HeldElsewhere viewInside (VideoPlayerConsumerTurns::display (player));
-        player.setPosition (40 * frameSeconds);
-        waitForLanding();
-        ASSERT_GT (player.getQueuedPictureCount(), 10) << "the old pictures are still queued";
+        const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
+        EXPECT_GT (pool->getUsedCount() - player.getQueuedPictureCount(), 10) << "the old pictures are still queued";
     }
     EXPECT_EQ (shownIndex(), 40);
+    const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
+    EXPECT_LE (pool->getUsedCount() - player.getQueuedPictureCount(), 1) << "the view let the old ones go";
 }
 
 TEST (VideoPlayerSerials, SoundConvertedBeforeASeekIsNeverPlayedAfterIt)
@@ -275,13 +278,28 @@ TEST (VideoPlayerSerials, SoundConvertedBeforeASeekIsNeverPlayedAfterIt)
     ASSERT_TRUE (player.open (fixture ("audio_aac.m4a"), nullptr));
     player.prepareToPlay (512, 48000.0);
     ASSERT_GT (player.getQueuedSoundCount(), 10);
-    {
-        const HeldElsewhere soundPathInside (VideoPlayerConsumerTurns::sound (player));
-        player.setPosition (1.5);
-        ASSERT_TRUE (testing_support::waitUntil ([&] { return ! player.isMoving(); }));
-    }
+    // Nobody pulls while the seek lands, and only the sound path takes sound out.
+    player.setPosition (1.5);
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! player.isMoving(); }));
     player.play();
     juce::AudioBuffer<float> block (2, 512);
     player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
     EXPECT_NEAR (player.getPosition(), 1.5, 0.05) << "the block came from the new place";
+}
+
+TEST_F (FrameIndexClip, MovesWithNobodyDrawingNeverRunThePoolDry)
+{
+    ASSERT_TRUE (resizeAndWait (player, 3840, 2160));   // a pool of a few pictures
+    const auto pool = player.getPicturePool();
+    const int moves = 2 * pool->getCapacity();
+    for (int i = 0; i < moves; ++i)
+    {
+        // Nobody takes the pictures these land on.
+        player.setPosition ((i % 2 == 0 ? 30 : 20) * frameSeconds);
+        waitForLanding();
+        player.stepBackward();
+        waitForLanding();
+        ASSERT_TRUE (player.isOpen()) << "move " << i;
+    }
+    EXPECT_EQ (shownIndex(), 19);
 }

@@ -12,12 +12,10 @@
 #include <thread>
 #include <vector>
 
-/** A player's locks, which a test holds as a consumer inside its call or a
-    busy decoder would. */
-struct VideoPlayerConsumerTurns
+/** A player's locks, which a test holds as a busy decoder or a running move
+    would. */
+struct VideoPlayerLocks
 {
-    static std::mutex& display (VideoPlayer& p)       { return p.displayMutex; }
-    static std::mutex& sound (VideoPlayer& p)         { return p.soundReadMutex; }
     static std::mutex& decoder (VideoPlayer& p)       { return p.decoderMutex; }
     static std::mutex& reconfigure (VideoPlayer& p)   { return p.reconfigureMutex; }
 };
