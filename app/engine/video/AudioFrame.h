@@ -56,8 +56,8 @@ private:
 
 /*  Pool of sound frames of 1024 samples per channel, at most maximumFrames
     of them: enough for a full sound queue and the frame being converted.
-    Who writes: the decoding thread takes frames; the consumer or a flush
-    recycles them, without a lock or an allocation (the audio thread does).
+    Who writes: the decoding thread takes frames; the consumer (or the close,
+    once the consumers are out) recycles them, without a lock or an allocation.
     Who destroys: the player, after both queues were emptied.
 */
 class AudioFrameFactory final

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 /*  Which picture the display shows, given the picture at the head of the queue
     and the sound clock. Pure: the player's display calls it for each head
     picture while it holds the display side of the queue.
@@ -11,8 +13,9 @@ struct DisplayPicker final
 {
     enum class Choice { wait, drop, show };
 
-    /** Normal play: the head picture's time against the sound clock (seconds). */
-    static Choice choose (double pictureTime, double clock, double halfBlock, double pictureDuration) noexcept
+    /** Normal play: the head picture's time against the sound clock (media
+        times and durations in microseconds). */
+    static Choice choose (int64_t pictureTime, int64_t clock, int64_t halfBlock, int64_t pictureDuration) noexcept
     {
         if (pictureTime > clock + halfBlock)
             return Choice::wait;

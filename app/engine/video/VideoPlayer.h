@@ -33,7 +33,7 @@
     which the view and the thread pulling sound take at their own pace.
 
     Queues and serials: every picture and sound frame carries the serial of
-    the seek (or flush) that came before its decoding; a seek bumps the
+    the seek that came before its decoding; a seek bumps the
     serial, and the display and the sound path drop frames of an older one.
     So a consumer never shows or plays what predates a seek. Each queue has
     one producer (whoever holds the decoder lock) and one consumer (the view
@@ -42,7 +42,8 @@
     on goes past the queue, through a slot a newer landing replaces, so moves
     with nobody drawing never pile pictures up. The view publishes the
     picture it shows in a slot of its own, which the steps, the resize and
-    the snapshot read.
+    the snapshot read. Sound decoded on the way to a seek's place is dropped
+    before it is queued, so a seek never waits for anyone to take sound out.
 
     Seeks and steps: setPosition and the frame steps return at once. The
     move waits in a mailbox until the decode pump carries it out (or a worker
@@ -286,7 +287,6 @@ private:
     VideoFrameRef* currentPictureHead();
     void popPictureHead (VideoFrameRef& out);
     void showPicture (VideoFrameRef picture);
-    double soundSecondsPerSample() const;
     bool renderAheadOnThisThread();
 
     // Seeking and stepping (decoder lock held).
@@ -388,7 +388,7 @@ private:
 
     FrameQueue<VideoFrameRef, 256> videoQueue;
     FrameQueue<AudioFrame*, 512> audioQueue;
-    std::atomic<int> pictureSerial { 0 }, soundSerial { 0 };   // bumped by seeks and flushes
+    std::atomic<int> pictureSerial { 0 }, soundSerial { 0 };   // bumped by seeks, steps and rebuilds
 
     std::atomic<bool> opened { false };
     std::atomic<int> framesPerStep { 1 };

@@ -240,13 +240,6 @@ void VideoPlayer::emptyQueuesAndSlots()
 }
 
 //==============================================================================
-double VideoPlayer::soundSecondsPerSample() const
-{
-    // Queued sound is at the device rate, so the clock counts at that rate too,
-    // with or without a sound stream.
-    return 1.0 / outputSampleRate.load();
-}
-
 void VideoPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     if (info.buffer == nullptr)
@@ -485,10 +478,10 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
             if (DisplayPicker::followsTheClock (playing, n))
             {
                 syncStarted = true;
-                const auto choice = DisplayPicker::choose (MediaClock::toSeconds (f.timestamp),
-                                                           MediaClock::toSeconds (audioClock.now()),
-                                                           0.5 * blockSize.load() * soundSecondsPerSample(),
-                                                           MediaClock::toSeconds (frameDurationUs));
+                // The clock counts at the device rate, with or without a sound stream.
+                const auto choice = DisplayPicker::choose (f.timestamp, audioClock.now(),
+                                                           MediaClock::ofSamples (blockSize.load() / 2, outputSampleRate.load()),
+                                                           frameDurationUs);
                 if (choice == DisplayPicker::Choice::wait)
                     return currentFrame;
                 VideoFrameRef popped;

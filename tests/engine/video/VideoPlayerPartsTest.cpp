@@ -52,16 +52,17 @@ TEST (MediaClock, TheSoundClockIsSetAndAdvancedByBlocks)
 TEST (DisplayPicker, NormalPlayShowsAPictureFromHalfABlockBeforeUntilOnePictureAfter)
 {
     using C = DisplayPicker::Choice;
-    const double half = 0.5 * 512 / 48000.0, d = 1001.0 / 30000.0;
-    struct Row { const char* what; double picture, clock; C expected; };
+    // Microseconds: half a block of 512 samples at 48 kHz, a picture at 29.97 fps.
+    const int64_t half = 5333, d = 33367, s = 1000000;
+    struct Row { const char* what; int64_t picture, clock; C expected; };
     const Row rows[] = {
-        { "on time", 1.0, 1.0, C::show },
-        { "just within half a block early", 1.0, 1.0 - half + 1e-6, C::show },
-        { "early", 1.0, 1.0 - half - 1e-6, C::wait },
-        { "far ahead", 5.0, 1.0, C::wait },
-        { "one picture late, still shown", 1.0, 1.0 + d, C::show },
-        { "late", 1.0, 1.0 + d + 1e-6, C::drop },
-        { "far behind", 1.0, 3.0, C::drop },
+        { "on time", s, s, C::show },
+        { "just within half a block early", s, s - half, C::show },
+        { "early", s, s - half - 1, C::wait },
+        { "far ahead", 5 * s, s, C::wait },
+        { "one picture late, still shown", s, s + d, C::show },
+        { "late", s, s + d + 1, C::drop },
+        { "far behind", s, 3 * s, C::drop },
     };
     for (const auto& r : rows)
     {
