@@ -101,7 +101,10 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
         if (readBuffer->stream_index == audioStreamIndex)
         {
             decodeAudioPacket (readBuffer.get());
-            if (stopWhenSoundIsFull && audioQueue.size() >= soundStopCount)
+            // Pictures wait for the sound path only when it has enough to
+            // play: stale sound nobody dropped yet (nobody may be pulling)
+            // must not hold them up; sound that finds no frame is dropped.
+            if (stopWhenSoundIsFull && audioQueue.freshSize() >= soundStopCount)
                 return {};
         }
         else if (readBuffer->stream_index == videoStreamIndex)

@@ -56,9 +56,9 @@ int VideoPlayer::picturesWaiting() const
     return videoQueue.freshSize() + landedWaiting();
 }
 
-// Decoding ahead counts what is still to be shown; the step limits, which
-// keep the pool from running dry, count stale frames too until the view and
-// the sound path drop them.
+// Decoding ahead counts what is still to be shown; the picture step limit,
+// which keeps the pool from running dry, counts stale pictures too until the
+// view drops them.
 bool VideoPlayer::isQueueFull() const
 {
     if (audioOnly)
@@ -68,9 +68,11 @@ bool VideoPlayer::isQueueFull() const
 
 bool VideoPlayer::isQueueFullForStep() const
 {
+    // Stale sound only costs sound frames: converting finds none and drops
+    // what it made, so it never holds pictures up.
     if (audioOnly)
-        return audioQueue.size() > soundStepLimit;
-    return videoQueue.size() + landedWaiting() > pictureStepLimit() || audioQueue.size() > soundStepLimit;
+        return audioQueue.freshSize() > soundStepLimit;
+    return videoQueue.size() + landedWaiting() > pictureStepLimit() || audioQueue.freshSize() > soundStepLimit;
 }
 
 //==============================================================================

@@ -303,3 +303,22 @@ TEST_F (FrameIndexClip, MovesWithNobodyDrawingNeverRunThePoolDry)
     }
     EXPECT_EQ (shownIndex(), 19);
 }
+
+TEST_F (FrameIndexClip, PicturesAreDecodedAheadWithNobodyPullingSound)
+{
+    // Each seek leaves the whole clip's sound behind, stale, for a sound path
+    // that never comes: in the end more than the sound queue holds. The view
+    // draws meanwhile, and lets the stale pictures go.
+    for (int i = 0; i < 8; ++i)
+    {
+        player.setPosition ((i % 2) * 30 * frameSeconds);
+        waitForLanding();
+        ASSERT_EQ (shownIndex(), (i % 2) * 30);
+        player.fillQueues();
+    }
+    player.setPosition (6 * frameSeconds);
+    waitForLanding();
+    player.fillQueues();
+    EXPECT_GT (player.getQueuedPictureCount(), 10);
+    EXPECT_EQ (shownIndex(), 6);
+}
