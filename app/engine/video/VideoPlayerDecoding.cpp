@@ -34,8 +34,10 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
                 return {};
             if (! readPacket (*readBuffer))
             {
-                endOfFile = true;
+                // The end is told only once the sound's tail is queued, so
+                // whoever sees it finished finds nothing more to come.
                 finishSound();
+                endOfFile = true;
                 return {};
             }
             const ScopedPacket packet (*readBuffer);
@@ -92,8 +94,8 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
 
         if (! readPacket (*readBuffer))
         {
-            endOfFile = true;
             finishSound();
+            endOfFile = true;
             continue;
         }
 

@@ -295,6 +295,10 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
     int done = 0;
     for (;;)
     {
+        // Read before mixing: the decoder may queue the tail and finish while
+        // this mixes, and a block cut short there would shift the rest of
+        // the render and lose its end.
+        const bool finishedBeforeMixing = isFinishedDecoding();
         {
             // The gate is passed only while mixing: deciding and waiting are
             // done outside it, so a close never waits on them.
@@ -303,7 +307,7 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
                 return;
             done = mixQueuedSound (info, done);
         }
-        if (done == info.numSamples || isFinishedDecoding() || isSuspended())
+        if (done == info.numSamples || finishedBeforeMixing || isSuspended())
             break;
 
         // Renders do not depend on the pump: decode here when nobody else is,
@@ -323,7 +327,9 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
 void VideoPlayer::followSoundOnlyClock()
 {
     position = audioClock.now();
-    if (playing && ((audioQueue.isEmpty() && isFinishedDecoding()) || positionSeconds() >= trimEnd))
+    // Finished is read before the queue: the tail is queued before the end is told.
+    const bool finished = isFinishedDecoding();
+    if (playing && ((finished && audioQueue.isEmpty()) || positionSeconds() >= trimEnd))
         setPlaying (false, true);
 }
 
@@ -512,7 +518,10 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
 
     if (playing)
     {
-        if (picturesWaiting() == 0 && isFinishedDecoding())
+        // Finished before the queue, as the sound path does: the last
+        // picture is queued before the decoder is found drained.
+        const bool finished = isFinishedDecoding();
+        if (finished && picturesWaiting() == 0)
             setPlaying (false);
         if (playing && positionSeconds() >= trimEnd)
             setPlaying (false);
