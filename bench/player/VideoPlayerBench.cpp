@@ -155,13 +155,14 @@ namespace
         ffmpeg's time to its first decoded picture (medians of alternate runs). */
     void reportOpening (const juce::File& clip)
     {
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, returns;
         for (int i = 0; i < 4; ++i)
         {
             VideoPlayer player;
             const auto start = Clock::now();
             if (! player.open (clip, nullptr))
                 return;
+            returns.push_back (secondsSince (start));
             player.setOutputSize (viewWidth, viewHeight, 1.0);
             if (! waitForLandedPicture (player))
                 std::fprintf (stderr, "no first picture\n");
@@ -171,6 +172,7 @@ namespace
                                          "-i", clip.getFullPathName(), "-frames:v", "1", "-f", "null", "-" });
             theirs.push_back (tool.seconds);
         }
+        std::printf ("  open returns after %.0f ms on the calling thread\n", median (returns) * 1000);
         std::printf ("  open to the first picture %.0f ms; ffmpeg to its first decoded picture %.0f ms: %s\n",
                      median (ours) * 1000, median (theirs) * 1000, median (ours) <= median (theirs) ? "met" : "NOT met");
     }
