@@ -96,25 +96,6 @@ menu_walk() {
   gui_key Return
 }
 
-# expect_window <title> <what>: waits for the window, then closes it with
-# Escape (again, should a busy window manager have given the first one to the
-# window behind it).
-expect_window() {
-  wait_window "$1" "$2"
-  local attempt deadline
-  for attempt in 1 2 3 4 5 6; do
-    gui_focus "$found_window"
-    gui_key Escape
-    deadline=$((SECONDS + 10))
-    while window_titled "$1" >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
-    if ! window_titled "$1" >/dev/null; then
-      gui_focus "$window"
-      return 0
-    fi
-  done
-  fail "the window \"$1\" stayed open"
-}
-
 # The content's picture, once it stands still (two screenshots alike).
 content_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x${content_h}+${content_x}+${content_y}" +repage "$1"; }
 # The header's left end and the browser's mode box: Back and the mode.
@@ -217,8 +198,7 @@ window_place "$chooser"
 gui_click $((X + 90)) $((Y + 86))   # the first file of the list
 gui_key ctrl+a Return
 wait_window_gone "$(tr "Select a file")"
-wait_window "$(tr "Warning")" "the warning before an import"
-gui_key Escape
+expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the library did not list both files" 120 library_holds 2
 wait_until "two thumbnails were not written" 120 thumbnails_at_least 2
 shot imported
@@ -314,10 +294,7 @@ wait_window "$(tr "File not found")" "a double-click on a file that is gone"
 shot file-not-found
 gui_focus "$found_window"
 gui_key Return                          # Locate
-wait_window "$(tr "Find missing file")" "Locate"
-gui_key Escape
-wait_window_gone "$(tr "Find missing file")"
-gui_focus "$window"
+expect_window "$(tr "Find missing file")" "Locate"
 
 step "the camera's clips: the Add menu imports and the editor greys Set Posterframe"
 "$program" "-connected:\"$camera\"" >/dev/null 2>&1 || fail "the second start did not hand over the camera"
@@ -329,8 +306,7 @@ shot camera
 select_tile 1
 open_add_menu
 gui_key Down Return                     # Import Media...
-wait_window "$(tr "Warning")" "the warning before an import"
-gui_key Escape
+expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the camera clip was not imported" 120 grep -q -a "CLIP0001" "$database"
 open_tile 1
 sleep 1

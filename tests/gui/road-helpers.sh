@@ -94,6 +94,24 @@ wait_window_gone() {
     sleep 0.2
   done
 }
+# expect_window <title> <what>: waits for the window, then closes it with
+# Escape (again, should a busy window manager have given the first one to the
+# window behind it).
+expect_window() {
+  wait_window "$1" "$2"
+  local attempt deadline
+  for attempt in 1 2 3 4 5 6; do
+    gui_focus "$found_window"
+    gui_key Escape
+    deadline=$((SECONDS + 10))
+    while window_titled "$1" >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+    if ! window_titled "$1" >/dev/null; then
+      gui_focus "$window"
+      return 0
+    fi
+  done
+  fail "the window \"$1\" stayed open"
+}
 
 # --- Texts as the program shows them in the language under test: the
 # translation file's mapping, or the text itself where it has none.

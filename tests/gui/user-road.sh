@@ -77,7 +77,7 @@ gui_key ctrl+a Return
 wait_window_gone "$(tr "Select a file")"
 wait_window "$(tr "Warning")" "the warning before an import"
 shot import-warning
-gui_key Escape
+expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the library did not list three files" 120 library_holds 3
 wait_until "three thumbnails were not written" 120 thumbnails_at_least 3
 sleep 1
