@@ -92,7 +92,22 @@ menu_walk() {
     wait_until "the menu right of it did not open" 30 screen_differs "$shots/.menu-before.png"
     sleep 0.3
   done
-  for n in $(seq "$2"); do xdotool key Down; sleep 0.1; done
+  # Each Down waits until the highlight moves, so none is handed to a menu
+  # that a busy machine has not made ready yet; one that moved nothing in
+  # 15 s was lost and is pressed again.
+  for n in $(seq "$2"); do
+    gui_screenshot "$shots/.menu-before.png"
+    xdotool key Down
+    local deadline=$((SECONDS + 15))
+    until screen_differs "$shots/.menu-before.png"; do
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        xdotool key Down
+        wait_until "Down moved nothing in the menu" 30 screen_differs "$shots/.menu-before.png"
+        break
+      fi
+      sleep 0.2
+    done
+  done
   gui_key Return
 }
 
