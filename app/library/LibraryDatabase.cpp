@@ -1,5 +1,7 @@
 #include "library/LibraryDatabase.h"
 
+#include "platform/CheckedCopy.h"
+
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "platform/SafeFiles.h"
@@ -243,6 +245,7 @@ namespace LibraryDatabase
         }
 
         removeStaleTemporaries (file);
+        CheckedCopy::removeLeftovers (file.getParentDirectory());
 
         struct stat status {};
 

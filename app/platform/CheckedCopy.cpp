@@ -37,12 +37,36 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
     };
 
+    bool syncAll (int fd)
+    {
+        int result = 0;
+        do { result = ::fsync (fd); } while (result != 0 && errno == EINTR);
+        return result == 0;
+    }
+
+    bool syncFolder (const juce::File& folder)
+    {
+        FileDescriptor dir (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return dir.get() >= 0 && syncAll (dir.get());
+    }
+
+    constexpr const char* temporaryPrefix = ".corvela-copy-";
+    constexpr const char* temporarySuffix = ".part";
+
+    bool isTemporaryName (const juce::String& name)
+    {
+        const auto middle = name.fromFirstOccurrenceOf (temporaryPrefix, false, false)
+                                .upToLastOccurrenceOf (temporarySuffix, false, false);
+        return name.startsWith (temporaryPrefix) && name.endsWith (temporarySuffix)
+               && middle.isNotEmpty() && middle.length() <= 16 && middle.containsOnly ("0123456789abcdef");
+    }
+
     juce::File temporaryFileBeside (const juce::File& target)
     {
         // Not derived from the target's name, which may already be as long as
         // a name can be.
         return target.getParentDirectory().getChildFile (
-            ".corvela-copy-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
+            temporaryPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + temporarySuffix);
     }
 
     bool moveIntoPlace (const juce::File& temporary, juce::File& target, juce::String& errorText)
@@ -110,7 +134,9 @@ Result copyFile (const juce::File& source, juce::File& target,
         return copied == FileCopy::Result::cancelled ? discard (Result::cancelled, {})
                                                      : discard (Result::failed, errorText);
 
-    if (! out.close())
+    // On the disk before it has its name: users wipe the card once the
+    // import is done, and a power cut must not leave an empty clip.
+    if (! syncAll (out.get()) || ! out.close())
     {
         const auto text = lastError();
         ::unlink (temporary.getFullPathName().toRawUTF8());
@@ -124,6 +150,28 @@ Result copyFile (const juce::File& source, juce::File& target,
         return Result::failed;
     }
 
+    // The name too, or the synced bytes may belong to no name after a crash.
+    if (! syncFolder (target.getParentDirectory()))
+    {
+        errorText = lastError();
+        ::unlink (target.getFullPathName().toRawUTF8());
+        return Result::failed;
+    }
+
     return Result::copied;
+}
+
+void removeLeftovers (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String (temporaryPrefix) + "*" + temporarySuffix,
+                                                            juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        struct stat status {};
+        if (isTemporaryName (file.getFileName())
+            && ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode)
+            && status.st_uid == ::getuid())
+            ::unlink (file.getFullPathName().toRawUTF8());
+    }
 }
 }

@@ -6,6 +6,7 @@
 #include "support/FileCreationWatch.h"
 #include "platform/FileNames.h"
 #include "support/TestEnvironment.h"
+#include "DiskSyncRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,42 @@ TEST (Importer, fileOnTmpfsIsCopiedIntoTheLibraryAndFileOnDiskStaysInPlace)
         EXPECT_EQ (juce::ImageFileFormat::loadFrom (thumbnail).getWidth(), 320);
     }
     EXPECT_EQ (f.importer.getImportedIds(), (std::vector<int> { f.item (0)->getAssetId(), f.item (1)->getAssetId() }));
+}
+
+TEST (Importer, aCopyIsOnTheDiskWithItsNameBeforeItBecomesAnItem)
+{
+    // A power cut right after the import (the card is often wiped next) must
+    // find the clip whole under its name: its bytes are synced before the
+    // rename and the folder after it, both before the item is added.
+    ImportFixture f;
+    SharedMemoryFolder shm;
+    const auto onRam = copyOf ("video_h264_aac.mov", shm.child ("ram.mov"));
+    const auto libraryPath = f.library.get().getFullPathName().toStdString();
+    const auto copy = f.library.child ("ram.mov");
+
+    std::vector<std::string> events;
+    struct AddedListener final : AssetCollectionListener
+    {
+        explicit AddedListener (std::vector<std::string>& e) : events (e) {}
+        void collectionChanged() override   { events.push_back ("item added"); }
+        std::vector<std::string>& events;
+    } listener (events);
+    f.allMedia.addListener (&listener);
+
+    {
+        const ScopedSyncObserver observer ([&] (const std::string& path)
+        {
+            if (path == libraryPath)
+                events.push_back (copy.exists() ? "folder synced after the rename" : "folder synced before the rename");
+            else if (path.rfind (libraryPath + "/.corvela-copy-", 0) == 0)
+                events.push_back ("copy synced under its temporary name");
+        });
+        ASSERT_TRUE (f.importer.importFile (onRam));
+    }
+    f.allMedia.removeListener (&listener);
+
+    EXPECT_EQ (events, (std::vector<std::string> { "copy synced under its temporary name",
+                                                   "folder synced after the rename", "item added" }));
 }
 
 TEST (Importer, nameCollisionsInTheLibraryGetBracketedNumbers)

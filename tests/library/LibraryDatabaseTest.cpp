@@ -2,6 +2,7 @@
 #include "library/FileAsset.h"
 #include "library/LibraryDatabase.h"
 #include "library/ValueTreeStreamReader.h"
+#include "platform/CheckedCopy.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -817,4 +818,48 @@ TEST (LibraryDatabase, ADamagedFileThatCannotBeKeptIsNotSavedOver)
     EXPECT_FALSE (LibraryDatabase::save (path, back.allMedia, back.albums, error));
     EXPECT_TRUE (error.isNotEmpty());
     EXPECT_EQ (fileBytes (juce::File (path + "Assets.db")), damaged);
+}
+
+TEST (LibraryDatabase, ACopyIntoTheLibraryCutOffByAKillIsRemovedByTheNextLoad)
+{
+    TempFolder folder, card;
+    const auto clip = card.child ("clip.mov");
+    ASSERT_TRUE (clip.replaceWithData (std::string (65536, 'x').data(), 65536));
+
+    // An import killed while it copies (here by the file size limit's signal).
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        rlimit limit { 16, 16 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        ::setrlimit (RLIMIT_CORE, &limit);
+        auto target = folder.child ("clip.mov");
+        juce::String ignored;
+        CheckedCopy::copyFile (clip, target, {}, ignored);
+        ::_exit (0);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+
+    const auto left = folder.get().findChildFiles (juce::File::findFiles, false, ".corvela-copy-*.part");
+    ASSERT_EQ (left.size(), 1);
+
+    // Names like it that are not what a copy leaves are not ours to remove.
+    const char* notOurs[] = { ".corvela-copy-.part", ".corvela-copy-12G4.part", ".corvela-copy-1234.partial",
+                              "corvela-copy-1234.part", ".corvela-copy-0123456789abcdef01.part" };
+    for (const char* name : notOurs)
+        folder.child (name).replaceWithText ("keep");
+    folder.child (".corvela-copy-abcd.part").createDirectory();
+    ASSERT_TRUE (clip.createSymbolicLink (folder.child (".corvela-copy-abce.part"), false));
+
+    Library back;
+    EXPECT_TRUE (LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums).ok);
+    EXPECT_FALSE (left[0].exists());
+    for (const char* name : notOurs)
+        EXPECT_TRUE (folder.child (name).existsAsFile()) << name;
+    EXPECT_TRUE (folder.child (".corvela-copy-abcd.part").isDirectory());
+    EXPECT_TRUE (folder.child (".corvela-copy-abce.part").isSymbolicLink());
+    EXPECT_EQ (clip.getSize(), 65536);
 }
