@@ -1,11 +1,13 @@
 #include "platform/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,53 +23,113 @@ namespace
         void reset()    { if (fd >= 0) ::close (fd); fd = -1; }
     };
 
-    struct SpawnSetup
+    /** What the child needs after fork, made beforehand: between fork and
+        exec only async-signal-safe calls are allowed (other threads may have
+        held the allocator's lock at the fork). */
+    struct Launch
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawnattr_t attributes;
-        bool ready = false;
-
-        SpawnSetup()
-        {
-            ready = posix_spawn_file_actions_init (&actions) == 0;
-            if (ready && posix_spawnattr_init (&attributes) != 0)
-            {
-                posix_spawn_file_actions_destroy (&actions);
-                ready = false;
-            }
-        }
-
-        ~SpawnSetup()
-        {
-            if (! ready)
-                return;
-            posix_spawnattr_destroy (&attributes);
-            posix_spawn_file_actions_destroy (&actions);
-        }
-
-        /** The child's descriptors 0 and 1 on /dev/null, 2 on the pipe, nothing
-            else open; an empty signal mask, every signal at its default, and a
-            process group of its own, so that cancelling reaches anything it
-            started too. */
-        int prepare (int errorPipe)
-        {
-            int r = 0;
-            if (r == 0) r = posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-            if (r == 0) r = posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-            if (r == 0) r = posix_spawn_file_actions_adddup2 (&actions, errorPipe, 2);
-            if (r == 0) r = posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-
-            sigset_t none, all;
-            sigemptyset (&none);
-            sigfillset (&all);
-            if (r == 0) r = posix_spawnattr_setsigmask (&attributes, &none);
-            if (r == 0) r = posix_spawnattr_setsigdefault (&attributes, &all);
-            if (r == 0) r = posix_spawnattr_setpgroup (&attributes, 0);
-            if (r == 0) r = posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF
-                                                                   | POSIX_SPAWN_SETPGROUP);
-            return r;
-        }
+        char* const* argv;
+        pid_t parent;
+        int errorPipe;    // becomes the child's descriptor 2
+        int statusPipe;   // close-on-exec: stays silent when the exec succeeds
+        int highestDescriptor;
     };
+
+    [[noreturn]] void failInChild (int statusPipe, int error)
+    {
+        [[maybe_unused]] const auto written = ::write (statusPipe, &error, sizeof (error));
+        ::_exit (127);
+    }
+
+    /** The program dies with us (a kill, a crash, a logout), since nobody
+        would take in what it writes. Then descriptors 0 and 1 on /dev/null,
+        2 on the pipe, nothing else of ours; every signal at its default, an
+        empty mask, and a process group of its own, so that cancelling reaches
+        anything it started too. */
+    [[noreturn]] void becomeProgram (const Launch& launch)
+    {
+        if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
+            failInChild (launch.statusPipe, errno);
+
+        // Died before the line above: the signal will never come.
+        if (::getppid() != launch.parent)
+            ::_exit (127);
+
+        if (::setpgid (0, 0) != 0)
+            failInChild (launch.statusPipe, errno);
+
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset (&byDefault.sa_mask);
+        for (int s = 1; s < NSIG; ++s)
+            ::sigaction (s, &byDefault, nullptr);   // refused for SIGKILL and SIGSTOP, which are always default
+
+        const int devNull = ::open ("/dev/null", O_RDWR);
+        if (devNull < 0 || ::dup2 (devNull, 0) < 0 || ::dup2 (devNull, 1) < 0 || ::dup2 (launch.errorPipe, 2) < 0)
+            failInChild (launch.statusPipe, errno);
+
+        // Close-on-exec rather than closed: the status pipe must stay open
+        // until the exec, to report a failed one.
+        if (::close_range (3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = 3; fd <= launch.highestDescriptor; ++fd)
+                ::fcntl (fd, F_SETFD, FD_CLOEXEC);
+
+        sigset_t none;
+        sigemptyset (&none);
+        ::sigprocmask (SIG_SETMASK, &none, nullptr);
+
+        ::execve (launch.argv[0], launch.argv, environ);
+        failInChild (launch.statusPipe, errno);
+    }
+
+    int highestDescriptor()
+    {
+        rlimit limit {};
+        if (::getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 65535;
+        return (int) std::min<rlim_t> (limit.rlim_cur - 1, 1 << 20);
+    }
+
+    /** Starts the program; its pid, or -1 with the reason in error. */
+    pid_t start (char* const* argv, int errorPipe, int& error)
+    {
+        int status[2];
+        if (::pipe2 (status, O_CLOEXEC) != 0)
+        {
+            error = errno;
+            return -1;
+        }
+        Descriptor statusRead { status[0] }, statusWrite { status[1] };
+        const Launch launch { argv, ::getpid(), errorPipe, statusWrite.fd, highestDescriptor() };
+
+        // No handler of ours may run in the child before it resets them.
+        sigset_t all, previous;
+        sigfillset (&all);
+        ::pthread_sigmask (SIG_SETMASK, &all, &previous);
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            becomeProgram (launch);
+        ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+
+        if (pid < 0)
+        {
+            error = errno;
+            return -1;
+        }
+
+        statusWrite.reset();
+        int childError = 0;
+        ssize_t got = 0;
+        do { got = ::read (statusRead.fd, &childError, sizeof (childError)); } while (got < 0 && errno == EINTR);
+
+        if (got == 0)
+            return pid;   // the exec closed the pipe: the program runs
+
+        int ignored = 0;
+        while (::waitpid (pid, &ignored, 0) < 0 && errno == EINTR) {}
+        error = got == (ssize_t) sizeof (childError) ? childError : ECHILD;
+        return -1;
+    }
 
     void keepTail (std::string& kept, const char* data, size_t size, size_t limit)
     {
@@ -148,31 +210,17 @@ namespace ChildProcess
 
         Descriptor readEnd { fds[0] }, writeEnd { fds[1] };
 
-        SpawnSetup setup;
-        if (! setup.ready)
-        {
-            result.startError = ENOMEM;
-            return result;
-        }
-
-        if (const int r = setup.prepare (writeEnd.fd); r != 0)
-        {
-            result.startError = r;
-            return result;
-        }
-
         std::vector<char*> argv;
         argv.reserve (arguments.size() + 1);
         for (const auto& a : arguments)
             argv.push_back (const_cast<char*> (a.c_str()));
         argv.push_back (nullptr);
 
-        // glibc's posix_spawn reports a failed exec (a missing or non-executable
-        // program) through its return value.
-        pid_t pid = 0;
-        if (const int r = posix_spawn (&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ); r != 0)
+        int startError = 0;
+        const pid_t pid = start (argv.data(), writeEnd.fd, startError);
+        if (pid < 0)
         {
-            result.startError = r;
+            result.startError = startError;
             return result;
         }
 

@@ -9,7 +9,10 @@
     (never a shell, no PATH search: the first argument is its path), standard
     input and output from /dev/null, default signal handling, none of our file
     descriptors, and a pipe for its error output, of which the last part is
-    kept for the error text. Any thread; each call is independent.
+    kept for the error text. It never outlives us: it is killed when our
+    process ends (a kill, a crash), through the kernel's parent-death signal,
+    which is tied to the calling thread, the one that waits for it. Any
+    thread; each call is independent.
 */
 namespace ChildProcess
 {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Outcome = ChildProcess::Result::Outcome;
@@ -153,4 +154,44 @@ TEST (ChildProcess, AnIgnoredSignalIsDefaultAgainInTheChild)
     std::signal (SIGTERM, previous);
     EXPECT_EQ (result.outcome, Outcome::signalled);
     EXPECT_EQ (result.signalNumber, SIGTERM);
+}
+
+TEST (ChildProcess, TheProgramDiesWithUs)
+{
+    // A process of ours that runs a never-ending program is killed as a
+    // logout or a crash would end it; the program must not go on.
+    testing_support::TempFolder folder;
+    const auto started = folder.child ("started").getFullPathName().toStdString();
+    const std::vector<std::string> program { "/bin/sh", "-c", "echo $$ > '" + started + "'; exec sleep 600" };
+
+    const pid_t ours = ::fork();
+    ASSERT_GE (ours, 0);
+    if (ours == 0)
+    {
+        ChildProcess::run (program);
+        ::_exit (0);
+    }
+
+    const juce::File startedFile (started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (startedFile.loadFileAsString().getIntValue() <= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    const int sleeper = startedFile.loadFileAsString().getIntValue();
+
+    ::kill (ours, SIGKILL);
+    int status = 0;
+    ::waitpid (ours, &status, 0);
+    ASSERT_GT (sleeper, 0);
+
+    auto alive = [sleeper]
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (sleeper) + "/stat").loadFileAsString();
+        return stat.isNotEmpty() && stat.fromLastOccurrenceOf (")", false, false).trim()[0] != 'Z';
+    };
+    while (alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    const bool outlived = alive();
+    if (outlived)
+        ::kill (sleeper, SIGKILL);
+    EXPECT_FALSE (outlived);
 }
