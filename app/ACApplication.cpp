@@ -5,6 +5,7 @@
 #include "core/InstallPaths.h"
 #include "core/Settings.h"
 #include "core/UninterruptibleWork.h"
+#include "platform/StagingFolder.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
 #include "ui/dialogs/FileExporter.h"
@@ -105,6 +106,8 @@ void ACApplication::initialise (const juce::String& commandLine)
         startupFirmwareChecker = std::make_unique<FirmwareVersionChecker>();
         startFirmwareCheck (*startupFirmwareChecker);
     }
+
+    removeWhatEarlierSavesLeft();
 
     if (! userSettings.containsKey (SettingsKeys::libraryPath))
         userSettings.setValue (SettingsKeys::libraryPath, Settings::defaultLibraryPath());
@@ -226,6 +229,18 @@ void ACApplication::systemRequestedQuit()
         return;
     }
     quit();
+}
+
+void ACApplication::removeWhatEarlierSavesLeft()
+{
+    // A save cut off by a kill or a crash leaves its staging folder beside
+    // its destination, which may be anywhere: every save records where it
+    // stages, in the settings folder, so that this start (the only one of
+    // this user's) finds and removes it.
+    const auto records = Settings::storageOptions().getDefaultFile().getSiblingFile ("Staging");
+    records.getParentDirectory().createDirectory();
+    StagingFolder::removeLeftovers (records.getFullPathName().toStdString());
+    StagingFolder::setRecordFolder (records.getFullPathName().toStdString());
 }
 
 void ACApplication::stopUpdateChecks()

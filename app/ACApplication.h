@@ -60,6 +60,7 @@ private:
     void setCameraConnectionPath (const juce::File& folder);
     void startFirmwareCheck (FirmwareVersionChecker& checker);
     void stopUpdateChecks();
+    void removeWhatEarlierSavesLeft();
 
     CameraDeviceMonitor cameraMonitor;
     std::unique_ptr<MainWindow> mainWindow;

@@ -233,8 +233,8 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
     CutRequest cut;
     cut.ffmpegPath = ffmpeg();
     cut.source = juce::String::fromUTF8 (player.getSourcePath().c_str());
-    cut.soundFile = newSound ? sound->getFile().getFullPathName() : juce::String();
-    cut.destination = staged->getFile().getFullPathName();
+    cut.soundFile = newSound ? sound->getPathForChildren() : juce::String();
+    cut.destination = staged->getPathForChildren();
     cut.start = s + player.getStartOffsetSeconds();
     cut.soundStart = 0.0;
     cut.duration = e - s;

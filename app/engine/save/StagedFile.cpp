@@ -1,6 +1,7 @@
 #include "engine/save/StagedFile.h"
 
 #include "engine/save/CheckedFileStream.h"
+#include "platform/StagingFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,15 +11,28 @@
 
 namespace
 {
-    void syncFolder (const juce::File& folder)
+    bool syncFolder (int folderFd)
     {
-        const int dirFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0)
-        {
-            ::fsync (dirFd);
-            ::close (dirFd);
-        }
+        int result = 0;
+        do { result = ::fsync (folderFd); } while (result != 0 && errno == EINTR);
+        return result == 0;
     }
+
+    juce::String fromBytes (const std::string& bytes)
+    {
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    }
+
+    juce::String failedToWrite (const juce::File& target, int error)
+    {
+        return TRANS("Could not write the file:") + "\n" + target.getFullPathName() + "\n" + systemErrorText (error);
+    }
+}
+
+StagedFile::StagedFile (std::unique_ptr<StagingFolder> s, std::string n, juce::File f)
+    : staging (std::move (s)), name (std::move (n)), folder (std::move (f)),
+      file (fromBytes (staging->pathFor (name)))
+{
 }
 
 std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const juce::String& stem,
@@ -30,16 +44,24 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const 
         return nullptr;
     }
 
-    const auto pattern = folder.getChildFile ("." + stem + ".XXXXXX" + suffix).getFullPathName();
-    std::string name (pattern.toRawUTF8());
-    const int fd = ::mkostemps (name.data(), (int) suffix.getNumBytesAsUTF8(), O_CLOEXEC);
-    if (fd < 0)
+    auto cannotWrite = [&] (const juce::String& reason)
     {
-        errorText = TRANS("Could not write in the folder:") + "\n" + folder.getFullPathName() + "\n" + systemErrorText (errno);
+        errorText = TRANS("Could not write in the folder:") + "\n" + folder.getFullPathName() + "\n" + reason;
         return nullptr;
-    }
+    };
+
+    std::string reason;
+    auto staging = StagingFolder::makeIn (folder.getFullPathName().toStdString(), reason);
+    if (staging == nullptr)
+        return cannotWrite (juce::translate (fromBytes (reason)));
+
+    const auto name = (stem + suffix).toStdString();
+    const int fd = ::openat (staging->getDescriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return cannotWrite (systemErrorText (errno));
     ::close (fd);
-    return std::unique_ptr<StagedFile> (new StagedFile (juce::File (juce::String::fromUTF8 (name.c_str()))));
+
+    return std::unique_ptr<StagedFile> (new StagedFile (std::move (staging), name, folder));
 }
 
 std::unique_ptr<StagedFile> StagedFile::besides (const juce::File& target, juce::String& errorText)
@@ -48,38 +70,49 @@ std::unique_ptr<StagedFile> StagedFile::besides (const juce::File& target, juce:
                    target.getFileExtension(), errorText);
 }
 
-StagedFile::~StagedFile()
+StagedFile::~StagedFile() = default;   // the staging folder takes what was not committed
+
+juce::String StagedFile::getPathForChildren() const
 {
-    if (! committed)
-        ::unlink (file.getFullPathName().toRawUTF8());
+    return fromBytes (staging->pathForChildren (name));
 }
 
 bool StagedFile::commitTo (const juce::File& target, juce::String& errorText)
 {
-    const auto from = file.getFullPathName();
-    const auto to = target.getFullPathName();
-
-    const int fd = ::open (from.toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync (fd) != 0)
+    if (target.getParentDirectory() != folder)
     {
-        errorText = TRANS("Could not write the file:") + "\n" + to + "\n" + systemErrorText (errno);
+        errorText = failedToWrite (target, EXDEV);
+        return false;
+    }
+
+    // Only this user can reach the staging folder: what is in it is what the
+    // save wrote there.
+    errno = 0;
+    const int fd = ::openat (staging->getDescriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat written {};
+    if (fd < 0 || ::fsync (fd) != 0 || ::fstat (fd, &written) != 0 || ! S_ISREG (written.st_mode))
+    {
+        const int error = errno != 0 ? errno : ESTALE;
+        errorText = failedToWrite (target, error);
         if (fd >= 0)
             ::close (fd);
         return false;
     }
 
+    const auto targetName = target.getFileName().toStdString();
     struct stat old {};
-    ::fchmod (fd, ::stat (to.toRawUTF8(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    const bool replacesFile = ::fstatat (staging->getParentDescriptor(), targetName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0
+                              && S_ISREG (old.st_mode);
+    ::fchmod (fd, replacesFile ? (old.st_mode & 07777) : 0644);
     ::close (fd);
 
-    if (::rename (from.toRawUTF8(), to.toRawUTF8()) != 0)
+    if (! staging->moveOut (name, written, targetName))
     {
-        errorText = TRANS("Could not write the file:") + "\n" + to + "\n" + systemErrorText (errno);
+        errorText = failedToWrite (target, errno);
         return false;
     }
 
-    committed = true;
-    syncFolder (target.getParentDirectory());
+    syncFolder (staging->getParentDescriptor());
     return true;
 }
 
