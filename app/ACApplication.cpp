@@ -126,6 +126,15 @@ void ACApplication::initialise (const juce::String& commandLine)
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
                                                      openedSettings.message);
 
+    terminationWatch = std::make_unique<TerminationWatch> ([]
+    {
+        juce::MessageManager::callAsync ([]
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    });
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     handleCommandLine (commandLine);
     cameraMonitor.addListener (this);
@@ -258,6 +267,7 @@ void ACApplication::shutdown()
     // for last, so a check still connecting never holds up the window and the
     // settings going.
     stopUpdateChecks();
+    terminationWatch = nullptr;
     cameraMonitor.removeListener (this);
     singleInstance = nullptr;
     mainWindow = nullptr;

@@ -5,6 +5,7 @@
 #include "core/FirmwareVersionChecker.h"
 #include "core/VersionChecker.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<TerminationWatch> terminationWatch;   // SIGTERM quits as the close button does
 
     bool quitAwaitsWork = false;    // a quit was accepted and waits for a save or an import to end
     bool askingAboutSave = false;   // the question whether to cancel a save for a quit is up
