@@ -158,13 +158,14 @@ TEST (SaveLeftovers, AKilledSaveLeavesNothingAfterTheNextStartAndItsFfmpegDiesWi
         }
 
         // The kill left the staged files.
-        EXPECT_GT (namesIn (folder.get()).size() + namesIn (temporary.get()).size(), 1);
+        EXPECT_GT (namesIn (folder.get()).size() + namesIn (temporary.get()).size(), 1)
+            << namesIn (folder.get()).joinIntoString (", ");
 
         EXPECT_GE (StagingFolder::removeLeftovers (records), 1);
-        EXPECT_EQ (namesIn (folder.get()), juce::StringArray { row.destination });
+        EXPECT_EQ (namesIn (folder.get()).joinIntoString (", "), row.destination);
         EXPECT_EQ (destination.loadFileAsString(), "the file the user had before");
-        EXPECT_EQ (namesIn (temporary.get()), juce::StringArray());
-        EXPECT_EQ (namesIn (juce::File (records)), juce::StringArray());
+        EXPECT_EQ (namesIn (temporary.get()).joinIntoString (", "), "");
+        EXPECT_EQ (namesIn (juce::File (records)).joinIntoString (", "), "");
     }
 }
 
@@ -211,5 +212,5 @@ TEST (SaveLeftovers, OnlyARecordedStagingFolderOfTheUsersOwnIsRemoved)
                    row.removed);
     }
     EXPECT_EQ (elsewhere.child ("precious").loadFileAsString(), "kept");
-    EXPECT_EQ (namesIn (records), juce::StringArray());
+    EXPECT_EQ (namesIn (records).joinIntoString (", "), "");
 }
