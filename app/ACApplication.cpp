@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/UninterruptibleWork.h"
 #include "platform/StagingFolder.h"
+#include "platform/Trash.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
 #include "ui/dialogs/FileExporter.h"
@@ -33,6 +34,8 @@ ACApplication::~ACApplication()
 {
     settings = nullptr;
     mainWindow = nullptr;
+    if (trashSweep.joinable())
+        trashSweep.join();
 }
 
 juce::String ACApplication::settleLanguage (juce::PropertiesFile& userSettings)
@@ -134,6 +137,10 @@ void ACApplication::initialise (const juce::String& commandLine)
                 app->systemRequestedQuit();
         });
     });
+
+    // Moves to the Trash a kill cut off are finished or undone off the
+    // message thread: listing a large Trash takes a while.
+    trashSweep = std::thread ([] { Trash::finishInterruptedMoves(); });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     handleCommandLine (commandLine);
@@ -282,4 +289,7 @@ void ACApplication::shutdown()
     versionChecker = nullptr;
     startupFirmwareChecker = nullptr;
     laterFirmwareChecker = nullptr;
+
+    if (trashSweep.joinable())
+        trashSweep.join();
 }

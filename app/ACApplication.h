@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <thread>
 
 class MainWindow;
 
@@ -76,6 +77,8 @@ private:
     // start-up and one for a later start that reports a camera.
     std::unique_ptr<VersionChecker> versionChecker;
     std::unique_ptr<FirmwareVersionChecker> startupFirmwareChecker, laterFirmwareChecker;
+
+    std::thread trashSweep;   // the start-up clean-up of the Trash, joined in shutdown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ACApplication)
 };

@@ -2,6 +2,7 @@
 
 #include "platform/FileCopy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -24,6 +25,8 @@ namespace
 {
     const std::string infoSuffix = ".trashinfo";
     const std::string markerPrefix = ".corvela-partial-";
+    const std::string copiedPrefix = ".corvela-copied-";
+    const std::string asidePrefix = ".corvela-trashing-";
     constexpr size_t markerHashDigits = 16;
 
     class Descriptor
@@ -166,8 +169,13 @@ namespace
         return cutToFit (stem, maxBytes - suffix.size() - extension.size()) + suffix + extension;
     }
 
-    /** The marker's name for a trash name: fixed length, whatever the name. */
-    std::string markerName (const std::string& trashName)
+    /** A copy in files/ is marked by its name as one of a move in progress:
+        while it is written, then once it is whole on the disk. */
+    enum class Mark { none, partial, copied };
+
+    /** The 16 hex digits that tie a trash name to its marker and to the
+        original's private name: fixed length, whatever the name. */
+    std::string markHash (const std::string& trashName)
     {
         std::uint64_t hash = 14695981039346656037ull;    // FNV-1a
         for (const char c : trashName)
@@ -175,17 +183,40 @@ namespace
 
         char digits[markerHashDigits + 1] = {};
         std::snprintf (digits, sizeof (digits), "%016llx", (unsigned long long) hash);
-        return markerPrefix + digits;
+        return digits;
     }
 
-    bool isMarkerName (const std::string& name)
+    std::string markerName (Mark mark, const std::string& trashName)
     {
-        if (name.size() != markerPrefix.size() + markerHashDigits || name.compare (0, markerPrefix.size(), markerPrefix) != 0)
+        return (mark == Mark::copied ? copiedPrefix : markerPrefix) + markHash (trashName);
+    }
+
+    bool isHashOfLength (const std::string& name, size_t from)
+    {
+        if (name.size() != from + markerHashDigits)
             return false;
-        for (size_t i = markerPrefix.size(); i < name.size(); ++i)
+        for (size_t i = from; i < name.size(); ++i)
             if (name[i] == 0 || std::strchr ("0123456789abcdef", name[i]) == nullptr)
                 return false;
         return true;
+    }
+
+    Mark markOf (const std::string& name)
+    {
+        for (const auto mark : { Mark::partial, Mark::copied })
+        {
+            const auto& prefix = mark == Mark::copied ? copiedPrefix : markerPrefix;
+            if (name.compare (0, prefix.size(), prefix) == 0 && isHashOfLength (name, prefix.size()))
+                return mark;
+        }
+        return Mark::none;
+    }
+
+    /** Where the original waits, in its own folder, between its check and
+        its removal: a name the next start finds from the info file. */
+    std::string asidePath (const std::string& originalPath, const std::string& hash)
+    {
+        return parentOf (originalPath) + "/" + asidePrefix + hash;
     }
 
     bool linkedAt (int fd, const std::string& path)
@@ -213,33 +244,149 @@ namespace
         return ::lstat (path.c_str(), &status) == 0;
     }
 
-    /** Removes what moves killed half way left: each marker no live move
-        holds, after the info file of a name it stands for whose file never
-        arrived. The info file goes first, so a clean-up cut short is finished
-        by the next one. */
-    void removeInterruptedMoves (const std::string& trash)
+    bool syncFolder (const std::string& folder)
+    {
+        const Descriptor fd (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return fd.get() >= 0 && ::fsync (fd.get()) == 0;
+    }
+
+    bool renameNoReplace (const std::string& from, const std::string& to)
+    {
+        return ::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    }
+
+    /** Whether the file at path has the copy's size and modification time
+        (the copy was given the original's): after a kill, the one sign left
+        that a name still holds the file that was copied. */
+    bool looksLikeCopy (const std::string& path, const struct stat& copy)
+    {
+        struct stat status {};
+        return ::lstat (path.c_str(), &status) == 0 && S_ISREG (status.st_mode) && status.st_size == copy.st_size
+               && status.st_mtim.tv_sec == copy.st_mtim.tv_sec && status.st_mtim.tv_nsec == copy.st_mtim.tv_nsec;
+    }
+
+    int hexValue (char c)
+    {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    }
+
+    /** The original's path an info file records; empty when it holds none. */
+    std::string recordedPath (const std::string& infoFile)
+    {
+        std::string text;
+        {
+            const Descriptor fd (::open (infoFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            char buffer[4096];
+            for (ssize_t got; fd.get() >= 0 && text.size() < 65536 && (got = ::read (fd.get(), buffer, sizeof (buffer))) > 0;)
+                text.append (buffer, (size_t) got);
+        }
+
+        const std::string key = "\nPath=";
+        const auto at = text.find (key);
+        if (at == std::string::npos)
+            return {};
+
+        std::string path;
+        for (size_t i = at + key.size(); i < text.size() && text[i] != '\n'; ++i)
+        {
+            const int high = text[i] == '%' && i + 2 < text.size() ? hexValue (text[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue (text[i + 2]) : -1;
+            if (text[i] == '%' && (high < 0 || low < 0))
+                return {};
+            path += text[i] == '%' ? (char) (high * 16 + low) : text[i];
+            i += text[i] == '%' ? 2 : 0;
+        }
+        return path.size() > 1 && path[0] == '/' && path.find ('\0') == std::string::npos ? path : std::string();
+    }
+
+    /** A marker no live move holds, with what it stands for. */
+    struct Leftover
+    {
+        std::string marker, hash, trashName;
+        Mark mark = Mark::none;
+        Descriptor fd;
+    };
+
+    /** Gives the name back: the info file first, so a clean-up cut short
+        leaves a marker without info, which the next one simply removes. */
+    void undo (const std::string& trash, const Leftover& leftover)
+    {
+        if (! leftover.trashName.empty())
+            ::unlink ((trash + "/info/" + leftover.trashName + infoSuffix).c_str());
+        ::unlink (leftover.marker.c_str());
+    }
+
+    /** A whole copy whose original is gone becomes its trash entry. */
+    bool finish (const std::string& trash, const Leftover& leftover)
+    {
+        const auto files = trash + "/files";
+        if (! renameNoReplace (leftover.marker, files + "/" + leftover.trashName))
+            return false;
+        syncFolder (files);
+        return true;
+    }
+
+    /** Settles a whole copy by where its original is: set aside, still in
+        place, or gone. */
+    void settleCopied (const std::string& trash, const Leftover& leftover)
+    {
+        struct stat copy {};
+        const auto original = recordedPath (trash + "/info/" + leftover.trashName + infoSuffix);
+        if (original.empty() || ::fstat (leftover.fd.get(), &copy) != 0)
+            return;     // nothing tells where it came from: kept for the user
+
+        const auto aside = asidePath (original, leftover.hash);
+        if (exists (aside))
+        {
+            // Killed between setting the original aside and removing it: it
+            // goes back, unless a newer file took its name meanwhile.
+            if (renameNoReplace (aside, original))
+                return undo (trash, leftover);
+            if (looksLikeCopy (aside, copy) && finish (trash, leftover))
+                ::unlink (aside.c_str());
+            else
+                undo (trash, leftover);
+            return;
+        }
+
+        if (looksLikeCopy (original, copy))
+            undo (trash, leftover);      // the original never went
+        else
+            finish (trash, leftover);    // it went, or a newer file has its name
+    }
+
+    /** Finishes or undoes what moves killed half way left: each marker no
+        live move holds. A copy still being written is removed with its info
+        file; a whole one becomes its trash entry when the original is gone,
+        and is removed when the original is still there. */
+    void finishInterruptedMovesIn (const std::string& trash)
     {
         const auto files = trash + "/files";
         const auto info = trash + "/info";
 
-        std::vector<Descriptor> held;
-        std::set<std::string> stale;
+        std::vector<Leftover> leftovers;
         for (const auto& name : folderEntries (files))
         {
             // A trashed file of that name has its own info file.
-            if (! isMarkerName (name) || exists (info + "/" + name + infoSuffix))
+            const auto mark = markOf (name);
+            if (mark == Mark::none || exists (info + "/" + name + infoSuffix))
                 continue;
 
-            const auto path = files + "/" + name;
-            Descriptor marker (::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (marker.get() < 0 || ::flock (marker.get(), LOCK_EX | LOCK_NB) != 0 || ! linkedAt (marker.get(), path))
+            Leftover leftover;
+            leftover.marker = files + "/" + name;
+            leftover.hash = name.substr (name.size() - markerHashDigits);
+            leftover.mark = mark;
+            leftover.fd = Descriptor (::open (leftover.marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (leftover.fd.get() < 0 || ::flock (leftover.fd.get(), LOCK_EX | LOCK_NB) != 0 || ! linkedAt (leftover.fd.get(), leftover.marker))
                 continue;
 
-            stale.insert (name);
-            held.push_back (std::move (marker));
+            leftovers.push_back (std::move (leftover));
         }
 
-        if (stale.empty())
+        if (leftovers.empty())
             return;
 
         for (const auto& entry : folderEntries (info))
@@ -248,22 +395,48 @@ namespace
                 continue;
 
             const auto trashName = entry.substr (0, entry.size() - infoSuffix.size());
-            if (stale.count (markerName (trashName)) != 0 && ! exists (files + "/" + trashName))
-                ::unlink ((info + "/" + entry).c_str());
+            if (exists (files + "/" + trashName))
+                continue;
+
+            // A marker being written beside a whole copy of the same name is
+            // a claim that lost the race for it: the info file is the copy's.
+            const auto hash = markHash (trashName);
+            const bool wholeCopyLeft = std::any_of (leftovers.begin(), leftovers.end(), [&hash] (const Leftover& l)
+            {
+                return l.hash == hash && l.mark == Mark::copied;
+            });
+            for (auto& leftover : leftovers)
+                if (leftover.hash == hash && (leftover.mark == Mark::copied || ! wholeCopyLeft))
+                    leftover.trashName = trashName;
         }
 
-        for (const auto& name : stale)
-            ::unlink ((files + "/" + name).c_str());
+        for (const auto& leftover : leftovers)
+        {
+            if (leftover.mark == Mark::copied && ! leftover.trashName.empty())
+                settleCopied (trash, leftover);
+            else
+                undo (trash, leftover);
+        }
     }
 
-    void removeInterruptedMovesOnce (const std::string& trash)
+    std::mutex& sweepLock()
     {
         static std::mutex lock;
-        static std::set<std::string> cleaned;
+        return lock;
+    }
 
-        const std::lock_guard<std::mutex> guard (lock);
-        if (cleaned.insert (trash).second)
-            removeInterruptedMoves (trash);
+    /** The trashes swept in this run of the program. */
+    std::set<std::string>& sweptTrashes()
+    {
+        static std::set<std::string> swept;
+        return swept;
+    }
+
+    void finishInterruptedMovesOnce (const std::string& trash)
+    {
+        const std::lock_guard<std::mutex> guard (sweepLock());
+        if (sweptTrashes().insert (trash).second)
+            finishInterruptedMovesIn (trash);
     }
 
     std::string deletionDate()
@@ -279,7 +452,7 @@ namespace
     /** A name taken in the trash: its info file written, its marker locked. */
     struct Claim
     {
-        std::string target, infoFile, marker;
+        std::string target, infoFile, marker, hash;
         Descriptor markerFd;
 
         /** Gives the name back; the info file first, as the clean-up expects. */
@@ -298,7 +471,8 @@ namespace
         const auto files = trash + "/files";
         claim.target = files + "/" + name;
         claim.infoFile = trash + "/info/" + name + infoSuffix;
-        claim.marker = files + "/" + markerName (name);
+        claim.marker = files + "/" + markerName (Mark::partial, name);
+        claim.hash = markHash (name);
 
         claim.markerFd = Descriptor (::open (claim.marker.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (claim.markerFd.get() < 0)
@@ -312,6 +486,14 @@ namespace
         // A clean-up may have taken it for a leftover before the lock.
         if (::flock (claim.markerFd.get(), LOCK_EX) != 0 || ! linkedAt (claim.markerFd.get(), claim.marker))
             return Attempt::taken;
+
+        // A whole copy of a killed move under this name waits for the next
+        // clean-up: the name is not free.
+        if (exists (files + "/" + markerName (Mark::copied, name)))
+        {
+            ::unlink (claim.marker.c_str());
+            return Attempt::taken;
+        }
 
         const Descriptor info (::open (claim.infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (info.get() < 0)
@@ -360,68 +542,119 @@ namespace
         return false;
     }
 
-    bool syncFolder (const std::string& folder)
+    void passed (Trash::CopyStep step)
     {
-        const Descriptor fd (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return fd.get() >= 0 && ::fsync (fd.get()) == 0;
+        if (Trash::copySeams().afterStep != nullptr)
+            Trash::copySeams().afterStep (step);
     }
 
-    /** Copies into the claim's marker, puts the copy in place and removes
-        the original only when its path still holds the file that was copied. */
-    bool moveByCopy (const std::string& path, const Claim& claim, juce::String& errorText)
+    /** What a move by copy came to. */
+    enum class CopyMove
+    {
+        moved,
+        cancelled,      // the original stays; the claim is to be released
+        failed,         // the same, with errorText
+        copyLeft        // the original is gone but its copy is not in place:
+                        // it stays marked, with its info, for the next clean-up
+    };
+
+    /** Copies the original into the claim's marker and, once the copy is on
+        the disk, marks it whole. */
+    CopyMove writeCopy (const std::string& path, Claim& claim, const std::function<bool()>& shouldStop,
+                        struct stat& copied, juce::String& errorText)
     {
         const Descriptor source (::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (source.get() < 0)
         {
             errorText = systemError ("Cannot read " + shownPath (path), errno);
-            return false;
+            return CopyMove::failed;
         }
 
         int blocks = 0;
-        const auto betweenBlocks = [&blocks]
+        const auto betweenBlocks = [&blocks, &shouldStop]
         {
             if (blocks++ > 0 && Trash::copySeams().betweenBlocks != nullptr)
                 Trash::copySeams().betweenBlocks();
-            return false;
+            return shouldStop != nullptr && shouldStop();
         };
 
-        struct stat copied {};
         juce::String copyError;
-        if (FileCopy::copyContents (source.get(), claim.markerFd.get(), betweenBlocks, copied, copyError) != FileCopy::Result::copied)
+        switch (FileCopy::copyContents (source.get(), claim.markerFd.get(), betweenBlocks, copied, copyError))
         {
-            errorText = "Cannot copy " + shownPath (path) + " to the trash: " + copyError;
-            return false;
+            case FileCopy::Result::copied:      break;
+            case FileCopy::Result::cancelled:   return CopyMove::cancelled;
+            case FileCopy::Result::failed:
+                errorText = "Cannot copy " + shownPath (path) + " to the trash: " + copyError;
+                return CopyMove::failed;
         }
 
-        // The copy must be on the disk before the original may go.
-        if (::fsync (claim.markerFd.get()) != 0)
+        const auto copiedMarker = parentOf (claim.target) + "/" + copiedPrefix + claim.hash;
+        if (::fsync (claim.markerFd.get()) != 0 || ! renameNoReplace (claim.marker, copiedMarker))
         {
             errorText = systemError ("Cannot copy " + shownPath (path) + " to the trash", errno);
-            return false;
+            return CopyMove::failed;
         }
-
-        if (::renameat2 (AT_FDCWD, claim.marker.c_str(), AT_FDCWD, claim.target.c_str(), RENAME_NOREPLACE) != 0)
-        {
-            errorText = systemError ("Cannot put the copy of " + shownPath (path) + " in the trash", errno);
-            return false;
-        }
-
+        claim.marker = copiedMarker;
         syncFolder (parentOf (claim.target));
+        return CopyMove::moved;
+    }
 
-        if (! FileCopy::isStillAt (path, copied))
+    /** Renames the original to its private name in its own folder, where
+        nobody saves over it, and checks that the name holds the file that
+        was copied; one that is not goes back. */
+    bool setOriginalAside (const std::string& path, const std::string& aside, const struct stat& copied,
+                           juce::String& errorText)
+    {
+        if (! renameNoReplace (path, aside))
         {
-            errorText = shownPath (path) + " changed while it was moved to the trash; it was kept as it is now";
-            ::unlink (claim.target.c_str());
+            errorText = errno == ENOENT ? shownPath (path) + " was removed while it was moved to the trash"
+                                        : systemError ("Cannot remove " + shownPath (path), errno);
             return false;
         }
 
-        if (::unlink (path.c_str()) != 0)
+        if (FileCopy::isStillAt (aside, copied))
+            return true;
+
+        errorText = shownPath (path) + " changed while it was moved to the trash; it was kept as it is now";
+        if (! renameNoReplace (aside, path))
+            errorText = shownPath (path) + " changed while it was moved to the trash; the changed file was kept as "
+                        + shownPath (aside);
+        return false;
+    }
+
+    /** Copies into the claim's marker, sets the original aside, removes it
+        and only then gives the copy its trash name: until the original is
+        gone, the copy is no trash entry, and a kill at any point leaves what
+        the next clean-up settles. */
+    CopyMove moveByCopy (const std::string& path, Claim& claim, const std::function<bool()>& shouldStop,
+                         juce::String& errorText)
+    {
+        struct stat copied {};
+        if (const auto written = writeCopy (path, claim, shouldStop, copied, errorText); written != CopyMove::moved)
+            return written;
+        passed (Trash::CopyStep::copyWritten);
+
+        const auto aside = asidePath (path, claim.hash);
+        if (! setOriginalAside (path, aside, copied, errorText))
+            return CopyMove::failed;
+        passed (Trash::CopyStep::originalSetAside);
+
+        if (::unlink (aside.c_str()) != 0)
         {
             errorText = systemError ("Cannot remove " + shownPath (path), errno);
-            ::unlink (claim.target.c_str());
-            return false;
+            renameNoReplace (aside, path);
+            return CopyMove::failed;
         }
-        return true;
+        syncFolder (parentOf (path));
+        passed (Trash::CopyStep::originalRemoved);
+
+        if (! renameNoReplace (claim.marker, claim.target))
+        {
+            errorText = systemError ("Cannot put the copy of " + shownPath (path) + " in the trash", errno);
+            return CopyMove::copyLeft;
+        }
+        syncFolder (parentOf (claim.target));
+        return CopyMove::moved;
     }
 
     std::string homeTrash()
@@ -468,12 +701,12 @@ namespace Trash
         return encoded;
     }
 
-    Result moveToTrash (const juce::File& file, juce::String& errorText)
+    Result moveToTrash (const juce::File& file, juce::String& errorText, const std::function<bool()>& shouldStop)
     {
-        return moveToTrash (file.getFullPathName().toStdString(), errorText);
+        return moveToTrash (file.getFullPathName().toStdString(), errorText, shouldStop);
     }
 
-    Result moveToTrash (const std::string& path, juce::String& errorText)
+    Result moveToTrash (const std::string& path, juce::String& errorText, const std::function<bool()>& shouldStop)
     {
         if (path.empty() || path[0] != '/')
         {
@@ -499,7 +732,7 @@ namespace Trash
         if (! makeTrashFolder (trash + "/files", errorText) || ! makeTrashFolder (trash + "/info", errorText))
             return Result::failed;
 
-        removeInterruptedMovesOnce (trash);
+        finishInterruptedMovesOnce (trash);
 
         Claim claim;
         if (! claimName (trash, path, claim, errorText))
@@ -507,7 +740,7 @@ namespace Trash
 
         if (! copySeams().copyInsteadOfRename)
         {
-            if (::renameat2 (AT_FDCWD, path.c_str(), AT_FDCWD, claim.target.c_str(), RENAME_NOREPLACE) == 0)
+            if (renameNoReplace (path, claim.target))
             {
                 ::unlink (claim.marker.c_str());
                 return Result::moved;
@@ -520,11 +753,24 @@ namespace Trash
             }
         }
 
-        if (! moveByCopy (path, claim, errorText))
+        switch (moveByCopy (path, claim, shouldStop, errorText))
         {
-            claim.release();
-            return Result::failed;
+            case CopyMove::moved:       return Result::moved;
+            case CopyMove::copyLeft:    return Result::failed;
+            case CopyMove::cancelled:   claim.release(); return Result::cancelled;
+            case CopyMove::failed:      claim.release(); return Result::failed;
         }
-        return Result::moved;
+        return Result::failed;
+    }
+
+    void finishInterruptedMoves()
+    {
+        const auto trash = homeTrash();
+        if (! isFolder (trash + "/files") || ! isFolder (trash + "/info"))
+            return;
+
+        const std::lock_guard<std::mutex> guard (sweepLock());
+        sweptTrashes().insert (trash);
+        finishInterruptedMovesIn (trash);
     }
 }

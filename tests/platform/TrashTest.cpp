@@ -43,14 +43,16 @@ namespace
     };
 
     /** Sends moves down the copy road (as across file systems) for the scope,
-        with a call between the copy's blocks. */
+        with a call between the copy's blocks and one after each later step. */
     class CopyRoad
     {
     public:
-        explicit CopyRoad (bool forced, std::function<void()> betweenBlocks = {})
+        explicit CopyRoad (bool forced, std::function<void()> betweenBlocks = {},
+                           std::function<void (Trash::CopyStep)> afterStep = {})
         {
             Trash::copySeams().copyInsteadOfRename = forced;
             Trash::copySeams().betweenBlocks = std::move (betweenBlocks);
+            Trash::copySeams().afterStep = std::move (afterStep);
         }
         ~CopyRoad()     { Trash::copySeams() = {}; }
     };
@@ -346,6 +348,48 @@ TEST (Trash, aFileSavedOverWhileItIsCopiedIsKeptAndTheCopyDropped)
     }
 }
 
+TEST (Trash, aVersionSavedOverTheOriginalJustBeforeItIsRemovedIsKept)
+{
+    RamFolder ram;
+
+    for (const bool acrossRealDevices : { false, true })
+    {
+        SCOPED_TRACE (acrossRealDevices ? "across file systems" : "copy road forced");
+        TempFolder home, media;
+        DataHome dataHome (home.get());
+        if (acrossRealDevices)
+        {
+            ASSERT_NE (deviceOf (ram.get()), deviceOf (home.get())) << "the test needs /dev/shm on another file system";
+        }
+
+        const auto folder = bytesOf (acrossRealDevices ? ram.get() : media.get()) + "/clips";
+        ASSERT_EQ (::mkdir (folder.c_str(), 0700), 0);
+        const auto path = folder + "/clip.mov";
+        writeBytes (path, "old version");
+
+        // Saved as editors save: a new file renamed over the name.
+        bool saved = false;
+        const CopyRoad road (! acrossRealDevices, {}, [&] (Trash::CopyStep step)
+        {
+            if (step != Trash::CopyStep::originalSetAside || std::exchange (saved, true))
+                return;
+            writeBytes (path + ".saving", "the newer version");
+            ASSERT_EQ (::rename ((path + ".saving").c_str(), path.c_str()), 0);
+        });
+
+        juce::String error;
+        EXPECT_EQ (Trash::moveToTrash (path, error), Trash::Result::moved) << error;
+
+        EXPECT_TRUE (saved);
+        EXPECT_EQ (readBytes (path), "the newer version");
+        EXPECT_EQ (entriesOf (folder), std::vector<std::string> { "clip.mov" });
+        const auto trash = bytesOf (home.get()) + "/Trash";
+        EXPECT_EQ (readBytes (trash + "/files/clip.mov"), "old version");
+        EXPECT_EQ (entriesOf (trash + "/files"), std::vector<std::string> { "clip.mov" });
+        EXPECT_EQ (entriesOf (trash + "/info"), std::vector<std::string> { "clip.mov.trashinfo" });
+    }
+}
+
 TEST (TrashDeathTest, aMoveKilledHalfWayLeavesNothingTheNextMoveDoesNotRemove)
 {
     TempFolder home, media;
@@ -381,6 +425,78 @@ TEST (TrashDeathTest, aMoveKilledHalfWayLeavesNothingTheNextMoveDoesNotRemove)
     EXPECT_EQ (headOf (big), "head");
     ASSERT_EQ (Trash::moveToTrash (big, error), Trash::Result::moved) << error;
     EXPECT_TRUE (juce::File (juce::String (trash + "/info/big.mov.trashinfo")).existsAsFile());
+}
+
+TEST (TrashDeathTest, aMoveKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
+{
+    using Step = Trash::CopyStep;
+    constexpr int duringTheCopy = -1;
+
+    // More than one block of the copy, so that a kill can come between two.
+    std::string original (9 * 1024 * 1024, 'o');
+    original.replace (0, 8, "original");
+    const std::string newer = "a newer version saved under the name";
+    const std::string missing = "<missing>";
+
+    struct Row
+    {
+        const char* killed;
+        int step;                   // a Step, or duringTheCopy
+        bool newerSavedMeanwhile;   // between the kill and the next start
+        const std::string& atItsName;
+        bool inTrash;
+    };
+    const Row rows[] = {
+        { "during the copy", duringTheCopy, false, original, false },
+        { "with the copy written", (int) Step::copyWritten, false, original, false },
+        { "with the original set aside", (int) Step::originalSetAside, false, original, false },
+        { "with the original removed", (int) Step::originalRemoved, false, missing, true },
+        { "with the copy written, a newer version saved", (int) Step::copyWritten, true, newer, true },
+        { "with the original set aside, a newer version saved", (int) Step::originalSetAside, true, newer, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.killed);
+        TempFolder home, media;
+        DataHome dataHome (home.get());
+        const auto trash = bytesOf (home.get()) + "/Trash";
+        const auto folder = bytesOf (media.get()) + "/clips";
+        ASSERT_EQ (::mkdir (folder.c_str(), 0700), 0);
+        const auto path = folder + "/clip.mov";
+        writeBytes (path, original);
+
+        EXPECT_EXIT ({
+            const CopyRoad road (true,
+                                 [&row] { if (row.step == duringTheCopy) ::raise (SIGKILL); },
+                                 [&row] (Step step) { if ((int) step == row.step) ::raise (SIGKILL); });
+            juce::String error;
+            Trash::moveToTrash (path, error);
+            std::_Exit (0);
+        }, ::testing::KilledBySignal (SIGKILL), "");
+
+        if (row.newerSavedMeanwhile)
+        {
+            writeBytes (path + ".saving", newer);
+            ASSERT_EQ (::rename ((path + ".saving").c_str(), path.c_str()), 0);
+        }
+
+        Trash::finishInterruptedMoves();
+
+        EXPECT_TRUE (readBytes (path) == row.atItsName) << headOf (path);
+        EXPECT_EQ (entriesOf (folder), row.atItsName == missing ? std::vector<std::string>() : std::vector<std::string> { "clip.mov" });
+        if (row.inTrash)
+        {
+            EXPECT_TRUE (readBytes (trash + "/files/clip.mov") == original);
+            EXPECT_EQ (entriesOf (trash + "/files"), std::vector<std::string> { "clip.mov" });
+            EXPECT_EQ (entriesOf (trash + "/info"), std::vector<std::string> { "clip.mov.trashinfo" });
+        }
+        else
+        {
+            EXPECT_EQ (entriesOf (trash + "/files"), std::vector<std::string>());
+            EXPECT_EQ (entriesOf (trash + "/info"), std::vector<std::string>());
+        }
+    }
 }
 
 TEST (Trash, whatCannotBeMovedStaysAndLeavesNothingInTheTrash)
