@@ -89,7 +89,11 @@ public:
         moveToRecycleBin its media file goes to the trash first. */
     void removeAsset (int assetId, bool moveToRecycleBin);
 
-    /** The library items' removal after the delete question was answered. */
+    /** The library items' removal after the delete question was answered.
+        With moveToRecycleBin the media files go to the trash first, under a
+        busy window with Cancel (a file on another drive is copied whole); a
+        move that fails is reported and its item removed all the same, one
+        that is cancelled keeps its file and its item. */
     void removeFromLibrary (const std::vector<int>& ids, bool moveToRecycleBin);
 
     /** Starts dragging the item's media file out of the program. */
@@ -218,6 +222,7 @@ private:
     void deleteCameraFiles (const std::vector<int>& ids, bool several);
     void removeFromAlbums (const std::vector<int>& ids);
     void askAndRemoveFromLibrary (const std::vector<int>& ids, bool several);
+    void forgetAsset (int assetId);
     AlbumAsset* askForNewAlbum();
 
     static void setHeaderPictures (CVImageButton& button, const juce::String& pictureName);

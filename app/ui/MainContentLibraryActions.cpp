@@ -11,6 +11,7 @@
 #include "ui/dialogs/DialogKeys.h"
 #include "ui/dialogs/ModalPanel.h"
 #include "ui/dialogs/PermanentDeleteQuestion.h"
+#include "ui/dialogs/TrashMover.h"
 
 using namespace juce;
 
@@ -115,23 +116,51 @@ void MainContentComponent::askAndRemoveFromLibrary (const std::vector<int>& ids,
 
 void MainContentComponent::removeFromLibrary (const std::vector<int>& ids, bool moveToRecycleBin)
 {
+    std::vector<int> fileIds;
+    std::vector<File> files;
     for (int id : ids)
-        removeAsset (id, moveToRecycleBin);
+    {
+        if (auto* item = dynamic_cast<FileAsset*> (browser->getAllMedia().findById (id)))
+        {
+            fileIds.push_back (id);
+            files.push_back (item->getFile());
+        }
+    }
+
+    std::vector<Trash::Result> moves (files.size(), Trash::Result::moved);
+    if (moveToRecycleBin && ! files.empty())
+    {
+        // A file on another drive is copied whole: the busy window keeps the
+        // program answering meanwhile and lets the user stop.
+        TrashMover mover (files);
+        mover.runThread();
+        moves = mover.getResults();
+    }
+
+    for (size_t i = 0; i < fileIds.size(); ++i)
+    {
+        // A stopped move leaves the file where it was, and the item with it.
+        if (moves[i] == Trash::Result::cancelled)
+            continue;
+
+        if (moves[i] == Trash::Result::failed)
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS ("Error deleting file"),
+                                              TRANS ("Unable to delete file, please delete manually."));
+        forgetAsset (fileIds[i]);
+    }
 }
 
 void MainContentComponent::removeAsset (int assetId, bool moveToRecycleBin)
 {
+    removeFromLibrary ({ assetId }, moveToRecycleBin);
+}
+
+void MainContentComponent::forgetAsset (int assetId)
+{
+    // The message box of a failed move may have let the collection change.
     auto* item = dynamic_cast<FileAsset*> (browser->getAllMedia().findById (assetId));
     if (item == nullptr)
         return;
-
-    if (moveToRecycleBin)
-    {
-        String error;
-        if (Trash::moveToTrash (item->getFile(), error) == Trash::Result::failed)
-            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS ("Error deleting file"),
-                                              TRANS ("Unable to delete file, please delete manually."));
-    }
 
     // The collection deletes the item: nothing may keep pointing at it.
     if (currentAsset == item)

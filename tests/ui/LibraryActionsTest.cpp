@@ -6,11 +6,15 @@
 #include "library/FileAsset.h"
 #include "ui/CommandManager.h"
 #include "ui/MainContentComponent.h"
+#include "platform/Trash.h"
 #include "ui/browser/BrowserMode.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+
+#include <unistd.h>
 
 using namespace ui_testing;
 
@@ -110,6 +114,64 @@ TEST_F (LibraryActions, aFileAlreadyGoneCountsAsMovedToTheTrash)
 
     content.removeAsset (id, true);   // no error box: it would block the test
     EXPECT_EQ (seam.browser->getAllMedia().findById (id), nullptr);
+}
+
+TEST_F (LibraryActions, aLongMoveToTheTrashLeavesTheWindowAnsweringAndCancelKeepsTheFile)
+{
+    auto* item = addFile ("long clip.mov");
+    const int id = item->getAssetId();
+    const auto clip = item->getFile();
+    constexpr juce::int64 size = 20 * 1024 * 1024;   // three blocks of the copy
+    ASSERT_EQ (::truncate (clip.getFullPathName().toRawUTF8(), size), 0);
+
+    // The copy road, as to the Trash on another drive; the worker waits after
+    // its first block until it is asked to stop.
+    struct StopWatcher final : juce::Thread::Listener
+    {
+        juce::WaitableEvent stopAsked;
+        void exitSignalSent() override   { stopAsked.signal(); }
+    };
+    std::atomic<bool> copyHeld { false };
+    Trash::copySeams().copyInsteadOfRename = true;
+    Trash::copySeams().betweenBlocks = [&copyHeld]
+    {
+        auto* worker = juce::Thread::getCurrentThread();
+        if (worker == nullptr)
+            return;     // the message thread: nothing would answer a wait here
+        StopWatcher watcher;
+        worker->addListener (&watcher);
+        copyHeld = true;
+        if (! worker->threadShouldExit())
+            watcher.stopAsked.wait ((int) testing_support::hangGuard.count());
+        worker->removeListener (&watcher);
+    };
+
+    // The message thread's own work while the copy is held: it sees the busy
+    // window and presses its Cancel, as the user does.
+    struct CancelWhileHeld final : juce::Timer
+    {
+        explicit CancelWhileHeld (const std::atomic<bool>& h) : held (h)   { startTimer (10); }
+        void timerCallback() override
+        {
+            auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            if (window == nullptr || ! held)
+                return;
+            stopTimer();
+            pressed = true;
+            window->triggerButtonClick (juce::translate ("Cancel"));
+        }
+        const std::atomic<bool>& held;
+        bool pressed = false;
+    } cancel (copyHeld);
+
+    content.removeFromLibrary ({ id }, true);
+    Trash::copySeams() = {};
+
+    EXPECT_TRUE (cancel.pressed) << "the message thread did not answer during the move";
+    EXPECT_EQ (clip.getSize(), size);
+    EXPECT_EQ (dataHome.child ("Trash/files").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (dataHome.child ("Trash/info").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_NE (seam.browser->getAllMedia().findById (id), nullptr) << "a cancelled delete keeps its item";
 }
 
 TEST_F (LibraryActions, inAlbumsModeDeletingAsksNothingAndLeavesMediaAlone)
