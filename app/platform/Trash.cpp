@@ -607,8 +607,9 @@ namespace
     {
         if (! renameNoReplace (path, aside))
         {
-            errorText = errno == ENOENT ? shownPath (path) + " was removed while it was moved to the trash"
-                                        : systemError ("Cannot remove " + shownPath (path), errno);
+            const int error = errno;
+            errorText = error == ENOENT ? shownPath (path) + " was removed while it was moved to the trash"
+                                        : systemError ("Cannot remove " + shownPath (path), error);
             return false;
         }
 
