@@ -95,7 +95,10 @@ namespace
         // On the disk before the folder exists, or a power cut could leave a
         // folder nobody knows of.
         const bool ok = writeAll (fd, text) && ::fsync (fd) == 0;
-        return ::close (fd) == 0 && ok;
+        if (::close (fd) == 0 && ok)
+            return true;
+        ::unlink (path.c_str());
+        return false;
     }
 
     bool readRecord (int folderFd, const char* entry, std::string& text)
@@ -231,16 +234,11 @@ std::unique_ptr<StagingFolder> StagingFolder::makeIn (const std::string& parentP
     {
         const auto name = randomName();
 
-        if (! records.empty())
-        {
-            const auto record = records + "/" + name + recordSuffix;
-            if (! writeRecord (record, recordText (parentPath, name)))
-            {
-                reason = std::strerror (errno);
-                return nullptr;
-            }
+        // Without a record the save still goes on: only the clean-up after a
+        // kill would miss its folder.
+        if (const auto record = records + "/" + name + recordSuffix;
+            ! records.empty() && writeRecord (record, recordText (parentPath, name)))
             staging->recordPath = record;
-        }
 
         if (::mkdirat (staging->parent, name.c_str(), 0700) == 0)
         {
@@ -272,6 +270,9 @@ std::unique_ptr<StagingFolder> StagingFolder::makeIn (const std::string& parentP
     staging->folder = ::openat (staging->parent, staging->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (staging->folder < 0 || ! isOwnPrivateFolder (staging->folder))
     {
+        if (staging->folder >= 0)
+            ::close (staging->folder);
+        staging->folder = -1;   // not ours: nothing in it is removed
         reason = "The folder was changed by someone else while the file was being made.";
         return nullptr;
     }

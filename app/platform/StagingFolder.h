@@ -15,7 +15,8 @@
 
     A process may name a record folder: each staging folder is then written
     down there before it is made and struck off when it is gone, so that a
-    later start removes what a killed one left (removeLeftovers).
+    later start removes what a killed one left (removeLeftovers). A record
+    that cannot be written does not stop the staging.
 
     Threads: one object on one thread at a time; the record folder is set
     before any staging folder is made.
