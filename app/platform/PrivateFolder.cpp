@@ -104,6 +104,12 @@ PrivateFolder PrivateFolder::forApplication (const std::string& appName)
             return folder;
     }
 
+    return forUserState (appName);
+}
+
+PrivateFolder PrivateFolder::forUserState (const std::string& appName)
+{
+    const auto uid = ::getuid();
     const auto home = homeFolder (uid);
     if (home.empty())
         return { {}, Status::unavailable, "This user has no home folder.", -1 };

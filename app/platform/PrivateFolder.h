@@ -24,8 +24,12 @@ public:
     };
 
     /** The user's runtime folder ($XDG_RUNTIME_DIR) when it passes the check;
-        otherwise <home>/.cache/<appName>, made with mode 0700 when missing. */
+        otherwise forUserState's folder. */
     static PrivateFolder forApplication (const std::string& appName);
+
+    /** <home>/.cache/<appName>, made with mode 0700 when missing: the same
+        folder whatever the session set up, for what must be one per user. */
+    static PrivateFolder forUserState (const std::string& appName);
 
     /** The folder at path, made with mode 0700 first when missing and
         makeIfMissing; ready only when it is a folder (not a link to one)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -141,6 +143,20 @@ namespace
                 return false;
 
             if (! waitUntilReady (fd, POLLOUT, deadline))
+                return false;
+        }
+        return true;
+    }
+
+    bool writeToFile (int fd, const std::string& text)
+    {
+        size_t done = 0;
+        while (done < text.size())
+        {
+            const auto written = ::write (fd, text.data() + done, text.size() - done);
+            if (written > 0)
+                done += (size_t) written;
+            else if (written == 0 || errno != EINTR)
                 return false;
         }
         return true;
@@ -338,6 +354,7 @@ SingleInstance::SingleInstance (std::string name, const std::string& key, uid_t 
     : appName (std::move (name)),
       socketName (appName + "." + hexHash (key) + ".socket"),
       lockName (appName + "." + hexHash (key) + ".lock"),
+      channelRecordName (appName + "." + hexHash (key) + ".channel"),
       allowedUid (uid),
       deadlines (d)
 {
@@ -353,9 +370,10 @@ SingleInstance::~SingleInstance()
     server = nullptr;
     messageHandler = nullptr;
 
-    // Cleared while the lock is still held, so it is never a successor's file.
+    // Cleared while the lock is still held, so they are never a successor's files.
     if (listenFd >= 0)
     {
+        ::unlinkat (lockFolder.getDescriptor(), channelRecordName.c_str(), 0);
         ::unlinkat (folder.getDescriptor(), socketName.c_str(), 0);
         ::close (listenFd);
     }
@@ -370,13 +388,16 @@ std::string SingleInstance::getSocketPath() const
 
 SingleInstance::Outcome SingleInstance::claim (const std::string& message)
 {
-    folder = PrivateFolder::forApplication (appName);
-    if (folder.getStatus() == PrivateFolder::Status::unsafe)
-        return { Role::failed, folder.getProblem() };
-    if (folder.getStatus() != PrivateFolder::Status::ready)
+    // Not the runtime folder: a start from a terminal after su, over ssh or
+    // from a launcher outside the desktop session has none, or another one,
+    // and would take a lock of its own beside a running instance.
+    lockFolder = PrivateFolder::forUserState (appName);
+    if (lockFolder.getStatus() == PrivateFolder::Status::unsafe)
+        return { Role::failed, lockFolder.getProblem() };
+    if (lockFolder.getStatus() != PrivateFolder::Status::ready)
         return { Role::first, {} };   // no way to coordinate: run on our own
 
-    lockFd = ::openat (folder.getDescriptor(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    lockFd = ::openat (lockFolder.getDescriptor(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0)
         return { Role::first, {} };
 
@@ -395,6 +416,14 @@ SingleInstance::Outcome SingleInstance::claim (const std::string& message)
 
 SingleInstance::Outcome SingleInstance::becomeFirst()
 {
+    // A record left by an instance that ended without clearing it names a
+    // channel nobody serves.
+    ::unlinkat (lockFolder.getDescriptor(), channelRecordName.c_str(), 0);
+
+    folder = PrivateFolder::forApplication (appName);
+    if (folder.getStatus() != PrivateFolder::Status::ready)
+        return { Role::first, {} };
+
     // A socket file here was left by an instance that ended without clearing it.
     ::unlinkat (folder.getDescriptor(), socketName.c_str(), 0);
 
@@ -405,33 +434,72 @@ SingleInstance::Outcome SingleInstance::becomeFirst()
         && socketAddress (folder.pathThroughDescriptor (socketName), address, length)
         && ::bind (fd.fd, (const sockaddr*) &address, length) == 0
         && ::listen (fd.fd, 16) == 0)
+    {
         listenFd = fd.release();
+        recordChannel();
+    }
 
-    // Without a socket the lock is still held: a later start then reports that
-    // this instance cannot be reached rather than running beside it.
+    // Without a socket or its record the lock is still held: a later start then
+    // reports that this instance cannot be reached rather than running beside it.
     return { Role::first, {} };
 }
 
-int SingleInstance::connectWithin (int deadlineMs) const
+void SingleInstance::recordChannel() const
 {
-    sockaddr_un address;
-    socklen_t length = 0;
-    if (! socketAddress (folder.pathThroughDescriptor (socketName), address, length))
-        return -1;
+    // Written whole under another name, so a later start never reads half a path.
+    const auto written = channelRecordName + ".new";
+    FileDescriptor fd (::openat (lockFolder.getDescriptor(), written.c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.fd < 0 || ! writeToFile (fd.fd, folder.getPath()))
+        return;
+    fd.reset();
+    ::renameat (lockFolder.getDescriptor(), written.c_str(), lockFolder.getDescriptor(), channelRecordName.c_str());
+}
 
+PrivateFolder SingleInstance::recordedChannel() const
+{
+    FileDescriptor fd (::openat (lockFolder.getDescriptor(), channelRecordName.c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (fd.fd < 0 || ::fstat (fd.fd, &status) != 0 || ! S_ISREG (status.st_mode) || status.st_uid != ::getuid())
+        return {};
+
+    std::string path (PATH_MAX, '\0');
+    const auto got = ::read (fd.fd, path.data(), path.size());
+    if (got <= 0 || (size_t) got >= path.size() || path[0] != '/')
+        return {};
+    path.resize ((size_t) got);
+
+    // The folder is checked as any channel folder is: the user's own, closed to others.
+    return PrivateFolder::open (path, ::getuid(), false);
+}
+
+int SingleInstance::connectWithin (int deadlineMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds (deadlineMs);
     for (;;)
     {
-        FileDescriptor fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (fd.fd < 0)
-            return -1;
+        // Read again each time: the instance that holds the lock may not have
+        // recorded its channel yet, or may be replacing a killed one's record.
+        folder = recordedChannel();
 
-        if (::connect (fd.fd, (const sockaddr*) &address, length) == 0)
-            return fd.release();
+        int error = ENOENT;
+        sockaddr_un address;
+        socklen_t length = 0;
+        if (folder.getStatus() == PrivateFolder::Status::ready
+            && socketAddress (folder.pathThroughDescriptor (socketName), address, length))
+        {
+            FileDescriptor fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (fd.fd < 0)
+                return -1;
+
+            if (::connect (fd.fd, (const sockaddr*) &address, length) == 0)
+                return fd.release();
+            error = errno;
+        }
 
         // A full backlog (EAGAIN), or an instance that holds the lock but is
         // not listening yet (ENOENT, ECONNREFUSED): try again until the deadline.
-        const int error = errno;
         if (error != EAGAIN && error != ENOENT && error != ECONNREFUSED && error != EINTR)
             return -1;
         if (Clock::now() >= deadline)

@@ -11,12 +11,17 @@
 /*  One running program per user and settings folder, and the hand-off of a
     later start's command line to it.
 
+    The lock is a file in the user's own state folder (~/.cache/<app>, mode
+    0700), named after the program and the key (the settings file), so that
+    every start for that key meets the same lock whatever its session set up.
     The channel is a Unix socket file in a folder only the user may enter
-    (PrivateFolder), named after the program and the key (the settings
-    folder), beside a lock file. The first start takes the lock, which the
-    system lets go of when the process ends however it ends, so a socket file
-    left by a killed instance is replaced by the next start. A later start
-    connects, checks that the listener runs as the same user, sends its text
+    (PrivateFolder: the runtime folder where the session has one), and the
+    lock's holder records that folder beside the lock: a later start without
+    the same runtime folder still finds it. The first start takes the lock,
+    which the system lets go of when the process ends however it ends, so a
+    socket file or record left by a killed instance is replaced by the next
+    start. A later start connects, checks that the listener runs as the same
+    user, sends its text
     (length-prefixed, at most maxMessageBytes) and waits for a one-byte
     acknowledgement, given after the running instance has handled the text.
     Every step of that has a deadline: a running instance that is stopped or
@@ -74,7 +79,8 @@ public:
         the message thread, then acknowledged. Only after claim() gave first. */
     void serve (std::function<void (const std::string&)> handler);
 
-    /** The socket's file (its folder's own path); empty before claim(). */
+    /** The socket's file (its folder's own path); empty before claim() and
+        when no channel was found. */
     std::string getSocketPath() const;
 
 private:
@@ -83,13 +89,15 @@ private:
 
     Outcome becomeFirst();
     Outcome handOver (const std::string& message);
-    int connectWithin (int deadlineMs) const;
+    int connectWithin (int deadlineMs);
+    void recordChannel() const;
+    PrivateFolder recordedChannel() const;
 
-    const std::string appName, socketName, lockName;
+    const std::string appName, socketName, lockName, channelRecordName;
     const uid_t allowedUid;
     const Deadlines deadlines;
 
-    PrivateFolder folder;
+    PrivateFolder lockFolder, folder;   // folder: the channel's
     int lockFd = -1;
     int listenFd = -1;
     std::shared_ptr<Handler> messageHandler;

@@ -491,6 +491,57 @@ TEST (SingleInstance, theChannelLivesOnlyInAFolderOfTheUsersOwn)
     }
 }
 
+// A terminal after su, ssh -X or a launcher outside the desktop session
+// starts without the session's runtime folder, or with another one.
+TEST (SingleInstance, aLaterStartNeverRunsBesideTheFirstWhateverItsRuntimeFolder)
+{
+    enum class Runtime { unset, own, another, open };
+    struct Case
+    {
+        const char* what;
+        Runtime first, later;
+    };
+    const Case cases[] {
+        { "the first with a runtime folder, the later without",    Runtime::own,     Runtime::unset },
+        { "the first without, the later with one",                 Runtime::unset,   Runtime::own },
+        { "each with a runtime folder of its own",                 Runtime::own,     Runtime::another },
+        { "the first's open to others, the later's private",       Runtime::open,    Runtime::own },
+        { "both with the same one",                                Runtime::own,     Runtime::own },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProbeRun probes;
+        testing_support::TempFolder another, open;
+        ASSERT_EQ (::chmod (another.get().getFullPathName().toRawUTF8(), 0700), 0);
+        ASSERT_EQ (::chmod (open.get().getFullPathName().toRawUTF8(), 0755), 0);
+
+        const auto useRuntime = [&] (Runtime runtime)
+        {
+            switch (runtime)
+            {
+                case Runtime::unset:    probes.runtimeVariable.reset(); break;
+                case Runtime::own:      probes.runtimeVariable = probes.runtime.get().getFullPathName().toStdString(); break;
+                case Runtime::another:  probes.runtimeVariable = another.get().getFullPathName().toStdString(); break;
+                case Runtime::open:     probes.runtimeVariable = open.get().getFullPathName().toStdString(); break;
+            }
+        };
+
+        useRuntime (c.first);
+        auto& first = probes.start ("");
+        ASSERT_EQ (probes.waitForLines (1), juce::StringArray { "first" });
+
+        useRuntime (c.later);
+        auto& later = probes.start ("later");
+        ASSERT_EQ (probes.waitForLines (2).joinIntoString (","), "first,got:later");
+        EXPECT_EQ (later.waitForExit (hangGuardMs), 0);
+
+        EXPECT_EQ (probes.run ("quit"), 0);
+        EXPECT_EQ (first.waitForExit (hangGuardMs), 0);
+    }
+}
+
 TEST (SingleInstance, anUnsafeFallbackFolderRefusesTheStart)
 {
     ProbeRun probes;
@@ -563,6 +614,7 @@ TEST (SingleInstanceThreads, handsOverThenStopsWithAConnectionPending)
     testing_support::TempFolder runtime;
     ASSERT_EQ (::chmod (runtime.get().getFullPathName().toRawUTF8(), 0700), 0);
     testing_support::ScopedEnvironment variable ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toStdString());
+    testing_support::TemporaryHome home;
     const auto key = juce::Uuid().toString().toStdString();
 
     auto first = std::make_unique<SingleInstance> ("CorvelaThreads", key);
