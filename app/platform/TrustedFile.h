@@ -24,8 +24,10 @@ namespace TrustedFile
     /** A program the program starts (the ffmpeg tool): every symbolic link on
         the way is followed, and the file it comes to must pass the rule and
         lie in a folder owned by root or the user that neither group nor others
-        may write, so that nobody else can put another file in its place.
-        `resolved` gets the file the path comes to (empty when it comes to
-        nothing); true when that file may be started, else the reason. */
+        may write, and so must every folder above it (or be sticky, as /tmp
+        is), so that nobody else can put another file or folder in its place
+        between the check and the start. `resolved` gets the file the path
+        comes to (empty when it comes to nothing); true when that file may be
+        started, else the reason. */
     bool checkProgram (const std::string& path, std::string& resolved, std::string& reason);
 }

@@ -79,3 +79,48 @@ TEST (TrustedFile, ProgramsToStart)
             EXPECT_EQ (resolved, row.resolved);
     }
 }
+
+// Nobody else may be able to put another folder in place of one on the way to
+// the program between the check and the start: every folder above the
+// program's own passes the rule too, or is sticky as /tmp is.
+TEST (TrustedFile, ProgramsUnderALooseFolderHigherUp)
+{
+    struct Row { const char* what; const char* loose; mode_t mode; uid_t owner; bool accepted; };
+    const Row rows[] {
+        { "nothing loose",                         nullptr,        0755, ::geteuid(), true },
+        { "the folder above it world-writable",    "upper",        0777, ::geteuid(), false },
+        { "the folder above it group-writable",    "upper",        0775, ::geteuid(), false },
+        { "the folder above it another user's",    "upper",        0755, anotherUser, false },
+        { "the folder above it sticky, as /tmp",   "upper",        1777, ::geteuid(), true },
+        { "a folder two above world-writable",     "",             0777, ::geteuid(), false },
+        { "its own folder sticky",                 "upper/bin",    1777, ::geteuid(), false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Scene s;
+        const auto rootPath = s.root.get().getFullPathName().toStdString();
+        ASSERT_EQ (::chmod (rootPath.c_str(), 0755), 0);
+        const auto bin = s.root.child ("upper/bin");
+        ASSERT_TRUE (bin.createDirectory());
+        ::chmod (bin.getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+        ::chmod (bin.getFullPathName().toRawUTF8(), 0755);
+        const auto tool = Scene::program (bin.getChildFile ("ffmpeg"), 0755);
+
+        if (row.loose != nullptr)
+        {
+            const auto loose = (rootPath + "/" + row.loose);
+            ASSERT_EQ (::chmod (loose.c_str(), row.mode), 0);
+            ASSERT_EQ (::chown (loose.c_str(), row.owner, (gid_t) -1), 0) << "the test needs to run as root";
+        }
+
+        // Reached by its own path and through a link from a folder of ours.
+        for (const auto& path : { tool, Scene::link (s.own.getChildFile ("link"), tool) })
+        {
+            std::string resolved, reason;
+            EXPECT_EQ (TrustedFile::checkProgram (path, resolved, reason), row.accepted) << path << ": " << reason;
+            EXPECT_EQ (resolved, tool);
+        }
+    }
+}

@@ -3,6 +3,8 @@
 #include "SaveTestSupport.h"
 #include "engine/save/FfmpegCut.h"
 
+#include <sys/stat.h>
+
 using namespace save_testing;
 
 TEST (FfmpegCut, TimeText)
@@ -103,6 +105,24 @@ TEST (FfmpegCut, CutsOnHostilePathsInBothForms)
     EXPECT_FALSE (paths.anythingRan());
 }
 
+namespace
+{
+    /** A tool of our own in a folder of our own, but inside a folder anyone
+        may write, where the folder could be swapped after the check. */
+    juce::String toolUnderLooseFolder (const testing_support::TempFolder& folder)
+    {
+        const auto bin = folder.child ("loose/bin");
+        bin.createDirectory();
+        ::chmod (folder.get().getFullPathName().toRawUTF8(), 0755);
+        ::chmod (bin.getParentDirectory().getFullPathName().toRawUTF8(), 0777);
+        ::chmod (bin.getFullPathName().toRawUTF8(), 0755);
+        const auto tool = bin.getChildFile ("ffmpeg");
+        tool.replaceWithText ("#!/bin/sh\nexit 0\n");
+        ::chmod (tool.getFullPathName().toRawUTF8(), 0755);
+        return tool.getFullPathName();
+    }
+}
+
 TEST (FfmpegCut, FailuresAreReported)
 {
     testing_support::TempFolder folder;
@@ -120,6 +140,7 @@ TEST (FfmpegCut, FailuresAreReported)
         { "missing folder", [&] (CutRequest& c) { c.destination = folder.child ("none/out.mov").getFullPathName(); }, "exit code" },
         { "unreadable source", [&] (CutRequest& c) { c.source = folder.child ("none.mov").getFullPathName(); }, "exit code" },
         { "tool writes nothing", [&] (CutRequest& c) { c.ffmpegPath = "/bin/true"; }, "wrote nothing" },
+        { "tool under a folder others may write", [&] (CutRequest& c) { c.ffmpegPath = toolUnderLooseFolder (folder); }, "was not started" },
     };
 
     for (const auto& row : rows)
