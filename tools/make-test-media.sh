@@ -48,6 +48,13 @@ make video_bframes.mov -f lavfi -i "$picture:duration=2" -f lavfi -i "$tone:dura
 # Video with mono sound.
 make video_mono.mov -f lavfi -i "$picture:duration=2" -f lavfi -i "$tone:duration=2" \
      -ac 1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
+# The player bench's clips, for the storm of moves: 1080p H.264 with a key
+# picture every 30, and 4K HEVC 10-bit with one every 60, as a camera records.
+make bench_1080p_gop30.mov -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10" -f lavfi -i "$tone:duration=10" \
+     -ac 2 -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -shortest
+make bench_2160p_hevc10_gop60.mov -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=8" -f lavfi -i "$tone:duration=8" \
+     -ac 2 -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le -x265-params keyint=60:min-keyint=60:log-level=error \
+     -tag:v hvc1 -c:a aac -shortest
 # Sound files.
 make audio_aac.m4a -f lavfi -i "$tone:duration=2" -ac 2 -c:a aac
 make audio_16bit.wav -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -ac 2 -c:a pcm_s16le

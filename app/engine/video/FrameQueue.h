@@ -72,8 +72,10 @@ public:
         return nullptr;
     }
 
-    /** Everything queued now is from before a seek. Producer. */
-    void markStale()        { staleUntil.store (pushed.load (std::memory_order_relaxed), std::memory_order_relaxed); }
+    /** Everything queued now is from before a seek. Producer. Released, so a
+        reader that sees the mark sees what the producer did before it (the
+        serial's bump). */
+    void markStale()        { staleUntil.store (pushed.load (std::memory_order_relaxed), std::memory_order_release); }
 
     /** Items queued, stale ones included (they hold pool frames until dropped). */
     int size() const        { return count.load (std::memory_order_acquire); }
@@ -81,7 +83,7 @@ public:
         producer and the consumer, a moment's view for others. */
     int freshSize() const
     {
-        const auto first = std::max (popped.load (std::memory_order_relaxed), staleUntil.load (std::memory_order_relaxed));
+        const auto first = std::max (popped.load (std::memory_order_relaxed), staleUntil.load (std::memory_order_acquire));
         const auto last = pushed.load (std::memory_order_relaxed);
         return last > first ? (int) (last - first) : 0;
     }

@@ -171,18 +171,38 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
 
 void VideoPlayer::close()
 {
+    closeOpen (openCount.load());
+}
+
+void VideoPlayer::closeOpen (uint64_t generation)
+{
     // A seek on the decoding thread may hold the turn: its reads give up
     // first, so the caller never waits for it to decode to its picture.
-    interruptRequested = true;
+    interruptReadsOf (generation);
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
-    closeMedia();
+    // Decided under the turn: an open that began meanwhile is another file's.
+    if (openCount.load() == generation)
+        closeMedia();
+}
+
+void VideoPlayer::interruptReadsOf (uint64_t generation)
+{
+    // Only ever forwards: a close of an older open never revives the reads
+    // of one being closed now, nor stops those of a newer one.
+    uint64_t before = interruptedOpen.load();
+    while (before < generation && ! interruptedOpen.compare_exchange_weak (before, generation)) {}
 }
 
 void VideoPlayer::openMedia()
 {
-    ++openCount;
+    // A new generation: moves, closes and read interruptions asked for the
+    // file before never reach this one.
+    const uint64_t generation = ++openCount;
+    moves.reset (generation);
     closed = false;
     released = false;
+    playing = false;
+    changePending = false;
 
     decodedPicture = ffmpeg::makeFrame();
     decodedSound = ffmpeg::makeFrame();
@@ -190,9 +210,8 @@ void VideoPlayer::openMedia()
     pendingPicturePacket = ffmpeg::makePacket();
     picturePacketPending = false;
 
-    interruptRequested = false;
     formatContext = MediaLimits::openContainer (
-        path, { [] (void* self) { return static_cast<VideoPlayer*> (self)->interruptRequested.load() ? 1 : 0; }, this },
+        path, { [] (void* self) { return static_cast<VideoPlayer*> (self)->readsInterrupted() ? 1 : 0; }, this },
         "Error opening video. Incorrect format.");
 
     openStreams();
@@ -377,9 +396,9 @@ void VideoPlayer::closeMedia()
     framesPerStep = 1;
     closed = true;
     opened = false;
-    interruptRequested = true;   // a read stalled inside FFmpeg gives up
+    interruptReadsOf (openCount.load());   // a read stalled inside FFmpeg gives up
     pump.stop();
-    moves.clear();
+    moves.reset (0);
     {
         const std::lock_guard<std::mutex> sl (stepsMutex);
         requestedSteps.clear();
@@ -565,7 +584,7 @@ void VideoPlayer::failFromWorker (const char* where, const std::exception& e)
     juce::MessageManager::callAsync ([token = aliveToken, failedOpen = openCount.load()]
     {
         const std::lock_guard<std::mutex> tl (token->lock);
-        if (token->player != nullptr && token->player->openCount.load() == failedOpen)
-            token->player->close();
+        if (token->player != nullptr)
+            token->player->closeOpen (failedOpen);
     });
 }

@@ -49,7 +49,12 @@
     move waits in a mailbox until the decode pump carries it out (or a worker
     that needs its result first, such as a render); until it lands the
     display keeps the picture it has and live sound stays quiet. The position
-    reads as the new one from the call on.
+    reads as the new one from the call on. Forward steps asked while nothing
+    else waits are the view's to take from its queue. What a consumer decides
+    from the queues, or writes to the position, holds only if no move came
+    while it was inside its pull. Each open is a generation of its own:
+    moves, closes and read interruptions asked for one file never reach the
+    next.
 
     Locks, in the order they may be taken (a later one never waits for an
     earlier one):
@@ -212,6 +217,18 @@ private:
         std::lock_guard<std::mutex> decoder;
     };
 
+    /** What a consumer saw on entering its pull. What it decides from the
+        queues (play has ended) or writes (the position) holds only while no
+        move came since: a move marks the queues stale and sets the position
+        to its target while the consumer is still inside. */
+    struct MoveStamp
+    {
+        uint64_t moves = 0;
+        int pictures = 0, sounds = 0;
+        int64_t position = 0;
+        bool overtaken = false;   // the position was set by someone else meanwhile
+    };
+
     /** Lets a close posted from a worker find out whether the player still exists. */
     struct AliveToken
     {
@@ -226,6 +243,11 @@ private:
     void deriveFrameRate();
     void initStream();
     void closeMedia();            // reconfigure lock held
+    /** Closes the file of this open's generation, and nothing opened after it. */
+    void closeOpen (uint64_t generation);
+    /** The reads of the file open now are to give up (it is being closed). */
+    void interruptReadsOf (uint64_t generation);
+    bool readsInterrupted() const   { return interruptedOpen.load() == openCount.load(); }
     /** A seek's decoding (stopWhenSoundIsFull false) goes on when the sound
         queue is full: sound that does not fit is dropped, as nobody may be
         there to take any out. */
@@ -279,14 +301,25 @@ private:
     int mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done);
     void finishMixing (const juce::AudioSourceChannelInfo& info, int mixed);
     /** A recording's position is its sound clock; its end stops playback. */
-    void followSoundOnlyClock();
+    void followSoundOnlyClock (MoveStamp& seen);
     void discardSound();
+    MoveStamp stampMoves() const;
+    /** Play has ended as far as the consumer that took the stamp can tell. */
+    bool picturesEnded (const MoveStamp& seen) const;
+    bool soundEnded (const MoveStamp& seen) const;
+    bool unmovedSince (const MoveStamp& seen) const;
+    /** The display's or the sound clock's position, unless a move set one meanwhile. */
+    void followPosition (int64_t time, MoveStamp& seen);
     /** The head frames of the current serial, dropping older ones. Consumers only. */
     AudioFrame** currentSoundHead();
     /** The landed picture taken from its slot goes before what is queued. */
     VideoFrameRef* currentPictureHead();
     void popPictureHead (VideoFrameRef& out);
-    void showPicture (VideoFrameRef picture);
+    void showPicture (VideoFrameRef picture, MoveStamp& seen);
+    bool showsAlready (const VideoFrame& f) const;
+    /** Paused: the head is what the view shows; the view's forward steps
+        are taken here. */
+    void showPausedHead (MoveStamp& seen);
     bool renderAheadOnThisThread();
 
     // Seeking and stepping (decoder lock held).
@@ -324,11 +357,12 @@ private:
     /** Runs the steps asked for with Step; false when none waited. */
     bool runRequestedSteps();
 
-    // Tests hold the player's locks as a busy decoder would.
+    // Tests hold the player's locks as a busy decoder would, and take a
+    // consumer's pull or a worker apart to put a move between its steps.
     friend struct VideoPlayerLocks;
+    friend struct VideoPlayerInterleavings;
 
     //==============================================================================
-    std::atomic<bool> stepRequested { false };
     MoveMailbox moves;
 
     ffmpeg::FormatContextPtr formatContext;
@@ -401,12 +435,12 @@ private:
     std::mutex decoderMutex, reconfigureMutex;
     DecodePump pump;
     std::atomic<bool> changePending { false };       // a change message the audio thread could not send
-    std::atomic<bool> interruptRequested { false };  // ends FFmpeg's blocking reads at close
+    std::atomic<uint64_t> interruptedOpen { 0 };   // the open whose FFmpeg reads give up (it closes)
     std::mutex stepsMutex;
     std::vector<StepCallback> requestedSteps;     // for the pump, in the order asked
     std::atomic<bool> stepsRequested { false };
     std::shared_ptr<AliveToken> aliveToken;
-    std::atomic<uint64_t> openCount { 0 };   // a close posted for one file must not close the next
+    std::atomic<uint64_t> openCount { 0 };   // the open's generation: a close or move for one file never reaches the next
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayer)
 };

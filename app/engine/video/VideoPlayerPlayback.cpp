@@ -102,7 +102,7 @@ bool VideoPlayer::pumpRound()
     }
     catch (const std::exception& e)
     {
-        if (! closed && ! interruptRequested)
+        if (! closed && ! readsInterrupted())
             failFromWorker ("addToQueue", e);
         return false;
     }
@@ -264,6 +264,7 @@ void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
     if (! visit || offlineRender || closed || released)
         return;
 
+    MoveStamp seen = stampMoves();
     // A move not yet carried out: live sound waits for it in silence, only
     // letting go of what the move made stale, so the pool stays free for
     // the new place.
@@ -284,13 +285,14 @@ void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
         discardSound();
 
     if (soundOnly)
-        followSoundOnlyClock();
+        followSoundOnlyClock (seen);
 }
 
 void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
 {
     // The render hears what was asked before it: a seek waiting is carried out first.
     carryOutMoves (false);
+    MoveStamp seen = stampMoves();
 
     int done = 0;
     for (;;)
@@ -321,16 +323,53 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
         return;
     finishMixing (info, done);
     if (audioOnly)
-        followSoundOnlyClock();
+        followSoundOnlyClock (seen);
 }
 
-void VideoPlayer::followSoundOnlyClock()
+void VideoPlayer::followSoundOnlyClock (MoveStamp& seen)
 {
-    position = audioClock.now();
+    followPosition (audioClock.now(), seen);
+    if (playing && soundEnded (seen))
+        setPlaying (false, true);
+}
+
+bool VideoPlayer::soundEnded (const MoveStamp& seen) const
+{
     // Finished is read before the queue: the tail is queued before the end is told.
     const bool finished = isFinishedDecoding();
-    if (playing && ((finished && audioQueue.isEmpty()) || positionSeconds() >= trimEnd))
-        setPlaying (false, true);
+    const bool ended = (finished && audioQueue.isEmpty()) || positionSeconds() >= trimEnd;
+    // What was read is the place the stamp saw only if no move came since.
+    return ended && unmovedSince (seen);
+}
+
+VideoPlayer::MoveStamp VideoPlayer::stampMoves() const
+{
+    MoveStamp stamp;
+    stamp.moves = moves.serial();
+    stamp.pictures = pictureSerial.load();
+    stamp.sounds = soundSerial.load();
+    stamp.position = position.load();
+    return stamp;
+}
+
+bool VideoPlayer::unmovedSince (const MoveStamp& seen) const
+{
+    // A move is posted before it marks anything stale, and the serials are
+    // bumped before the queues are: reading them after the queues tells
+    // whether what was read belongs to the place the stamp saw.
+    return ! seen.overtaken && moves.serial() == seen.moves && ! moves.isPending()
+           && pictureSerial.load() == seen.pictures && soundSerial.load() == seen.sounds && ! isSuspended();
+}
+
+void VideoPlayer::followPosition (int64_t time, MoveStamp& seen)
+{
+    // A seek writes its target after posting; the exchange fails when that
+    // happened since the stamp, and then the target stays.
+    int64_t expected = seen.position;
+    if (unmovedSince (seen) && position.compare_exchange_strong (expected, time))
+        seen.position = time;
+    else
+        seen.overtaken = true;
 }
 
 namespace
@@ -373,9 +412,51 @@ void VideoPlayer::popPictureHead (VideoFrameRef& out)
     videoQueue.pop (out);
 }
 
-void VideoPlayer::showPicture (VideoFrameRef picture)
+bool VideoPlayer::showsAlready (const VideoFrame& f) const
 {
-    position = picture->timestamp;
+    // The frame itself: the same picture made again (at a new size) is to be shown.
+    return &f == currentFrame.get();
+}
+
+void VideoPlayer::showPausedHead (MoveStamp& seen)
+{
+    // Paused, the view shows the head without taking it. A forward step lets
+    // the picture on screen go and shows the next at once; with the head not
+    // on screen yet (nothing drawn since opening, or since play stopped) a
+    // step takes the head itself. As many steps as the queue holds are taken
+    // here; the rest wait for the pump to decode more.
+    bool leftOneBehind = false, tookUnseen = false;
+    while (auto* head = currentPictureHead())
+    {
+        if (showsAlready (**head))
+        {
+            if (! moves.takeViewStep())
+                return;
+            VideoFrameRef passed;
+            popPictureHead (passed);
+            leftOneBehind = true;
+            continue;
+        }
+        if (! leftOneBehind && moves.takeViewStep())
+        {
+            VideoFrameRef taken;
+            popPictureHead (taken);
+            showPicture (std::move (taken), seen);
+            tookUnseen = true;
+            continue;
+        }
+        if (tookUnseen)
+            return;
+        showPicture (*head, seen);
+        leftOneBehind = false;
+    }
+    if (isFinishedDecoding())
+        moves.dropViewSteps();   // nothing comes after the last picture
+}
+
+void VideoPlayer::showPicture (VideoFrameRef picture, MoveStamp& seen)
+{
+    followPosition (picture->timestamp, seen);
     if (picture.get() != currentFrame.get())
         shown.put (picture);
     currentFrame = std::move (picture);
@@ -468,6 +549,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
     if (! visit || closed || released)
         return {};
 
+    MoveStamp seen = stampMoves();
     // While a move runs the view keeps its picture, only letting go of what
     // the move made stale, so the pool stays free for the new place.
     if (isSuspended() || moves.isPending())
@@ -496,37 +578,41 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
                 popPictureHead (popped);
                 if (choice == DisplayPicker::Choice::drop)
                 {
-                    position = popped->timestamp;
+                    followPosition (popped->timestamp, seen);
                     continue;
                 }
                 taken = std::move (popped);
             }
+            else if (DisplayPicker::takesTheHead (false, n))   // fast play; steps come through the mailbox
+            {
+                popPictureHead (taken);
+            }
             else
             {
-                if (DisplayPicker::takesTheHead (stepRequested.exchange (false), n))
-                    popPictureHead (taken);
-                else
-                    taken = *head;
+                showPausedHead (seen);
             }
             break;
         }
 
         if (! taken)
             break;
-        showPicture (std::move (taken));
+        showPicture (std::move (taken), seen);
     }
 
-    if (playing)
-    {
-        // Finished before the queue, as the sound path does: the last
-        // picture is queued before the decoder is found drained.
-        const bool finished = isFinishedDecoding();
-        if (finished && picturesWaiting() == 0)
-            setPlaying (false);
-        if (playing && positionSeconds() >= trimEnd)
-            setPlaying (false);
-    }
+    if (playing && picturesEnded (seen))
+        setPlaying (false);
     return currentFrame;
+}
+
+bool VideoPlayer::picturesEnded (const MoveStamp& seen) const
+{
+    // Finished before the queue, as the sound path does: the last picture is
+    // queued before the decoder is found drained.
+    const bool finished = isFinishedDecoding();
+    const bool ended = (finished && picturesWaiting() == 0) || positionSeconds() >= trimEnd;
+    // A seek that came meanwhile marked the queues stale and moved the
+    // position: what was read then says nothing of where play is now.
+    return ended && unmovedSince (seen);
 }
 
 //==============================================================================
@@ -587,9 +673,11 @@ bool VideoPlayer::isPlaying()
 
 double VideoPlayer::getPosition()
 {
-    if (! playing && isFinishedDecoding() && picturesWaiting() <= 1 && ! audioOnly && ! moves.isPending())
+    const MoveStamp seen = stampMoves();
+    const bool playedToTheEnd = ! playing && isFinishedDecoding() && picturesWaiting() <= 1 && ! audioOnly;
+    if (playedToTheEnd && unmovedSince (seen))
         return trimEnd;
-    return positionSeconds();
+    return MediaClock::toSeconds (seen.position);
 }
 
 void VideoPlayer::setGain (float newGain)   { gain = newGain; }

@@ -143,19 +143,25 @@ int64_t VideoPlayer::landOn (int64_t target)
 //==============================================================================
 void VideoPlayer::setPosition (double t)
 {
+    // The file is read before opened: a move for a file that closed
+    // meanwhile is refused by the mailbox, never carried out on the next.
+    const uint64_t file = openCount.load();
     if (! opened)
         return;
 
     const int64_t target = MediaClock::fromSeconds (t);
     const int64_t now = position;
-    if (! audioOnly && now > target - frameDurationUs / 2 && now < target + frameDurationUs / 2)
+    // Steps still waiting would move the picture off this place: only a
+    // settled position makes the seek a no-op.
+    if (! audioOnly && moves.isSettled() && now > target - frameDurationUs / 2 && now < target + frameDurationUs / 2)
         return;
 
     // The decoding thread lands there; until then the position already reads
     // as the new one and the display keeps what it shows.
-    position = target;
     syncStarted = false;
-    moves.postSeek (target);
+    if (! moves.postSeek (target, file))
+        return;
+    position = target;
     pump.wake();
 }
 
@@ -191,7 +197,7 @@ bool VideoPlayer::carryOutMoves (bool fromPump)
     {
         moves.landed (ticket);
         reconfigure.unlock();
-        if (interruptRequested)
+        if (readsInterrupted())
             return false;   // a close stopped the reads and carries on from here
         if (fromPump)
             failFromWorker ("setPosition", e);
@@ -225,10 +231,12 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
 
     if (move.steps > 0)
     {
-        // Steps forward that waited behind a seek: the picture so many
-        // frame durations on, found the way a seek finds one.
+        // The picture so many frame durations on, found the way a seek finds
+        // one: pictures queued before are of the place being left.
         startNewSerials();
-        landOn (origin + move.steps * frameDurationUs);
+        const int64_t landedAt = landOn (origin + move.steps * frameDurationUs);
+        if (landedAt != AV_NOPTS_VALUE)
+            audioClock.set (landedAt);
         return;
     }
 
@@ -245,6 +253,9 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
 
 int64_t VideoPlayer::stepOrigin()
 {
+    // The view may be taking a forward step of its own right now: once it
+    // is out, the picture it shows is the one the steps go from.
+    displayGate.waitUntilEmpty();
     // A picture on screen from before the last seek is not where the steps start.
     const VideoFrameRef origin = pictureShownOrNext();
     return origin ? origin->timestamp : 0;
@@ -276,32 +287,25 @@ double VideoPlayer::getTrimEnd()   { return trimEnd; }
 //==============================================================================
 void VideoPlayer::stepForward()
 {
+    // A move like a seek: steps add up, a later seek replaces them and
+    // closing drops them. With nothing else waiting the view takes them from
+    // the pictures it has queued, without decoding.
+    const uint64_t file = openCount.load();
     if (playing || ! opened)
         return;
     syncStarted = false;
-    if (moves.isPending())
-    {
-        // The queue still holds pictures of the place being left.
-        moves.postStep (1);
+    if (moves.postStep (1, file))
         pump.wake();
-    }
-    else if (picturesWaiting() > 0)
-    {
-        stepRequested = true;
-    }
-    else
-    {
-        Step ({});
-    }
 }
 
 void VideoPlayer::stepBackward()
 {
+    const uint64_t file = openCount.load();
     if (playing || ! opened)
         return;
     syncStarted = false;
-    moves.postStep (-1);
-    pump.wake();
+    if (moves.postStep (-1, file))
+        pump.wake();
 }
 
 void VideoPlayer::Step (StepCallback callback)
@@ -371,6 +375,7 @@ void VideoPlayer::runStep (const StepCallback& callback)
 //==============================================================================
 bool VideoPlayer::setOutputSize (int width, int height, double scale)
 {
+    const uint64_t file = openCount.load();
     width = juce::jmax (2, width);
     height = juce::jmax (2, height);
     if (scale == outputScale && width == outputWidth && height == outputHeight)
@@ -385,11 +390,8 @@ bool VideoPlayer::setOutputSize (int width, int height, double scale)
     // a seek; until then the display keeps what it has. A new scale alone
     // changes no picture. Before a file is open there is nothing to rebuild:
     // opening takes the size asked for.
-    if (newSize && opened)
-    {
-        moves.postResize();
+    if (newSize && opened && moves.postResize (file))
         pump.wake();
-    }
     return true;
 }
 

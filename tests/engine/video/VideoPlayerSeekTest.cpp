@@ -147,8 +147,8 @@ TEST_F (FrameIndexClip, MovesAskedMeanwhileAddUpBehindTheNewestSeek)
 TEST_F (FrameIndexClip, StepForwardShowsEachPictureInTurnAndNothingAfterTheLast)
 {
     showPicture (40);
-    // The head is the picture on screen, so the first step pops it and the
-    // next shows 41. Paused, the device still pulls (sound of the pictures
+    // The head is the picture on screen: each step lets it go and shows the
+    // next at once. Paused, the device still pulls (sound of the pictures
     // passed is let go) and the pump tops the queue up at its tick.
     juce::AudioBuffer<float> block (2, 512);
     const auto deviceAndView = [&]
@@ -157,7 +157,7 @@ TEST_F (FrameIndexClip, StepForwardShowsEachPictureInTurnAndNothingAfterTheLast)
         return shownIndex();
     };
     player.getFrameForDisplay();
-    for (int expected = 40; expected < pictures; ++expected)
+    for (int expected = 41; expected < pictures; ++expected)
     {
         SCOPED_TRACE (expected);
         player.stepForward();

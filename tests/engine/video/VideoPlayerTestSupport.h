@@ -20,6 +20,40 @@ struct VideoPlayerLocks
     static std::mutex& reconfigure (VideoPlayer& p)   { return p.reconfigureMutex; }
 };
 
+/** The steps of a consumer's pull and of the decoding thread's work taken
+    apart, so a test can put a move exactly where a thread would meet it. */
+struct VideoPlayerInterleavings
+{
+    using Stamp = VideoPlayer::MoveStamp;
+
+    /** What the view or the sound path sees as it enters its pull. */
+    static Stamp consumerEnters (VideoPlayer& p)   { return p.stampMoves(); }
+    /** The first step of a move on the decoding thread: the queues turn stale
+        while the decoder's end mark still stands. */
+    static void moveMarksQueuesStale (VideoPlayer& p)
+    {
+        const std::lock_guard<std::mutex> lock (p.decoderMutex);
+        p.startNewSerials();
+    }
+    static bool viewFindsPlayEnded (VideoPlayer& p, const Stamp& s)   { return p.picturesEnded (s); }
+    /** The view shows a picture of this time, or the sound path's clock moves
+        a recording's position there. */
+    static void consumerSetsPosition (VideoPlayer& p, double seconds, Stamp& s)
+    {
+        p.followPosition (MediaClock::fromSeconds (seconds), s);
+    }
+    static uint64_t openGeneration (VideoPlayer& p)   { return p.openCount.load(); }
+    /** A seek asked for the file of that generation, reaching the mailbox late. */
+    static bool seekArrivesFor (VideoPlayer& p, uint64_t generation, double seconds)
+    {
+        const bool posted = p.moves.postSeek (MediaClock::fromSeconds (seconds), generation);
+        p.pump.wake();
+        return posted;
+    }
+    /** A decoding failure on a worker: it posts the close to the message thread. */
+    static void workerFails (VideoPlayer& p)   { p.failFromWorker ("test", std::runtime_error ("decoding failed")); }
+};
+
 namespace video_test
 {
     /** Runs ffprobe on a fixture and returns its trimmed output. */
