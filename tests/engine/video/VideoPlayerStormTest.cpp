@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 
 using namespace video_test;
@@ -156,25 +157,35 @@ TEST_P (MoveStorm, ThenASeekAndStepsLandExactlyWhereTheySay)
     ASSERT_TRUE (player.isOpen()) << "no failure closed the player";
 
     // Then: stop, seek to a picture's exact time, five steps forward and three
-    // back, asked while the decoder is busy, so none of the calls may wait for it.
-    player.stop();
-    const size_t picture = 45;
-    const auto asked = MediaClock::toSeconds (times[picture]);
+    // back. Each is asked while the decoder is busy, so none may wait for it.
+    const auto askWhileTheDecoderIsBusy = [&] (std::function<void()> calls)
     {
         const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
-        auto calls = std::async (std::launch::async, [&]
-        {
-            player.setPosition (asked);
-            for (int i = 0; i < 5; ++i)
-                player.stepForward();
-            for (int i = 0; i < 3; ++i)
-                player.stepBackward();
-        });
-        ASSERT_EQ (calls.wait_for (testing_support::hangGuard), std::future_status::ready) << "a call waited for the decoder";
-    }
+        auto asked = std::async (std::launch::async, calls);
+        return asked.wait_for (testing_support::hangGuard) == std::future_status::ready;
+    };
+    const auto landedAndDrawn = [&]
+    {
+        return testing_support::waitUntil ([&] { return ! player.isMoving(); }) && view.drawTwiceMore();
+    };
 
-    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! player.isMoving(); })) << "the moves never landed";
-    ASSERT_TRUE (view.drawTwiceMore());
+    player.stop();
+    const size_t picture = 45;
+    ASSERT_TRUE (askWhileTheDecoderIsBusy ([&] { player.setPosition (MediaClock::toSeconds (times[picture])); }))
+        << "the seek waited for the decoder";
+    ASSERT_TRUE (landedAndDrawn()) << "the seek never landed";
+    EXPECT_NEAR ((double) view.shownTime(), (double) times[picture], 2.0);
+
+    // The view takes forward steps from its queue while the steps back wait
+    // for the decoder: together they still make two pictures on.
+    ASSERT_TRUE (askWhileTheDecoderIsBusy ([&]
+    {
+        for (int i = 0; i < 5; ++i)
+            player.stepForward();
+        for (int i = 0; i < 3; ++i)
+            player.stepBackward();
+    })) << "a step waited for the decoder";
+    ASSERT_TRUE (landedAndDrawn()) << "the steps never landed";
     const int64_t expected = times[picture + 2];
     EXPECT_NEAR ((double) view.shownTime(), (double) expected, 2.0) << "shown " << view.shownTime() << " us";
     EXPECT_NEAR (player.getPosition(), MediaClock::toSeconds (view.shownTime()), 1e-6) << "the position disagrees with the picture";
