@@ -404,7 +404,10 @@ void VideoPlayer::closeMedia()
         requestedSteps.clear();
         stepsRequested = false;
     }
-    changePending = false;
+    // Play that a pull ended just now is still told, after the pump that
+    // would have told it has gone.
+    if (changePending.exchange (false))
+        sendChangeMessage();
 
     const std::lock_guard<std::mutex> dl (decoderMutex);
     // The pools go below: consumers inside their calls leave first (they

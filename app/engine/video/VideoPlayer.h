@@ -69,7 +69,9 @@
     close shuts and waits on before the pools go; a render's start waits on
     the sound gate for the device's pull to leave. Only the thread that
     began the render enters its pull; the device's pull never waits, decodes
-    or reads the file.
+    or reads the file. A pull that reaches the end only records that play
+    ended: the pump posts the change message, and listeners hear it on the
+    message thread.
 
     The player starts one thread per open file, the decode pump: it tops up
     the queues and carries out the seeks, frame steps and Step requests, so
@@ -286,9 +288,10 @@ private:
     VideoFrameRef pictureShownOrNext();
     /** Empties the queues and the slots once the consumers are out (close). */
     void emptyQueuesAndSlots();
-    /** From the audio thread the change message is left to the pump, since
-        posting a message takes a lock and may allocate. */
-    void setPlaying (bool shouldPlay, bool onAudioThread = false);
+    /** From the audio thread or the view's the change message is left to
+        the pump, since posting a message takes a lock and may allocate: the
+        pull only records that play ended. */
+    void setPlaying (bool shouldPlay, bool fromRealTimeThread = false);
     bool pumpRound();
     /** The device's pull: never waits, never decodes, never reads the file.
         While a move runs it only drops sound of an older serial. */
@@ -434,7 +437,7 @@ private:
 
     std::mutex decoderMutex, reconfigureMutex;
     DecodePump pump;
-    std::atomic<bool> changePending { false };       // a change message the audio thread could not send
+    std::atomic<bool> changePending { false };       // a change message a pull could not send
     std::atomic<uint64_t> interruptedOpen { 0 };   // the open whose FFmpeg reads give up (it closes)
     std::mutex stepsMutex;
     std::vector<StepCallback> requestedSteps;     // for the pump, in the order asked

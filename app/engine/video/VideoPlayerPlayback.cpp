@@ -600,7 +600,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
     }
 
     if (playing && picturesEnded (seen))
-        setPlaying (false);
+        setPlaying (false, true);
     return currentFrame;
 }
 
@@ -616,7 +616,7 @@ bool VideoPlayer::picturesEnded (const MoveStamp& seen) const
 }
 
 //==============================================================================
-void VideoPlayer::setPlaying (bool shouldPlay, bool onAudioThread)
+void VideoPlayer::setPlaying (bool shouldPlay, bool fromRealTimeThread)
 {
     bool expected = ! shouldPlay;
     if (! playing.compare_exchange_strong (expected, shouldPlay))
@@ -626,7 +626,7 @@ void VideoPlayer::setPlaying (bool shouldPlay, bool onAudioThread)
         syncStarted = false;
         framesPerStep = 1;
     }
-    if (onAudioThread)
+    if (fromRealTimeThread)
         changePending = true;
     else
         sendChangeMessage();

@@ -115,7 +115,9 @@ TEST (VideoPlayerDisplay, PlayingToTheTrimEndStopsWithOneMessage)
         h.tick();
     EXPECT_FALSE (player.isPlaying());
     EXPECT_NEAR (player.getPosition(), player.getTrimEnd(), 0.034);
-    deliverMessages();
+    // The draw only records the stop; the decode pump posts its message.
+    for (int i = 0; i < 1000 && changes.count < 2; ++i)
+        deliverMessages();
     EXPECT_EQ (changes.count, 2) << "one message for the stop";
 
     player.setPosition (player.getTrimEnd());
