@@ -82,6 +82,10 @@ MainContentComponent::MainContentComponent (AudioDevice device)
 
 MainContentComponent::~MainContentComponent()
 {
+    // The video view draws from videoPlayer on the OpenGL thread, and the
+    // players are destroyed before the editor: the view goes first, and its
+    // drawing with it.
+    editor.setPlayer (nullptr);
     shutdownAudio();
     audioPlayer.removeChangeListener (this);
     videoPlayer.removeChangeListener (this);

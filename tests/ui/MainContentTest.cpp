@@ -4,10 +4,13 @@
 #include "core/CameraConnectionPath.h"
 #include "ui/CommandManager.h"
 #include "ui/MainContentComponent.h"
+#include "ui/editor/VideoPlayerComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace ui_testing;
@@ -248,4 +251,57 @@ TEST_F (MainContent, theCameraFolderDecidesTheCameraMode)
         EXPECT_EQ (modeBox.isItemEnabled (BrowserMode::camera), step.cameraItemEnabled) << step.folder.getFullPathName();
     }
     cameraConnectionPath = juce::File();
+}
+
+namespace
+{
+    /** Notes, as the video view goes, whether its player was still open. */
+    struct ViewDeletion final : juce::ComponentListener
+    {
+        explicit ViewDeletion (VideoPlayer& p) : player (p) {}
+
+        void componentBeingDeleted (juce::Component&) override
+        {
+            deleted = true;
+            playerWasOpen = player.isOpen();
+        }
+
+        VideoPlayer& player;
+        bool deleted = false, playerWasOpen = false;
+    };
+
+    /** Lets messages run until the condition holds; false when the deadline,
+        which only guards against a hang, passes first. */
+    bool pumpUntil (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 2000 && ! condition(); ++i)
+            pumpMessages (10);
+        return condition();
+    }
+}
+
+TEST (MainContentShutdown, theVideoViewStopsDrawingBeforeThePlayerGoes)
+{
+    ScopedSettings settings;
+    CommandManagerAfterContent commands;
+    auto content = std::make_unique<MainContentComponent> (MainContentComponent::AudioDevice::none);
+    MainContentTestSeam seam { *content };
+    content->setSize (1040, 600);
+    content->addToDesktop (0);
+    content->setVisible (true);
+
+    content->openInEditor (testing_support::mediaFile ("video_h264_aac.mov"));
+    ASSERT_EQ (seam.currentPlayer.load(), &seam.videoPlayer);
+    auto* view = dynamic_cast<VideoPlayerComponent*> (seam.editor.getPlayerView());
+    ASSERT_NE (view, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return view->getUploadCount() > 0; })) << "the view never drew a picture";
+    const auto renders = view->getRenderCount();
+    ASSERT_TRUE (pumpUntil ([&] { return view->getRenderCount() > renders + 2; })) << "the view does not keep drawing";
+
+    ViewDeletion deletion { seam.videoPlayer };
+    view->addComponentListener (&deletion);
+    content.reset();   // while the view draws, as the window closes
+
+    EXPECT_TRUE (deletion.deleted);
+    EXPECT_TRUE (deletion.playerWasOpen) << "the view drew on after its player was destroyed";
 }
