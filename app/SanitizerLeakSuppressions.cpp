@@ -3,7 +3,7 @@
 // framework's OpenGL context on Linux keeps the X visual list it asked for,
 // and Mesa's software driver keeps allocations past its unloading. The driver
 // is held loaded so that its frames keep a name to be told apart by. Linked
-// into the sanitizer build of the program and into the editor's tests only.
+// into the sanitizer build of the program and into the window tests only.
 #include <dlfcn.h>
 
 extern "C" const char* __lsan_default_suppressions()
