@@ -74,6 +74,16 @@ time_config() {
   echo "=== $1: took $((took / 60)) min $((took % 60)) s ==="
 }
 
+# The media fixtures are made once, and each configuration's build gets a copy
+# before its tests run, so the clips ffmpeg takes longest to encode (the 4K
+# HEVC one) are encoded once per run rather than once per configuration.
+shared_media="$build_root/test-media-shared"
+give_test_media() {  # give_test_media <build dir>
+  "$root/tools/make-test-media.sh" "$shared_media" >/dev/null || return 0   # the tests' own step reports it
+  mkdir -p "$1/test-media"
+  cp -a "$shared_media/." "$1/test-media/"
+}
+
 run_config() {  # run_config <config> <left-out patterns...>
   local config=$1; shift
   local start=$SECONDS
@@ -82,6 +92,7 @@ run_config() {  # run_config <config> <left-out patterns...>
   echo "=== $config: build ==="
   if ! "$root/tools/build.sh" "$config"; then failed=$((failed + 1)); failures+=("$config: build"); time_config "$config" "$start"; return; fi
   echo "=== $config: test ==="
+  give_test_media "$build_root/$config"
   (cd "$build_root/$config" && ctest --output-on-failure -j"$jobs" "${exclude[@]}") 2>&1 | tee "$log"
   count_ctest "$config"
   time_config "$config" "$start"
@@ -107,7 +118,7 @@ if [ ${#tsan_lines[@]} -gt 0 ]; then
   targets=$(printf '%s\n' "${tsan_lines[@]}" | awk '{print $1}' | sort -u)
   # shellcheck disable=SC2086
   if "$root/tools/build.sh" tsan $targets corvela_stage corvela_plugins; then
-    "$root/tools/make-test-media.sh" "$build_root/tsan/test-media"
+    give_test_media "$build_root/tsan"
     for line in "${tsan_lines[@]}"; do
       read -r target filter <<<"$line"
       echo "=== tsan: $target $filter ==="
