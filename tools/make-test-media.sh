@@ -67,4 +67,8 @@ make audio_tone.flac -f lavfi -i "$short" -ac 2 -c:a flac
 make audio_tone.ogg -f lavfi -i "$short" -ac 2 -c:a libvorbis
 make audio_tone.mp3 -f lavfi -i "$short" -ac 2 -c:a libmp3lame
 
+# Sound that outlasts the pictures: 2 s of 160x120 pictures, 30 s of tone
+# that sounds to its last sample.
+make video_short_pictures_long_tone.mov -f lavfi -i "testsrc2=size=160x120:rate=30:duration=2" \
+     -f lavfi -i "$tone:duration=30" -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le
 echo "$stamp" > .stamp

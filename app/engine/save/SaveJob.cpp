@@ -35,8 +35,9 @@ namespace
     /** For the length of a render: the device plays silence, the players and
         the chain are prepared for 4096-sample blocks at the media's rate and
         the video player decodes sound only, waiting for it rather than leaving
-        gaps. Afterwards everything is as before; without an audio device the
-        players are left released rather than prepared at a rate of 0. */
+        gaps. Afterwards everything is as before, prepared for the device as
+        it is then; without an audio device the players are left released
+        rather than prepared at a rate of 0. */
     class RenderSession
     {
     public:
@@ -49,9 +50,6 @@ namespace
                 previousOffline = rig.videoPlayer->setOfflineRender (true);
                 flagsSet = true;
             }
-
-            if (rig.deviceSetup)
-                device = rig.deviceSetup();
 
             if (rig.audioEnabled != nullptr)
                 rig.audioEnabled->store (false);
@@ -71,6 +69,9 @@ namespace
                 rig.videoPlayer->setOfflineRender (previousOffline);
             }
 
+            // The device as it is now: it may have restarted at another rate
+            // while the render ran.
+            const auto device = rig.deviceSetup ? rig.deviceSetup() : SaveRig::DeviceSetup {};
             if (rig.releaseResources)
                 rig.releaseResources();
             if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
@@ -82,7 +83,6 @@ namespace
 
     private:
         const SaveRig& rig;
-        SaveRig::DeviceSetup device;
         bool flagsSet = false, previousAudioOnly = false, previousOffline = false;
     };
 

@@ -16,6 +16,9 @@
     queued as stale: the consumer drops it when it next looks, and the sizes
     tell fresh items from stale ones meanwhile. Nothing here allocates, and
     nothing waits.
+    The end: once the producer has pushed the last item of a serial it marks
+    the end, with the count of items pushed so far in the same word, so the
+    consumer learns in one read whether anything more can come.
 */
 template <typename Item, int Size>
 class FrameQueue final
@@ -77,6 +80,26 @@ public:
         serial's bump). */
     void markStale()        { staleUntil.store (pushed.load (std::memory_order_relaxed), std::memory_order_release); }
 
+    /** The last item of this serial is pushed: nothing more comes until the
+        next serial. Producer. */
+    void markEnd (int serial)
+    {
+        const auto pushedSoFar = (uint32_t) pushed.load (std::memory_order_relaxed);
+        endMark.store (((uint64_t) (uint32_t) (serial + 1) << 32) | pushedSoFar, std::memory_order_release);
+    }
+
+    /** The end of this serial is marked and every item pushed before it was
+        taken: nothing more will come. The mark and the count of items taken
+        are read together, so an end marked while the consumer looked is never
+        mistaken for an empty queue. Consumer. */
+    bool isDrainedAt (int serial) const
+    {
+        const auto mark = endMark.load (std::memory_order_acquire);
+        if ((uint32_t) (mark >> 32) != (uint32_t) (serial + 1))
+            return false;
+        return (uint32_t) popped.load (std::memory_order_relaxed) == (uint32_t) mark;
+    }
+
     /** Items queued, stale ones included (they hold pool frames until dropped). */
     int size() const        { return count.load (std::memory_order_acquire); }
     /** Items queued since the last markStale. Any thread; exact for the
@@ -95,4 +118,5 @@ private:
     int writeIndex = 0, readIndex = 0;
     std::atomic<int> count { 0 };
     std::atomic<uint64_t> pushed { 0 }, popped { 0 }, staleUntil { 0 };   // items ever pushed and popped
+    std::atomic<uint64_t> endMark { 0 };   // serial + 1 above, items pushed at the end below; 0: none
 };

@@ -17,6 +17,7 @@ extern "C"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace VideoPlayerInternals;
@@ -41,7 +42,7 @@ VideoPlayer::~VideoPlayer()
    #if defined (__SANITIZE_THREAD__)
     // std::mutex never tells ThreadSanitizer that it is gone; a player made
     // later at the same address would otherwise inherit this one's lock order.
-    for (auto* m : { &decoderMutex, &reconfigureMutex, &stepsMutex, &infoMutex, &shownMutex })
+    for (auto* m : { &deviceTurnMutex, &decoderMutex, &reconfigureMutex, &stepsMutex, &infoMutex, &shownMutex })
         __tsan_mutex_destroy (m, 0);
    #endif
 }
@@ -246,6 +247,7 @@ void VideoPlayer::openMedia()
     endOfFile = false;
     decoderDrained = false;
     soundDrained = false;
+    picturesRead = false;
 }
 
 void VideoPlayer::openStreams()
@@ -510,17 +512,52 @@ bool VideoPlayer::setAudioOnly (bool shouldBeAudioOnly)
 
 bool VideoPlayer::setOfflineRender (bool shouldRenderOffline)
 {
+    const std::lock_guard<std::mutex> tl (deviceTurnMutex);
     renderingThread = shouldRenderOffline ? std::this_thread::get_id() : std::thread::id();
     const bool before = offlineRender.exchange (shouldRenderOffline);
     // The render takes over the sound queue: a device pull inside its call
     // now finishes first (it never waits there); later ones stay silent.
     if (shouldRenderOffline)
         soundGate.waitUntilEmpty();
+    else if (before)
+        endRender();
     return before;
+}
+
+void VideoPlayer::endRender()
+{
+    // What the device asked meanwhile is carried out now, the newest only.
+    const auto call = std::exchange (deferredDeviceCall, DeviceCall {});
+    if (call.kind == DeviceCall::prepare)
+        prepareNow (call.blockSize, call.sampleRate);
+    else if (call.kind == DeviceCall::release)
+        releaseNow();
+
+    const std::lock_guard<std::mutex> rl (reconfigureMutex);
+    if (relandAfterRender.exchange (false) && opened && moves.postResize (openCount.load()))
+        pump.wake();
+}
+
+bool VideoPlayer::isAnotherThreadsRender() const
+{
+    return offlineRender.load() && std::this_thread::get_id() != renderingThread.load();
 }
 
 //==============================================================================
 void VideoPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    const std::lock_guard<std::mutex> tl (deviceTurnMutex);
+    // A render owns the sound's rate and place: a device that restarts
+    // meanwhile is prepared for once the render is over.
+    if (isAnotherThreadsRender())
+    {
+        deferredDeviceCall = { DeviceCall::prepare, samplesPerBlockExpected, sampleRate };
+        return;
+    }
+    prepareNow (samplesPerBlockExpected, sampleRate);
+}
+
+void VideoPlayer::prepareNow (int samplesPerBlockExpected, double sampleRate)
 {
     bool failed = false;
     std::string failure;
@@ -557,6 +594,17 @@ void VideoPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 }
 
 void VideoPlayer::releaseResources()
+{
+    const std::lock_guard<std::mutex> tl (deviceTurnMutex);
+    if (isAnotherThreadsRender())
+    {
+        deferredDeviceCall = { DeviceCall::release, 0, 0.0 };
+        return;
+    }
+    releaseNow();
+}
+
+void VideoPlayer::releaseNow()
 {
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
     released = true;

@@ -58,6 +58,10 @@
 
     Locks, in the order they may be taken (a later one never waits for an
     earlier one):
+    - deviceTurnMutex: preparing and releasing, and a render's start and end.
+      While a render runs, the calls of any other thread (the device
+      restarting) are only recorded, and carried out when the render ends:
+      the render's rate, place and queues are its own.
     - reconfigureMutex: open, close, carrying out a seek or step,
       setOutputSize and the sound converter's changes, one at a time.
     - decoderMutex: the one producer. Whoever demultiplexes, decodes, seeks or
@@ -239,6 +243,19 @@ private:
         VideoPlayer* player;
     };
 
+    // The device's calls while a render runs, carried out when it ends.
+    struct DeviceCall
+    {
+        enum Kind { none, prepare, release };
+        Kind kind = none;
+        int blockSize = 0;
+        double sampleRate = 0.0;
+    };
+    bool isAnotherThreadsRender() const;
+    void prepareNow (int samplesPerBlockExpected, double sampleRate);
+    void releaseNow();
+    void endRender();             // device turn held
+
     // Opening and decoding (decoder lock held unless said otherwise).
     void openMedia();
     void openStreams();
@@ -255,10 +272,16 @@ private:
         there to take any out. */
     VideoFrameRef decodeNextFrame (bool scale, bool giveUpWhenSuspended, bool stopWhenSoundIsFull = true);
     VideoFrameRef makePicture (bool scale);
+    bool isLastPicturePacket (const AVPacket& packet) const;
     bool readPacket (AVPacket& packet);
     void decodeAudioPacket (const AVPacket* packet);
     void convertSound (const AVFrame* decoded);
+    /** The file is read to its end: queues the sound's tail, then marks the end. */
+    void reachEnd();
     void finishSound();
+    /** The steps of reaching the end, where a test may hold the decoder. */
+    enum class EndStep { readTheEnd, decoderTailQueued, tailQueued, endMarked };
+    void passEndStep (EndStep step);
     bool createScaler();
     void makeResampler();
     int64_t toDecoderTime (int64_t timestamp, AVRational timeBase) const;
@@ -349,6 +372,9 @@ private:
     int64_t stepOrigin();
     VideoFrameRef decodePictureForSeek();
     void startNewSerials();
+    void startNewPictureSerial();
+    /** Takes every queued sound frame out and recycles it (decoder lock held). */
+    void dropQueuedSound();
     /** Sound before this media time is not queued: a seek's sound starts there. */
     bool skipsSoundBefore (AudioFrame& frame, double rate) const;
     double snapToFrame (double seconds) const;
@@ -360,10 +386,12 @@ private:
     /** Runs the steps asked for with Step; false when none waited. */
     bool runRequestedSteps();
 
-    // Tests hold the player's locks as a busy decoder would, and take a
-    // consumer's pull or a worker apart to put a move between its steps.
+    // Tests hold the player's locks as a busy decoder would, take a
+    // consumer's pull or a worker apart to put a move between its steps, and
+    // hold the decoder at each step of the end.
     friend struct VideoPlayerLocks;
     friend struct VideoPlayerInterleavings;
+    std::function<void (EndStep)> endStepProbe;   // set before open, by tests only
 
     //==============================================================================
     MoveMailbox moves;
@@ -386,6 +414,7 @@ private:
     std::atomic<bool> endOfFile { false };
     std::atomic<bool> decoderDrained { false };
     bool soundDrained = false;
+    bool picturesRead = false;           // the picture stream's last packet went to the decoder
     std::atomic<bool> hasPictures { false };
     std::atomic<int> pictureCapacity { FrameFactory::minimumFrames };
     std::atomic<int64_t> startTime { AV_NOPTS_VALUE };
@@ -434,8 +463,11 @@ private:
     std::atomic<bool> audioOnly { false };
     std::atomic<bool> offlineRender { false };
     std::atomic<std::thread::id> renderingThread {};   // the thread whose pulls render
+    DeviceCall deferredDeviceCall;                      // under deviceTurnMutex
+    std::atomic<bool> relandAfterRender { false };     // a resize came during the render
+    std::atomic<uint64_t> renderWaits { 0 };           // times a render waited for the decoder
 
-    std::mutex decoderMutex, reconfigureMutex;
+    std::mutex deviceTurnMutex, decoderMutex, reconfigureMutex;
     DecodePump pump;
     std::atomic<bool> changePending { false };       // a change message a pull could not send
     std::atomic<uint64_t> interruptedOpen { 0 };   // the open whose FFmpeg reads give up (it closes)

@@ -34,10 +34,7 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
                 return {};
             if (! readPacket (*readBuffer))
             {
-                // The end is told only once the sound's tail is queued, so
-                // whoever sees it finished finds nothing more to come.
-                finishSound();
-                endOfFile = true;
+                reachEnd();
                 return {};
             }
             const ScopedPacket packet (*readBuffer);
@@ -56,13 +53,26 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
         if (videoDecoder->isDrained())
         {
             decoderDrained = true;
-            return {};
+            // Pictures that end before the sound: the fill reads the sound on
+            // alone; a search for a picture has nothing more to find.
+            if (endOfFile || ! stopWhenSoundIsFull || audioQueue.freshSize() >= soundStopCount)
+                return {};
+            if (! readPacket (*readBuffer))
+            {
+                reachEnd();
+                return {};
+            }
+            const ScopedPacket packet (*readBuffer);
+            if (readBuffer->stream_index == audioStreamIndex)
+                decodeAudioPacket (readBuffer.get());
+            continue;
         }
 
         if (picturePacketPending)
         {
             if (videoDecoder->send (pendingPicturePacket.get()) != StreamDecoder::Feed::full)
             {
+                picturesRead = picturesRead || isLastPicturePacket (*pendingPicturePacket);
                 av_packet_unref (pendingPicturePacket.get());
                 picturePacketPending = false;
             }
@@ -92,10 +102,18 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
             continue;
         }
 
+        // The last picture packet is in: the decoder gives out the pictures
+        // it holds now rather than when the file ends, which may be much sound
+        // later, so the last pictures can be shown and stepped to.
+        if (picturesRead && ! videoDecoder->isDraining())
+        {
+            videoDecoder->send (nullptr);
+            continue;
+        }
+
         if (! readPacket (*readBuffer))
         {
-            finishSound();
-            endOfFile = true;
+            reachEnd();
             continue;
         }
 
@@ -116,8 +134,24 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
                 av_packet_move_ref (pendingPicturePacket.get(), readBuffer.get());
                 picturePacketPending = true;
             }
+            else
+            {
+                picturesRead = picturesRead || isLastPicturePacket (*readBuffer);
+            }
         }
     }
+}
+
+bool VideoPlayer::isLastPicturePacket (const AVPacket& packet) const
+{
+    // The container's index knows where the picture stream's last packet
+    // lies; without an index the pictures end with the file.
+    AVStream* stream = formatContext->streams[videoStreamIndex];
+    const int entries = avformat_index_get_entries_count (stream);
+    if (entries <= 0 || packet.pos < 0)
+        return false;
+    const AVIndexEntry* last = avformat_index_get_entry (stream, entries - 1);
+    return last != nullptr && packet.pos == last->pos;
 }
 
 VideoFrameRef VideoPlayer::makePicture (bool scale)
@@ -188,13 +222,33 @@ void VideoPlayer::decodeAudioPacket (const AVPacket* packet)
     }
 }
 
+void VideoPlayer::reachEnd()
+{
+    // The end is marked only once the sound's tail is queued, in one word
+    // with the count queued, so a render that finds it marked and everything
+    // taken knows that nothing more will come.
+    passEndStep (EndStep::readTheEnd);
+    finishSound();
+    endOfFile = true;
+    passEndStep (EndStep::tailQueued);
+    audioQueue.markEnd (soundSerial.load());
+    passEndStep (EndStep::endMarked);
+}
+
 void VideoPlayer::finishSound()
 {
     if (soundDrained || audioDecoder == nullptr || resampler == nullptr)
         return;
     soundDrained = true;
     decodeAudioPacket (nullptr);
+    passEndStep (EndStep::decoderTailQueued);
     convertSound (nullptr);
+}
+
+void VideoPlayer::passEndStep (EndStep step)
+{
+    if (endStepProbe)
+        endStepProbe (step);
 }
 
 bool VideoPlayer::skipsSoundBefore (AudioFrame& frame, double rate) const

@@ -218,10 +218,32 @@ VideoFrameRef VideoPlayer::pictureShownOrNext()
 
 void VideoPlayer::startNewSerials()
 {
-    pictureSerial.fetch_add (1);
+    startNewPictureSerial();
     soundSerial.fetch_add (1);
+    dropQueuedSound();
+    // A bump with the file already read to its end: the new serial has no
+    // sound to come either.
+    if (endOfFile)
+        audioQueue.markEnd (soundSerial.load());
+}
+
+void VideoPlayer::startNewPictureSerial()
+{
+    pictureSerial.fetch_add (1);
     videoQueue.markStale();
-    audioQueue.markStale();
+}
+
+void VideoPlayer::dropQueuedSound()
+{
+    // Stale sound must never take the room of fresh sound: nobody may pull
+    // for a while after a seek, and the ring and the pool count every frame
+    // in them. The sound path turns back, silent, for the moment this takes
+    // (it never waits), so the producer may take the frames out itself.
+    soundGate.shut();
+    AudioFrame* a = nullptr;
+    while (audioQueue.pop (a))
+        a->recycle();
+    soundGate.open();
 }
 
 void VideoPlayer::emptyQueuesAndSlots()
@@ -278,7 +300,14 @@ void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
     const bool soundOnly = audioOnly;
 
     if (isPlayingNow && (syncStarted || soundOnly) && framesPerStep == 1)
+    {
         finishMixing (info, mixQueuedSound (info, 0));
+        // The sound's clock ends play at the trim end whatever pictures are
+        // left, since a clip's sound may go on long after its last picture;
+        // a picture later, so that the display stops on the picture there.
+        if (! soundOnly && audioClock.now() >= MediaClock::fromSeconds (trimEnd) + frameDurationUs)
+            setPlaying (false, true);
+    }
     else if (soundOnly)
         return;   // a recording paused or in fast play is silent and keeps its place
     else
@@ -295,27 +324,31 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
     MoveStamp seen = stampMoves();
 
     int done = 0;
-    for (;;)
+    while (done < info.numSamples)
     {
-        // Read before mixing: the decoder may queue the tail and finish while
-        // this mixes, and a block cut short there would shift the rest of
-        // the render and lose its end.
-        const bool finishedBeforeMixing = isFinishedDecoding();
+        if (closed || released)
+            return;
         {
             // The gate is passed only while mixing: deciding and waiting are
-            // done outside it, so a close never waits on them.
+            // done outside it, so a close never waits on them. While another
+            // thread rearranges the player this waits rather than cut the
+            // block short, which would shift the rest of the render.
             const ConsumerGate::Visit visit (soundGate);
-            if (! visit || isSuspended())
-                return;
-            done = mixQueuedSound (info, done);
+            if (visit && ! isSuspended())
+                done = mixQueuedSound (info, done);
         }
-        if (done == info.numSamples || finishedBeforeMixing || isSuspended())
+        // The decoder's own end mark, read with what was taken: the block is
+        // short only when nothing more will come.
+        if (done == info.numSamples || audioQueue.isDrainedAt (soundSerial.load()))
             break;
 
         // Renders do not depend on the pump: decode here when nobody else is,
         // else give the decoder a moment.
         if (! renderAheadOnThisThread())
+        {
+            renderWaits.fetch_add (1);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
     }
 
     const ConsumerGate::Visit visit (soundGate);
@@ -335,9 +368,8 @@ void VideoPlayer::followSoundOnlyClock (MoveStamp& seen)
 
 bool VideoPlayer::soundEnded (const MoveStamp& seen) const
 {
-    // Finished is read before the queue: the tail is queued before the end is told.
-    const bool finished = isFinishedDecoding();
-    const bool ended = (finished && audioQueue.isEmpty()) || positionSeconds() >= trimEnd;
+    // The decoder's end mark, read with what was taken.
+    const bool ended = audioQueue.isDrainedAt (seen.sounds) || positionSeconds() >= trimEnd;
     // What was read is the place the stamp saw only if no move came since.
     return ended && unmovedSince (seen);
 }
@@ -551,8 +583,9 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
 
     MoveStamp seen = stampMoves();
     // While a move runs the view keeps its picture, only letting go of what
-    // the move made stale, so the pool stays free for the new place.
-    if (isSuspended() || moves.isPending())
+    // the move made stale, so the pool stays free for the new place; so it
+    // does while a render runs, whose clock is not the screen's.
+    if (isSuspended() || moves.isPending() || offlineRender)
     {
         currentPictureHead();
         return isSuspended() ? VideoFrameRef() : currentFrame;

@@ -13,12 +13,13 @@ using namespace VideoPlayerInternals;
 bool VideoPlayer::seekTo (int64_t t)
 {
     // Whatever was decoded before the demuxer moves is from the old place.
+    endOfFile = false;
     startNewSerials();
     soundFrom = std::numeric_limits<int64_t>::min();
     lastFrameTime = AV_NOPTS_VALUE;
-    endOfFile = false;
     decoderDrained = false;
     soundDrained = false;
+    picturesRead = false;
     if (picturePacketPending)
     {
         av_packet_unref (pendingPicturePacket.get());
@@ -212,7 +213,14 @@ bool VideoPlayer::carryOutMoves (bool fromPump)
 void VideoPlayer::runMove (const MoveMailbox::Move& move)
 {
     if (move.resize)
-        rebuildPictures (! move.seek);
+    {
+        // A render owns the sound's place: the picture shown is made again
+        // at the new size once the render is over.
+        const bool rendering = offlineRender.load();
+        rebuildPictures (! move.seek && ! rendering);
+        if (rendering)
+            relandAfterRender = true;
+    }
 
     int64_t origin = AV_NOPTS_VALUE;
     if (move.seek)
@@ -407,7 +415,9 @@ void VideoPlayer::rebuildPictures (bool landAgain)
         hadPicture = (bool) before;
         t = hadPicture ? before->timestamp : 0;
     }
-    startNewSerials();
+    // Only the pictures are made anew: the sound stays where it is unless a
+    // landing moves it.
+    startNewPictureSerial();
     createScaler();
     frameFactory->resize (outputWidth, outputHeight);
     pictureCapacity = frameFactory->getCapacity();

@@ -4,6 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+#include <thread>
+
 using namespace save_testing;
 
 namespace
@@ -349,5 +352,89 @@ TEST (SaveJob, WhatASaveTellsTheUserIsInJapanese)
         EXPECT_FALSE (result.saved);
         EXPECT_TRUE (result.errorText.startsWith (shown)) << result.errorText;
         player.close();
+    }
+}
+
+namespace
+{
+    /** Sample indices where a rendered file's sound rises past 0.3 after
+        at least 0.1 s below it: one per click. */
+    std::vector<juce::int64> clicksIn (const juce::File& wavFile)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+        std::vector<juce::int64> clicks;
+        if (reader == nullptr)
+            return clicks;
+        juce::AudioBuffer<float> all ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&all, 0, (int) reader->lengthInSamples, 0, true, true);
+        juce::int64 quietSince = 0;
+        for (int i = 0; i < all.getNumSamples(); ++i)
+        {
+            if (std::abs (all.getSample (0, i)) < 0.3f)
+                continue;
+            if (i - quietSince > 4800)
+                clicks.push_back (i);
+            quietSince = i;
+        }
+        return clicks;
+    }
+}
+
+TEST (SaveJob, ARenderIsShieldedFromTheViewAndTheDevice)
+{
+    // Midway through a save the window moves to another screen, or the sound
+    // device restarts or stops: the saved sound is the clip's all the same,
+    // its click at 1 s once and in its place.
+    struct Row { const char* what; std::function<void (Rig&)> meanwhile; };
+    const std::vector<Row> rows {
+        { "nothing happens", [] (Rig&) {} },
+        { "a new picture size", [] (Rig& r)
+            {
+                r.video.setOutputSize (200, 150, 1.0);
+                EXPECT_TRUE (testing_support::waitUntil ([&] { return ! r.video.isMoving(); }));
+            } },
+        { "the device restarts at another rate", [] (Rig& r)
+            {
+                r.device = { 44100.0, 256 };
+                r.video.releaseResources();
+                r.video.prepareToPlay (256, 44100.0);
+            } },
+        { "the device stops", [] (Rig& r) { r.video.releaseResources(); } },
+    };
+
+    juce::int64 clickAt = -1;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Rig rig;
+        testing_support::TempFolder folder;
+        rig.open (rig.video, fixture ("flash_click.mov"));
+        const VideoFrameRef onScreen = rig.video.getFrameForDisplay();   // the view shows the first picture
+        ASSERT_TRUE (onScreen);
+
+        // From the device's or the view's thread, after a few blocks.
+        int blocks = 0;
+        SaveHooks hooks;
+        hooks.progress = [&] (double)
+        {
+            if (++blocks == 4)
+                std::thread ([&] { row.meanwhile (rig); }).join();
+        };
+        const auto target = folder.child ("out.wav");
+        const auto result = SaveJob (rig.forPlayer (rig.video), hooks).exportFile (target, NormalizeMode::off);
+        ASSERT_TRUE (result.saved) << result.errorText;
+        ASSERT_GT (blocks, 4);
+
+        const auto clicks = clicksIn (target);
+        ASSERT_EQ (clicks.size(), 1u);
+        if (clickAt < 0)
+            clickAt = clicks.front();
+        EXPECT_NEAR ((double) clicks.front(), 48000.0, 1100.0);
+        EXPECT_EQ (clicks.front(), clickAt) << "the click moved";
+        EXPECT_EQ (countSamples (target), (juce::int64) (rig.video.getTrimEnd() * 48000.0));
+
+        // Afterwards the players are prepared for the device as it is now.
+        EXPECT_EQ (rig.prepares.back(), std::make_pair (rig.device.bufferSize, rig.device.sampleRate));
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -52,4 +54,54 @@ TEST (FrameQueue, TheConsumerDropsItemsOfEarlierSerials)
             EXPECT_EQ (dropped[(size_t) i], i) << "stale items leave in queue order";
         EXPECT_EQ (queue.size(), (int) r.serials.size() - r.expectedDropped) << "current items stay queued";
     }
+}
+
+TEST (FrameQueue, TheEndIsKnownOnlyOnceEverythingBeforeItIsTaken)
+{
+    // The producer's end in steps (the last items, then the mark); after each
+    // step the consumer takes what is there and asks whether more can come.
+    struct Row { const char* what; int serialAsked; std::vector<bool> drainedAfterStep; };
+    const Row rows[] = {
+        { "the serial that ended", 3, { false, false, false, true } },
+        { "a later serial", 4, { false, false, false, false } },
+        { "an earlier serial", 2, { false, false, false, false } },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        std::vector<std::unique_ptr<Item>> items;
+        FrameQueue<Item*, 8> queue;
+        auto pushOne = [&]
+        {
+            items.push_back (std::make_unique<Item> (Item { 3, (int) items.size() }));
+            Item* item = items.back().get();
+            ASSERT_TRUE (queue.push (item));
+        };
+        pushOne();
+
+        const std::function<void()> steps[] = { pushOne, pushOne, pushOne, [&] { queue.markEnd (3); } };
+        for (size_t step = 0; step < std::size (steps); ++step)
+        {
+            steps[step]();
+            Item* taken = nullptr;
+            while (queue.peekCurrent (r.serialAsked, [] (Item*) {}) != nullptr)
+                queue.pop (taken);
+            EXPECT_EQ (queue.isDrainedAt (r.serialAsked), r.drainedAfterStep[step]) << "step " << step;
+        }
+    }
+
+    // An end marked while the consumer still has items to take.
+    FrameQueue<Item*, 8> queue;
+    Item a { 1, 0 }, b { 1, 1 };
+    Item* pa = &a;
+    Item* pb = &b;
+    queue.push (pa);
+    queue.push (pb);
+    queue.markEnd (1);
+    Item* taken = nullptr;
+    queue.pop (taken);
+    EXPECT_FALSE (queue.isDrainedAt (1)) << "one item is still to be taken";
+    queue.pop (taken);
+    EXPECT_TRUE (queue.isDrainedAt (1));
 }

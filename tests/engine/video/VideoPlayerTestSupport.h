@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,12 @@ struct VideoPlayerLocks
 {
     static std::mutex& decoder (VideoPlayer& p)       { return p.decoderMutex; }
     static std::mutex& reconfigure (VideoPlayer& p)   { return p.reconfigureMutex; }
+
+    using EndStep = VideoPlayer::EndStep;
+    /** Called by the decoding thread at each step of reaching the file's end. */
+    static void probeEndSteps (VideoPlayer& p, std::function<void (EndStep)> probe)   { p.endStepProbe = std::move (probe); }
+    /** Times a render waited for the decoder. */
+    static uint64_t renderWaits (VideoPlayer& p)   { return p.renderWaits.load(); }
 };
 
 /** The steps of a consumer's pull and of the decoding thread's work taken
