@@ -7,6 +7,7 @@
 #include "core/UninterruptibleWork.h"
 #include "platform/StagingFolder.h"
 #include "platform/Trash.h"
+#include "platform/FileNames.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
 #include "ui/dialogs/FileExporter.h"
@@ -28,6 +29,15 @@ public:
     }
 };
 
+namespace
+{
+    std::optional<std::string>& givenCommandLine()
+    {
+        static std::optional<std::string> commandLine;
+        return commandLine;
+    }
+}
+
 ACApplication::ACApplication() = default;
 
 ACApplication::~ACApplication()
@@ -36,6 +46,16 @@ ACApplication::~ACApplication()
     mainWindow = nullptr;
     if (trashSweep.joinable())
         trashSweep.join();
+}
+
+void ACApplication::setGivenCommandLine (std::string commandLineBytes)
+{
+    givenCommandLine() = std::move (commandLineBytes);
+}
+
+juce::String ACApplication::launchCommandLine (const juce::String& fromFramework)
+{
+    return givenCommandLine().has_value() ? FileNames::textFromBytes (*givenCommandLine()) : fromFramework;
 }
 
 juce::String ACApplication::settleLanguage (juce::PropertiesFile& userSettings)
@@ -65,7 +85,7 @@ bool ACApplication::initialiseApp()
     // settings file, which is where a user's library is chosen.
     singleInstance = std::make_unique<SingleInstance> (getApplicationName().toStdString(),
                                                        Settings::storageOptions().getDefaultFile().getFullPathName().toStdString());
-    const auto outcome = singleInstance->claim (getCommandLineParameters().toStdString());
+    const auto outcome = singleInstance->claim (launchCommandLine (getCommandLineParameters()).toStdString());
 
     if (outcome.role == SingleInstance::Role::handedOver)
     {
@@ -89,8 +109,9 @@ bool ACApplication::initialiseApp()
     return true;
 }
 
-void ACApplication::initialise (const juce::String& commandLine)
+void ACApplication::initialise (const juce::String& frameworkCommandLine)
 {
+    const auto commandLine = launchCommandLine (frameworkCommandLine);
     settings.reset (appSettings);
     const auto openedSettings = Settings::openStore (*settings);
     auto& userSettings = *settings->getUserSettings();

@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <thread>
+#include <optional>
+#include <string>
 
 class MainWindow;
 
@@ -46,6 +48,11 @@ public:
         the machine key's "ConnPath" on a plain start. */
     void handleCommandLine (const juce::String& commandLine);
 
+    /** The command line as the bytes the program was started with; main sets
+        it before the framework starts, and it then stands in for the text the
+        framework hands over, which shows each byte that is not UTF-8 as U+FFFD. */
+    static void setGivenCommandLine (std::string commandLineBytes);
+
     /** The language the settings or the machine key choose; stores it. */
     static juce::String settleLanguage (juce::PropertiesFile& userSettings);
 
@@ -58,6 +65,9 @@ private:
     bool initialiseApp() override;
 
     class AsyncQuitRetrier;
+
+    /** The given command line when main set one, else the framework's text. */
+    static juce::String launchCommandLine (const juce::String& fromFramework);
 
     void setCameraConnectionPath (const juce::File& folder);
     void startFirmwareCheck (FirmwareVersionChecker& checker);

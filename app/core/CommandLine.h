@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <vector>
+
 /*  The camera launcher's command line, as the application object applies it.
 
     The launcher starts the program with one argument: -connected:"<folder>"
@@ -44,4 +47,11 @@ namespace CommandLine
         code 1: a "-disconnected:" start, or a "-connected:" start (quoted or
         not) while autoLaunch is off. */
     bool isEarlyExitStart (const juce::String& commandLine, bool autoLaunch);
+
+    /** The program's arguments (without its own path) as one command line,
+        joined as the framework joins them: an argument with a blank that does
+        not start with a quote gets a double quote in front, and one at its
+        end unless it ends in one. Bytes in, bytes out: a launcher passes a
+        card's folder as the bytes of its name, which need not be UTF-8. */
+    std::string joinArguments (const std::vector<std::string>& arguments);
 }

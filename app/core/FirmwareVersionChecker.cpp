@@ -1,4 +1,5 @@
 #include "core/FirmwareVersionChecker.h"
+#include "platform/FileNames.h"
 
 #include "core/UpdateVersion.h"
 
@@ -16,7 +17,7 @@ juce::String FirmwareVersionChecker::filePathFor (const std::string& productName
 {
     // The name comes from the device; escaped, it can only ever be one path segment.
     return "/archive/corvela/"
-         + juce::URL::addEscapeChars (juce::String::fromUTF8 (productName.c_str()), true, false)
+         + juce::URL::addEscapeChars (FileNames::displayText (productName), true, false)
          + "ver.txt";
 }
 

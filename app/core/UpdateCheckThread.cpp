@@ -1,4 +1,5 @@
 #include "core/UpdateCheckThread.h"
+#include "platform/FileNames.h"
 
 #include "platform/MachineRegistry.h"
 #include "platform/NetworkLibrary.h"
@@ -9,7 +10,7 @@
 juce::String UpdateCheckThread::buildServerAddress()
 {
     // No address is built in: the machine's administrator names the server.
-    return juce::String::fromUTF8 (readMachineRegistryValue (serverAddressValueName).c_str());
+    return FileNames::displayText (readMachineRegistryValue (serverAddressValueName));
 }
 
 void UpdateCheckThread::showNoticeBox (const juce::String& title, const juce::String& message)

@@ -1,4 +1,5 @@
 #include "engine/BackgroundPicture.h"
+#include "platform/FileNames.h"
 
 BackgroundPicture::~BackgroundPicture()
 {
@@ -21,7 +22,7 @@ void BackgroundPicture::start (const SinglePictureDecoder::Source& source, Done 
         {
             const std::lock_guard<std::mutex> guard (lock);
             picture = result.hasPicture ? read : juce::Image();
-            errorText = juce::String::fromUTF8 (result.errorText.c_str());
+            errorText = FileNames::displayText (result.errorText);
             finished = true;
         }
         triggerAsyncUpdate();

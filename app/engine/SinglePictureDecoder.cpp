@@ -1,4 +1,5 @@
 #include "engine/SinglePictureDecoder.h"
+#include "platform/FileNames.h"
 
 #include "engine/FfmpegHandles.h"
 #include "engine/video/MediaLimits.h"
@@ -294,7 +295,7 @@ namespace SinglePictureDecoder
                 *errorText = "No video is open.";
             return false;
         }
-        source.clip = juce::File (juce::String::fromUTF8 (player.getSourcePath().c_str()));
+        source.clip = FileNames::fromBytes (player.getSourcePath());
         source.decoderSeconds = player.getPosition() + player.getStartOffsetSeconds();
         return true;
     }
@@ -310,7 +311,7 @@ namespace SinglePictureDecoder
         if (! result.hasPicture)
         {
             if (errorText != nullptr)
-                *errorText = juce::String::fromUTF8 (result.errorText.c_str());
+                *errorText = FileNames::displayText (result.errorText);
             return {};
         }
         return picture;

@@ -1,4 +1,5 @@
 #include "engine/Vst2PluginInstance.h"
+#include "platform/FileNames.h"
 
 namespace
 {
@@ -146,7 +147,9 @@ juce::String Vst2PluginInstance::getEffectText (int opcode, int index) const
     char text[textSize] = {};
     dispatch (opcode, index, 0, text, 0.0f);
     text[textSize - 1] = 0;
-    return juce::String::fromUTF8 (text);
+    // A plug-in's text is not checked by anyone: bytes that are not UTF-8
+    // would make the text overrun when copied.
+    return FileNames::displayText (text);
 }
 
 VstIntPtr VSTCALLBACK Vst2PluginInstance::hostCallback (AEffect* effect, int opcode, int, VstIntPtr, void*, float)

@@ -10,7 +10,7 @@ FileAsset::FileAsset()
 }
 
 FileAsset::FileAsset (const juce::File& f)
-    : Asset (f.getFileName())
+    : Asset (FileNames::displayName (f))
 {
     setFile (f);
 }
@@ -60,17 +60,20 @@ bool FileAsset::rename (juce::String& newName, juce::String* errorText)
     if (file.getFullPathName().isEmpty())
         return fail ("The item has no media file.");
 
-    const auto ext = file.getFileExtension();
+    // The extension keeps its own bytes, which need not be UTF-8.
+    const auto ext = FileNames::extensionOf (file);
     const auto folder = file.getParentDirectory();
 
-    if (base + ext == "." || base + ext == "..")
+    const auto wanted = base.toStdString() + ext;
+
+    if (wanted == "." || wanted == "..")
         return fail ("This name is not allowed.");
 
-    auto target = folder.getChildFile (base + ext);
+    auto target = FileNames::childOf (folder, wanted);
 
     if (target == file)
     {
-        newName = target.getFileName();
+        newName = FileNames::displayName (target);
         return true;
     }
 
@@ -92,7 +95,7 @@ bool FileAsset::rename (juce::String& newName, juce::String* errorText)
         for (int attempt = 0; attempt < 16 && ! moved; ++attempt)
         {
             if (target.exists())
-                target = folder.getNonexistentChildFile (base, ext, true);
+                target = FileNames::firstFreeChild (folder, wanted);
 
             if (SafeFiles::moveWithoutReplacing (file, target, error))
                 moved = true;
@@ -104,7 +107,7 @@ bool FileAsset::rename (juce::String& newName, juce::String* errorText)
             return fail (error);
     }
 
-    newName = target.getFileName();
+    newName = FileNames::displayName (target);
     file = target;
     return true;
 }

@@ -66,7 +66,7 @@ void Importer::addError (const juce::File& file, const juce::String& text)
 
 juce::String Importer::translated (const std::string& text)
 {
-    return juce::translate (juce::String::fromUTF8 (text.c_str()));
+    return juce::translate (FileNames::displayText (text));
 }
 
 bool Importer::isReadAhead (const juce::File& file)

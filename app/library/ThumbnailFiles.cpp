@@ -1,4 +1,5 @@
 #include "library/ThumbnailFiles.h"
+#include "platform/FileNames.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -20,7 +21,7 @@ namespace
         if (resolved == nullptr)
             return {};
 
-        return juce::File (juce::CharPointer_UTF8 (resolved.get()));
+        return FileNames::fromBytes (resolved.get());
     }
 
     // Reads the whole file only when it is a regular file of bounded size.
@@ -170,9 +171,9 @@ namespace ThumbnailFiles
 {
     bool isDirectlyInside (const juce::File& file, const juce::File& folder)
     {
-        const auto name = file.getFileName();
+        const auto name = FileNames::nameOf (file);
 
-        if (name.isEmpty() || name == "." || name == "..")
+        if (name.empty() || name == "." || name == "..")
             return false;
 
         // The usual case, the very folder by name, needs no look at the disk:

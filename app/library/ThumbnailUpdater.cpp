@@ -3,10 +3,13 @@
 #include "core/Settings.h"
 #include "library/FileAsset.h"
 #include "library/ThumbnailFiles.h"
+#include "platform/FileNames.h"
 #include "platform/SafeFiles.h"
 #include "library/WaveformImage.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
 
 namespace
 {
@@ -41,7 +44,16 @@ juce::File ThumbnailUpdater::defaultFolder()
 
 juce::String ThumbnailUpdater::thumbnailName (const juce::File& mediaFile)
 {
-    return mediaFile.getFileNameWithoutExtension()
+    // Text every juce::File function takes, not the name's own bytes. A stem
+    // that is not UTF-8 shows replacement characters, which several names
+    // share: a hash of its bytes keeps their thumbnails apart.
+    const auto stem = FileNames::stemOf (mediaFile);
+    auto shown = FileNames::displayStem (mediaFile);
+
+    if (shown.toStdString() != stem)
+        shown << "-" << juce::String::toHexString ((juce::int64) std::hash<std::string> {} (stem));
+
+    return shown
            + juce::String (mediaFile.getCreationTime().toMilliseconds())
            + ".jpg";
 }

@@ -1,4 +1,5 @@
 #include "platform/DriveType.h"
+#include "platform/FileNames.h"
 
 #include <fstream>
 #include <sstream>
@@ -77,7 +78,7 @@ namespace
         char resolved[PATH_MAX];
         if (::realpath (path.toRawUTF8(), resolved) == nullptr)
             return {};
-        return juce::String::fromUTF8 (resolved);
+        return FileNames::textFromBytes (resolved);
     }
 
     bool isDirectory (const juce::String& path)

@@ -1,6 +1,7 @@
 #include "platform/FileNames.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include <sys/stat.h>
 
@@ -9,6 +10,41 @@ namespace FileNames
 namespace
 {
     bool isContinuationByte (unsigned char c)   { return (c & 0xc0) == 0x80; }
+
+    /** The length of the valid UTF-8 sequence at bytes[at], or 0. Stricter
+        than juce's own check, which passes overlongs such as C0 80: juce
+        decodes that to NUL, which would make the text a trap again. */
+    size_t validSequenceLength (const std::string& bytes, size_t at)
+    {
+        const auto lead = (unsigned char) bytes[at];
+
+        if (lead != 0 && lead < 0x80)
+            return 1;
+
+        size_t length = 0;
+        uint32_t value = 0, smallest = 0;
+
+        if ((lead & 0xe0) == 0xc0)       { length = 2; value = lead & 0x1fu; smallest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0)  { length = 3; value = lead & 0x0fu; smallest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0)  { length = 4; value = lead & 0x07u; smallest = 0x10000; }
+        else                             return 0;
+
+        if (at + length > bytes.size())
+            return 0;
+
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto next = (unsigned char) bytes[at + k];
+
+            if (! isContinuationByte (next))
+                return 0;
+
+            value = (value << 6) | (next & 0x3fu);
+        }
+
+        const bool surrogate = value >= 0xd800 && value <= 0xdfff;
+        return value < smallest || value > 0x10ffff || surrogate ? 0 : length;
+    }
 
     bool entryExists (const std::string& path)
     {
@@ -55,6 +91,12 @@ std::string nameOf (const juce::File& file)
     return slash == std::string::npos ? path : path.substr (slash + 1);
 }
 
+std::string stemOf (const juce::File& file)
+{
+    const auto name = nameOf (file);
+    return name.substr (0, name.rfind ('.'));
+}
+
 std::string extensionOf (const juce::File& file)
 {
     const auto name = nameOf (file);
@@ -77,41 +119,64 @@ bool hasExtension (const juce::File& file, const char* extension)
     return true;
 }
 
+juce::String textFromBytes (const std::string& bytes)
+{
+    // The two-pointer constructor copies the byte range as it is; every
+    // one-pointer form decodes to size its buffer and then copies to the NUL.
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()),
+                         juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
 juce::File fromBytes (const std::string& path)
 {
-    // Built from the byte range, the text keeps every byte; the checked
-    // constructor of File would take it apart by characters.
-    return juce::File::createFileWithoutCheckingPath (juce::String (juce::CharPointer_UTF8 (path.data()),
-                                                                    juce::CharPointer_UTF8 (path.data() + path.size())));
+    // The checked constructor of File would take the text apart by characters.
+    return juce::File::createFileWithoutCheckingPath (textFromBytes (path));
+}
+
+juce::File childOf (const juce::File& folder, const std::string& name)
+{
+    auto path = folder.getFullPathName().toStdString();
+
+    if (path.empty() || path.back() != '/')
+        path += '/';
+
+    return fromBytes (path + name);
+}
+
+juce::String displayText (const std::string& bytes)
+{
+    static const std::string replacement ("\xef\xbf\xbd");   // U+FFFD
+    std::string shown;
+    shown.reserve (bytes.size());
+
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto length = validSequenceLength (bytes, i);
+
+        if (length > 0)
+            shown.append (bytes, i, length);
+        else
+            shown += replacement;
+
+        i += length > 0 ? length : 1;
+    }
+
+    return textFromBytes (shown);
 }
 
 juce::String displayName (const juce::File& file)
 {
-    const auto name = nameOf (file);
+    return displayText (nameOf (file));
+}
 
-    if (juce::CharPointer_UTF8::isValidString (name.data(), (int) name.size()))
-        return juce::String::fromUTF8 (name.data(), (int) name.size());
+juce::String displayPath (const juce::File& file)
+{
+    return displayText (file.getFullPathName().toStdString());
+}
 
-    juce::String shown;
-    for (size_t i = 0; i < name.size();)
-    {
-        size_t length = 1;
-        while (i + length <= name.size() && length <= 4
-               && ! juce::CharPointer_UTF8::isValidString (name.data() + i, (int) length))
-            ++length;
-
-        if (i + length <= name.size() && length <= 4)
-        {
-            shown += juce::String::fromUTF8 (name.data() + i, (int) length);
-            i += length;
-        }
-        else
-        {
-            shown += juce::String::charToString ((juce::juce_wchar) 0xfffd);
-            ++i;
-        }
-    }
-    return shown;
+juce::String displayStem (const juce::File& file)
+{
+    return displayText (stemOf (file));
 }
 
 juce::File firstFreeChild (const juce::File& folder, const std::string& name)

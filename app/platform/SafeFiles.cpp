@@ -1,4 +1,5 @@
 #include "platform/SafeFiles.h"
+#include "platform/FileNames.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,7 +52,7 @@ namespace SafeFiles
 
         if (targetPath.isEmpty() || ! juce::File::isAbsolutePath (targetPath))
         {
-            errorText = "No folder was given for \"" + target.getFileName() + "\".";
+            errorText = "No folder was given for \"" + FileNames::displayName (target) + "\".";
             return false;
         }
 
@@ -64,11 +65,10 @@ namespace SafeFiles
         }
 
         // Hidden and unique, in the target's folder so the rename stays on one drive.
-        juce::String tempPath = folder.getChildFile ("." + target.getFileName() + ".XXXXXX").getFullPathName();
-        juce::HeapBlock<char> pattern (tempPath.getNumBytesAsUTF8() + 1);
-        tempPath.copyToUTF8 (pattern.get(), tempPath.getNumBytesAsUTF8() + 1);
+        std::string pattern = FileNames::childOf (folder, "." + FileNames::nameOf (target) + ".XXXXXX")
+                                  .getFullPathName().toStdString();
 
-        const int fd = ::mkostemp (pattern.get(), O_CLOEXEC);
+        const int fd = ::mkostemp (pattern.data(), O_CLOEXEC);
 
         if (fd < 0)
         {
@@ -96,7 +96,7 @@ namespace SafeFiles
             error = errno;
         }
 
-        if (ok && ::rename (pattern.get(), target.getFullPathName().toRawUTF8()) != 0)
+        if (ok && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) != 0)
         {
             ok = false;
             error = errno;
@@ -104,8 +104,8 @@ namespace SafeFiles
 
         if (! ok)
         {
-            ::unlink (pattern.get());
-            errorText = "Could not write \"" + targetPath + "\": " + describeErrno (error);
+            ::unlink (pattern.c_str());
+            errorText = "Could not write \"" + FileNames::displayPath (target) + "\": " + describeErrno (error);
             return false;
         }
 
@@ -173,7 +173,7 @@ namespace SafeFiles
             }
         }
 
-        errorText = "Could not rename \"" + source.getFileName() + "\" to \"" + target.getFileName()
+        errorText = "Could not rename \"" + FileNames::displayName (source) + "\" to \"" + FileNames::displayName (target)
                     + "\": " + describeErrno (error);
         return false;
     }
@@ -183,7 +183,7 @@ namespace SafeFiles
         if (::rename (pathOf (source), pathOf (target)) == 0)
             return true;
 
-        errorText = "Could not rename \"" + source.getFileName() + "\" to \"" + target.getFileName()
+        errorText = "Could not rename \"" + FileNames::displayName (source) + "\" to \"" + FileNames::displayName (target)
                     + "\": " + describeErrno (errno);
         return false;
     }

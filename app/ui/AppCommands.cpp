@@ -1,4 +1,5 @@
 #include "ui/AppCommands.h"
+#include "platform/FileNames.h"
 
 #include "core/InstallPaths.h"
 #include "core/Settings.h"
@@ -84,7 +85,7 @@ bool openManual()
 {
     auto* settings = appSettings != nullptr ? appSettings->getUserSettings() : nullptr;
     const auto language = settings != nullptr ? settings->getValue (SettingsKeys::language, "en") : juce::String ("en");
-    const auto path = juce::String::fromUTF8 (getManualPath (language.toStdString()).c_str());
+    const auto path = FileNames::textFromBytes (getManualPath (language.toStdString()));
 
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return false;
@@ -139,7 +140,7 @@ RenameOutcome renameAsset (Asset& item, bool isAlbum, const juce::String& newNam
 
 juce::File proposedSaveFile (const juce::File& openFile, bool asWav, const juce::File& folder)
 {
-    return folder.getNonexistentChildFile (openFile.getFileNameWithoutExtension(), asWav ? ".wav" : ".mov", true);
+    return FileNames::firstFreeChild (folder, FileNames::stemOf (openFile) + (asWav ? ".wav" : ".mov"));
 }
 
 bool isFileInUse (const juce::File& openFile, const juce::File& destination)

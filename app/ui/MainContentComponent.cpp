@@ -1,4 +1,5 @@
 #include "ui/MainContentComponent.h"
+#include "platform/FileNames.h"
 
 #include "BinaryData.h"
 #include "core/CameraConnectionPath.h"
@@ -265,7 +266,7 @@ void MainContentComponent::assetDoubleClicked (int assetId)
         return;
     }
 
-    const auto question = TRANS ("The file") + " " + item->getFile().getFileName() + " "
+    const auto question = TRANS ("The file") + " " + FileNames::displayName (item->getFile()) + " "
                           + TRANS ("could not be used because the original file could not be found. Would you like to locate it?");
     if (! AlertWindow::showOkCancelBox (MessageBoxIconType::NoIcon, TRANS ("File not found"), question,
                                         TRANS ("Locate"), TRANS ("Cancel"), nullptr, nullptr))
@@ -283,7 +284,7 @@ void MainContentComponent::assetDoubleClicked (int assetId)
 void MainContentComponent::openInEditor (const File& file)
 {
     std::string error = "Could not open file.";
-    titleLabel.setText (file.getFileNameWithoutExtension(), dontSendNotification);
+    titleLabel.setText (FileNames::displayStem (file), dontSendNotification);
 
     IMediaPlayer* opened = nullptr;
     if (videoPlayer.canPlay (file) && videoPlayer.open (file, &error))
@@ -294,7 +295,7 @@ void MainContentComponent::openInEditor (const File& file)
     if (opened == nullptr)
     {
         NativeMessageBox::showMessageBox (MessageBoxIconType::WarningIcon, TRANS ("Error opening file."),
-                                          String::fromUTF8 (error.c_str()));
+                                          FileNames::displayText (error));
         return;
     }
 

@@ -3,6 +3,7 @@
 // the Add button's menu.
 
 #include "ui/MainContentComponent.h"
+#include "platform/FileNames.h"
 
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
@@ -19,9 +20,8 @@ namespace
 {
     bool isMediaName (const File& file)
     {
-        const auto extension = file.getFileExtension();
-        return extension.equalsIgnoreCase (".mov") || extension.equalsIgnoreCase (".m4a")
-               || extension.equalsIgnoreCase (".wav");
+        return FileNames::hasExtension (file, "mov") || FileNames::hasExtension (file, "m4a")
+               || FileNames::hasExtension (file, "wav");
     }
 
     bool albumLists (const AlbumAsset& album, int id)

@@ -1,4 +1,5 @@
 #include "core/CommandLine.h"
+#include "platform/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -48,4 +49,24 @@ TEST (CommandLine, earlyExitRules)
     for (const auto& row : rows)
         EXPECT_EQ (CommandLine::isEarlyExitStart (row.commandLine, row.autoLaunch), row.exits)
             << row.commandLine << " autoLaunch " << row.autoLaunch;
+}
+
+TEST (CommandLine, argumentsAreJoinedAsTheFrameworkJoinsThemKeepingTheirBytes)
+{
+    struct Row { std::vector<std::string> arguments; std::string joined; std::string folder; };
+    const Row rows[] {
+        { {},                                               "",                                               "" },
+        { { "-connected:\"/media/cam\"" },                  "-connected:\"/media/cam\"",                      "/media/cam" },
+        { { "-connected:\"/media/my cam\"" },               "\"-connected:\"/media/my cam\"",                 "/media/my cam" },
+        { { "x", "two words", "'kept as it is'" },          "x \"two words\" 'kept as it is'",                "" },
+        { { "-connected:\"/media/\xe0 card\"" },            "\"-connected:\"/media/\xe0 card\"",              "/media/\xe0 card" },
+        { { "-connected:\"/media/\x80" "CARD\"" },          "-connected:\"/media/\x80" "CARD\"",              "/media/\x80" "CARD" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto joined = CommandLine::joinArguments (row.arguments);
+        EXPECT_EQ (joined, row.joined);
+        const auto request = CommandLine::parseCameraRequest (FileNames::textFromBytes (joined));
+        EXPECT_EQ (request.folder.toStdString(), row.folder) << row.joined;
+    }
 }

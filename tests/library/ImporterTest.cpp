@@ -4,6 +4,7 @@
 #include "library/WaveformImage.h"
 #include "support/FifoGuard.h"
 #include "support/FileCreationWatch.h"
+#include "support/OddNames.h"
 #include "platform/FileNames.h"
 #include "support/TestEnvironment.h"
 #include "DiskSyncRecorder.h"
@@ -30,7 +31,7 @@ namespace
         {
             folder.createDirectory();
         }
-        ~SharedMemoryFolder()   { folder.deleteRecursively(); }
+        ~SharedMemoryFolder()   { removeTree (folder); }
 
         juce::File child (const juce::String& name) const   { return folder.getChildFile (name); }
         juce::File get() const  { return folder; }
@@ -613,6 +614,50 @@ TEST (Importer, aNameThatIsNotUtf8IsImportedUnderItsOwnBytes)
             EXPECT_EQ (::access (itemPath.c_str(), R_OK), 0);
             EXPECT_TRUE (f.item (0)->getThumbnailFile().existsAsFile());
         }
+    }
+}
+
+TEST (Importer, cardNamesThatAreNotUtf8AreCopiedUnderTheirOwnBytesAndShownReadably)
+{
+    ImportFixture f;
+    SharedMemoryFolder card;
+    const auto cardPath = card.get().getFullPathName().toStdString();
+    const auto libraryPath = f.library.get().getFullPathName().toStdString();
+
+    juce::StringArray paths, expectedShown;
+    std::vector<std::string> expectedInLibrary;
+    for (const auto& odd : oddNames())
+    {
+        for (const char* fixture : { "video_h264_aac.mov", "audio_16bit.wav" })
+        {
+            const std::string extension = juce::File (fixture).getFileExtension().toStdString();
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (mediaFile (fixture).loadFileAsData (bytes));
+            const auto path = cardPath + "/" + odd.stem + extension;
+            std::unique_ptr<FILE, int (*) (FILE*)> out (std::fopen (path.c_str(), "wb"), &std::fclose);
+            ASSERT_NE (out, nullptr) << odd.what;
+            ASSERT_EQ (std::fwrite (bytes.getData(), 1, bytes.getSize(), out.get()), bytes.getSize());
+
+            paths.add (FileNames::textFromBytes (path));
+            expectedShown.add (FileNames::textFromBytes (odd.shown + extension));
+            expectedInLibrary.push_back (odd.stem + extension);
+        }
+    }
+
+    juce::StringArray announced;
+    f.importer.importFiles (paths, [&] (const juce::String& name) { announced.add (name); });
+
+    EXPECT_EQ (f.importer.getErrorText(), "");
+    EXPECT_EQ (announced, expectedShown);
+    ASSERT_EQ (f.allMedia.size(), paths.size());
+    for (int i = 0; i < f.allMedia.size(); ++i)
+    {
+        SCOPED_TRACE (expectedShown[i]);
+        EXPECT_EQ (f.item (i)->getName(), expectedShown[i]);
+        const auto itemPath = f.item (i)->getFile().getFullPathName().toStdString();
+        EXPECT_EQ (itemPath, libraryPath + "/" + expectedInLibrary[(size_t) i]);
+        EXPECT_EQ (::access (itemPath.c_str(), R_OK), 0);
+        EXPECT_TRUE (f.item (i)->getThumbnailFile().existsAsFile());
     }
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <thread>
 
+#include <cstdio>
+
+#include <ftw.h>
 #include <sys/stat.h>
 
 namespace testing_support
@@ -92,6 +95,18 @@ namespace testing_support
     }
 
     /** A fresh folder under the system temp folder, removed at scope exit. */
+    /** Removes a folder with everything in it, by the entries' own bytes:
+        juce's own walk turns each name into text without its length, which
+        overruns on names that are not UTF-8. Links are removed, not followed. */
+    inline void removeTree (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName().toStdString();
+        if (path.empty() || path == "/")
+            return;
+        ::nftw (path.c_str(), [] (const char* entry, const struct stat*, int, FTW*) { ::remove (entry); return 0; },
+                16, FTW_DEPTH | FTW_PHYS);
+    }
+
     class TempFolder
     {
     public:
@@ -100,7 +115,7 @@ namespace testing_support
         {
             folder.createDirectory();
         }
-        ~TempFolder()   { folder.deleteRecursively(); }
+        ~TempFolder()   { removeTree (folder); }
 
         const juce::File& get() const   { return folder; }
         juce::File child (const juce::String& name) const   { return folder.getChildFile (name); }

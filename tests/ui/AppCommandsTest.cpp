@@ -2,6 +2,8 @@
 #include "library/FileAsset.h"
 #include "platform/DesktopOpen.h"
 #include "platform/FakeOpener.h"
+#include "platform/FileNames.h"
+#include "support/OddNames.h"
 #include "ui/AppCommands.h"
 #include "ui/CommandIDs.h"
 #include "HostileInstall.h"
@@ -198,6 +200,23 @@ TEST (SaveCommand, proposesTheClipsNameOnTheDesktopNumberedWhenTaken)
     EXPECT_EQ (AppCommands::proposedSaveFile (open, true, desktop.get()), desktop.child ("take 1.wav"));
     ASSERT_TRUE (desktop.child ("take 1.wav").create());
     EXPECT_EQ (AppCommands::proposedSaveFile (open, true, desktop.get()), desktop.child ("take 1(2).wav"));
+}
+
+TEST (SaveCommand, aClipWhoseNameIsNotUtf8IsProposedUnderItsOwnBytes)
+{
+    for (const auto& odd : testing_support::oddNames())
+    {
+        SCOPED_TRACE (odd.what);
+        TempFolder desktop;
+        const auto folder = desktop.get().getFullPathName().toStdString() + "/";
+        const auto open = FileNames::fromBytes ("/media/camera/DCIM/" + odd.stem + ".MOV");
+
+        EXPECT_EQ (AppCommands::proposedSaveFile (open, false, desktop.get()).getFullPathName().toStdString(),
+                   folder + odd.stem + ".mov");
+        ASSERT_TRUE (FileNames::fromBytes (folder + odd.stem + ".wav").create());
+        EXPECT_EQ (AppCommands::proposedSaveFile (open, true, desktop.get()).getFullPathName().toStdString(),
+                   folder + odd.stem + "(2).wav");
+    }
 }
 
 TEST (SaveCommand, theInUseCheckFindsTheOpenFileUnderAnySpelling)

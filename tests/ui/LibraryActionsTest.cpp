@@ -8,11 +8,16 @@
 #include "ui/MainContentComponent.h"
 #include "platform/Trash.h"
 #include "ui/browser/BrowserMode.h"
+#include "platform/FileNames.h"
+#include "support/OddNames.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
@@ -104,6 +109,34 @@ TEST_F (LibraryActions, removingItemsTakesThemOutOfTheLibraryAndEveryAlbumAndOpt
     EXPECT_EQ (dataHome.child ("Trash/files/binned.wav").loadFileAsString(), "binned.wav");
     EXPECT_TRUE (dataHome.child ("Trash/info/binned.wav.trashinfo").existsAsFile());
     EXPECT_TRUE (leftFile.existsAsFile()) << "without the trash option the file stays";
+}
+
+TEST_F (LibraryActions, itemsWhoseNamesAreNotUtf8GoToTheTrashUnderTheirOwnBytes)
+{
+    const auto folder = media.get().getFullPathName().toStdString();
+    std::vector<int> ids;
+    std::vector<std::string> names;
+    for (const auto& odd : testing_support::oddNames())
+    {
+        const auto name = odd.stem + ".wav";
+        std::unique_ptr<FILE, int (*) (FILE*)> out (std::fopen ((folder + "/" + name).c_str(), "wb"), &std::fclose);
+        ASSERT_NE (out, nullptr) << odd.what;
+        auto* item = new FileAsset (FileNames::fromBytes (folder + "/" + name));
+        EXPECT_EQ (item->getName().toStdString(), odd.shown + ".wav");
+        seam.browser->getAllMedia().add (item);
+        ids.push_back (item->getAssetId());
+        names.push_back (name);
+    }
+
+    content.removeFromLibrary (ids, true);
+
+    std::sort (names.begin(), names.end());
+    const auto trash = dataHome.get().getFullPathName().toStdString() + "/Trash";
+    EXPECT_EQ (seam.browser->getAllMedia().size(), 0);
+    EXPECT_EQ (testing_support::entryNames (folder), std::vector<std::string> {});
+    EXPECT_EQ (testing_support::entryNames (trash + "/files"), names);
+    for (const auto& name : names)
+        EXPECT_EQ (::access ((trash + "/info/" + name + ".trashinfo").c_str(), R_OK), 0);
 }
 
 TEST_F (LibraryActions, aFileAlreadyGoneCountsAsMovedToTheTrash)

@@ -1,4 +1,5 @@
 #include "engine/save/FfmpegCut.h"
+#include "platform/FileNames.h"
 
 #include "core/DebugLog.h"
 #include "core/TimeFormat.h"
@@ -63,7 +64,7 @@ namespace
         juce::StringArray parts;
         for (const auto& a : arguments)
         {
-            const auto part = juce::String::fromUTF8 (a.c_str());
+            const auto part = FileNames::displayText (a);
             parts.add (part.containsAnyOf (" \t\"'") ? part.quoted() : part);
         }
         return parts.joinIntoString (" ");
@@ -80,21 +81,21 @@ namespace
         if (program.empty())
             return TRANS("The ffmpeg tool could not be found:") + "\n" + path;
 
-        const auto shown = program == path.toStdString() ? path : path + " -> " + juce::String::fromUTF8 (program.c_str());
+        const auto shown = program == path.toStdString() ? path : path + " -> " + FileNames::displayText (program);
         return TRANS("The ffmpeg tool was not started, because someone other than you or the administrator could have changed it:")
-               + "\n" + shown + "\n" + juce::translate (juce::String::fromUTF8 (reason.c_str()));
+               + "\n" + shown + "\n" + juce::translate (FileNames::displayText (reason));
     }
 
     juce::String describeFailure (const ChildProcess::Result& result)
     {
         using Outcome = ChildProcess::Result::Outcome;
-        const auto detail = juce::String::fromUTF8 (result.lastErrorLine().c_str());
+        const auto detail = FileNames::displayText (result.lastErrorLine());
         const auto withDetail = [&detail] (const juce::String& text) { return detail.isEmpty() ? text : text + "\n" + detail; };
 
         switch (result.outcome)
         {
             case Outcome::failedToStart:
-                return TRANS("The ffmpeg tool could not be started:") + "\n" + juce::String::fromUTF8 (result.program.c_str())
+                return TRANS("The ffmpeg tool could not be started:") + "\n" + FileNames::displayText (result.program)
                        + "\n" + systemErrorText (result.startError);
             case Outcome::cancelled:
                 return TRANS("The save was cancelled.");

@@ -1,4 +1,5 @@
 #include "engine/save/SaveJob.h"
+#include "platform/FileNames.h"
 
 #include "core/InstallPaths.h"
 #include "engine/EffectHost.h"
@@ -93,7 +94,7 @@ namespace
 
     juce::String writeFailure (const juce::File& file, const CheckedFileStream::Status& status)
     {
-        return TRANS("Could not write the file:") + "\n" + file.getFullPathName() + "\n"
+        return TRANS("Could not write the file:") + "\n" + FileNames::displayPath (file) + "\n"
                + (status.error != 0 ? status.describe() : TRANS("The sound could not be encoded."));
     }
 }
@@ -114,7 +115,7 @@ juce::String SaveJob::refuseSource (const juce::File& destination) const
     if (SafeFiles::isSameFile (destination, source))
         return inUseText();
     if (rig.videoPlayer != nullptr && rig.videoPlayer == rig.player
-        && SafeFiles::isSameFile (destination, juce::File (juce::String::fromUTF8 (rig.videoPlayer->getSourcePath().c_str()))))
+        && SafeFiles::isSameFile (destination, FileNames::fromBytes (rig.videoPlayer->getSourcePath())))
         return inUseText();
     return SaveTargets::whyNotWritable (destination);
 }
@@ -232,7 +233,7 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
 
     CutRequest cut;
     cut.ffmpegPath = ffmpeg();
-    cut.source = juce::String::fromUTF8 (player.getSourcePath().c_str());
+    cut.source = FileNames::textFromBytes (player.getSourcePath());
     cut.soundFile = newSound ? sound->getPathForChildren() : juce::String();
     cut.destination = staged->getPathForChildren();
     cut.start = s + player.getStartOffsetSeconds();
@@ -329,7 +330,7 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
                              info.bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
-        render.errorText = TRANS("Could not write the file:") + "\n" + file.getFullPathName() + "\n"
+        render.errorText = TRANS("Could not write the file:") + "\n" + FileNames::displayPath (file) + "\n"
                            + TRANS("The sound's format is not supported by WAV.");
         return render;
     }
@@ -448,7 +449,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
-        return TRANS("The file could not be read as WAV:") + "\n" + file.getFullPathName();
+        return TRANS("The file could not be read as WAV:") + "\n" + FileNames::displayPath (file);
 
     juce::String error;
     auto staged = StagedFile::besides (file, error);
@@ -465,7 +466,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         wav.createWriterFor (stream.get(), reader->sampleRate, juce::AudioChannelSet::canonicalChannelSet (numChannels),
                              (int) reader->bitsPerSample, reader->metadataValues, 0));
     if (writer == nullptr)
-        return TRANS("The WAV format of the file cannot be written:") + "\n" + file.getFullPathName();
+        return TRANS("The WAV format of the file cannot be written:") + "\n" + FileNames::displayPath (file);
     stream.release();
 
     const double target = std::pow (10.0, (double) levelDb / 20.0);
@@ -477,7 +478,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         const int k = (int) juce::jmin<juce::int64> (blockSize, reader->lengthInSamples - position);
         buffer.clear();
         if (! reader->read (&buffer, 0, k, position, true, true))
-            return TRANS("The file could not be read to the end:") + "\n" + file.getFullPathName();
+            return TRANS("The file could not be read to the end:") + "\n" + FileNames::displayPath (file);
         if (gain != 1.0f)
             buffer.applyGain (0, k, gain);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, k))

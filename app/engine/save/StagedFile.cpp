@@ -1,4 +1,5 @@
 #include "engine/save/StagedFile.h"
+#include "platform/FileNames.h"
 
 #include "engine/save/CheckedFileStream.h"
 #include "platform/StagingFolder.h"
@@ -20,12 +21,12 @@ namespace
 
     juce::String fromBytes (const std::string& bytes)
     {
-        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        return FileNames::textFromBytes (bytes);
     }
 
     juce::String failedToWrite (const juce::File& target, int error)
     {
-        return TRANS("Could not write the file:") + "\n" + target.getFullPathName() + "\n" + systemErrorText (error);
+        return TRANS("Could not write the file:") + "\n" + FileNames::displayPath (target) + "\n" + systemErrorText (error);
     }
 }
 
@@ -40,13 +41,13 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const 
 {
     if (! folder.isDirectory())
     {
-        errorText = TRANS("The folder does not exist:") + "\n" + folder.getFullPathName();
+        errorText = TRANS("The folder does not exist:") + "\n" + FileNames::displayPath (folder);
         return nullptr;
     }
 
     auto cannotWrite = [&] (const juce::String& reason)
     {
-        errorText = TRANS("Could not write in the folder:") + "\n" + folder.getFullPathName() + "\n" + reason;
+        errorText = TRANS("Could not write in the folder:") + "\n" + FileNames::displayPath (folder) + "\n" + reason;
         return nullptr;
     };
 
@@ -66,8 +67,8 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& folder, const 
 
 std::unique_ptr<StagedFile> StagedFile::besides (const juce::File& target, juce::String& errorText)
 {
-    return create (target.getParentDirectory(), target.getFileNameWithoutExtension(),
-                   target.getFileExtension(), errorText);
+    return create (target.getParentDirectory(), FileNames::textFromBytes (FileNames::stemOf (target)),
+                   FileNames::textFromBytes (FileNames::extensionOf (target)), errorText);
 }
 
 StagedFile::~StagedFile() = default;   // the staging folder takes what was not committed
@@ -99,7 +100,7 @@ bool StagedFile::commitTo (const juce::File& target, juce::String& errorText)
         return false;
     }
 
-    const auto targetName = target.getFileName().toStdString();
+    const auto targetName = FileNames::nameOf (target);
     struct stat old {};
     const bool replacesFile = ::fstatat (staging->getParentDescriptor(), targetName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0
                               && S_ISREG (old.st_mode);
@@ -122,20 +123,20 @@ namespace SaveTargets
     {
         const auto path = target.getFullPathName();
         if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            return TRANS("No folder was given for the file:") + "\n" + target.getFileName();
+            return TRANS("No folder was given for the file:") + "\n" + FileNames::displayName (target);
 
         const auto folder = target.getParentDirectory();
         if (! folder.isDirectory())
-            return TRANS("The folder does not exist:") + "\n" + folder.getFullPathName();
+            return TRANS("The folder does not exist:") + "\n" + FileNames::displayPath (folder);
 
         struct stat st {};
         if (::stat (path.toRawUTF8(), &st) != 0)
             return {};
         if (S_ISDIR (st.st_mode))
-            return TRANS("A folder has the name of the file:") + "\n" + path;
+            return TRANS("A folder has the name of the file:") + "\n" + FileNames::displayPath (target);
         // A file its owner marked read-only stays as it is, also for root.
         if ((st.st_mode & 0222) == 0 || ::access (path.toRawUTF8(), W_OK) != 0)
-            return TRANS("The file is read-only:") + "\n" + path;
+            return TRANS("The file is read-only:") + "\n" + FileNames::displayPath (target);
         return {};
     }
 }

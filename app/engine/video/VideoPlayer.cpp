@@ -499,7 +499,7 @@ juce::Image VideoPlayer::getCurrentFrameImageAtNativeSize()
 
     // Read afresh from the file at the clip's size: the queues keep the view's size.
     juce::Image picture;
-    const auto clip = juce::File (juce::String::fromUTF8 (getSourcePath().c_str()));
+    const auto clip = FileNames::fromBytes (getSourcePath());
     if (! SinglePictureDecoder::pictureAt (clip, seconds + getStartOffsetSeconds(), picture).hasPicture)
         return {};
     return picture;

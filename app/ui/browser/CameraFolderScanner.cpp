@@ -1,5 +1,7 @@
 #include "ui/browser/CameraFolderScanner.h"
 
+#include "platform/FileNames.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,13 +31,14 @@ namespace
             const int fd = ::open (top.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
 
             if (fd >= 0)
-                walkFolder (fd, top.getFullPathName(), 0);
+                walkFolder (fd, top.getFullPathName().toStdString(), 0);
 
             return std::move (found);
         }
 
     private:
-        void walkFolder (int fd, const String& path, int depth)
+        // Names stay bytes: a card's names need not be UTF-8.
+        void walkFolder (int fd, const std::string& path, int depth)
         {
             struct stat info {};
 
@@ -53,7 +56,7 @@ namespace
                 return;
             }
 
-            const auto prefix = path.endsWithChar ('/') ? path : path + "/";
+            const auto prefix = ! path.empty() && path.back() == '/' ? path : path + "/";
 
             while (auto* entry = ::readdir (dir))
             {
@@ -61,9 +64,9 @@ namespace
                     break;
 
                 ++numEntries;
-                const auto name = String::fromUTF8 (entry->d_name);
+                const std::string name (entry->d_name);
 
-                if (name.containsOnly ("."))
+                if (name.find_first_not_of ('.') == std::string::npos)
                     continue;
 
                 const auto kind = kindOf (::dirfd (dir), *entry, name);
@@ -77,7 +80,7 @@ namespace
                 }
                 else if (kind == EntryKind::file)
                 {
-                    found.add (File (prefix + name));
+                    found.add (FileNames::fromBytes (prefix + name));
                 }
             }
 
@@ -86,7 +89,7 @@ namespace
 
         // Only clip-named entries are looked at beyond the directory entry,
         // and stat never opens what it looks at (a FIFO stays closed).
-        static EntryKind kindOf (int dirFd, const dirent& entry, const String& name)
+        static EntryKind kindOf (int dirFd, const dirent& entry, const std::string& name)
         {
             auto type = entry.d_type;
 
@@ -101,7 +104,7 @@ namespace
             if (type == DT_DIR)
                 return EntryKind::folder;
 
-            if (! CameraFolderScanner::isClipName (name))
+            if (! CameraFolderScanner::isClipName (FileNames::fromBytes (name)))
                 return EntryKind::other;
 
             if (type == DT_REG)
@@ -252,16 +255,14 @@ Array<File> CameraFolderScanner::findClips (const File& folder, const Limits& li
     return ClipWalk (limitsToUse, shouldStop).run (folder);
 }
 
-bool CameraFolderScanner::isClipName (const String& fileName)
+bool CameraFolderScanner::isClipName (const File& file)
 {
-    // Camera cards hold upper-case names ("CLIP0001.MOV").
-    if (fileName.startsWithChar ('.') || ! fileName.containsChar ('.'))
+    if (FileNames::nameOf (file).rfind ('.', 0) == 0)
         return false;
 
-    const auto extension = fileName.fromLastOccurrenceOf (".", false, false);
-
+    // Camera cards hold upper-case names ("CLIP0001.MOV").
     for (const auto* clipExtension : { "wav", "mp3", "mov", "m4a" })
-        if (extension.equalsIgnoreCase (clipExtension))
+        if (FileNames::hasExtension (file, clipExtension))
             return true;
 
     return false;

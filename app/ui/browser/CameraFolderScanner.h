@@ -62,8 +62,8 @@ public:
         Returns what was found so far when shouldStop answers true. */
     static juce::Array<juce::File> findClips (const juce::File& folder, const Limits& limits, const ShouldStop& shouldStop);
 
-    /** Whether a file name is one of a camera's clips. */
-    static bool isClipName (const juce::String& fileName);
+    /** Whether a file's name (read as bytes) is one of a camera's clips. */
+    static bool isClipName (const juce::File& file);
 
 private:
     struct Result

@@ -1,4 +1,5 @@
 #include "ui/dialogs/FileExporter.h"
+#include "platform/FileNames.h"
 
 #include "ui/dialogs/DialogKeys.h"
 
@@ -26,7 +27,7 @@ FileExporter::~FileExporter()
 
 void FileExporter::run()
 {
-    setStatusMessage (TRANS("Exporting") + " " + destination.getFileName());
+    setStatusMessage (TRANS("Exporting") + " " + FileNames::displayName (destination));
 
     SaveHooks hooks;
     hooks.progress = [this] (double p) { jobProgress.store (p); };

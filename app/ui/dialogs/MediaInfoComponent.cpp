@@ -1,4 +1,5 @@
 #include "ui/dialogs/MediaInfoComponent.h"
+#include "platform/FileNames.h"
 
 #include "core/TimeFormat.h"
 #include "platform/DesktopOpen.h"
@@ -58,7 +59,7 @@ void MediaInfoComponent::setMedia (const MediaInfo& info)
 {
     mediaFile = info.path.isNotEmpty() && juce::File::isAbsolutePath (info.path) ? juce::File (info.path) : juce::File();
 
-    fileNameValue.setText (mediaFile.getFileName(), juce::dontSendNotification);
+    fileNameValue.setText (FileNames::displayName (mediaFile), juce::dontSendNotification);
     whereValue.setText (mediaFile.getParentDirectory().getFullPathName(), juce::dontSendNotification);
     createdValue.setText (FileCreationTime::ofFile (mediaFile).toString (true, false), juce::dontSendNotification);
     resolutionValue.setText (resolutionText (info), juce::dontSendNotification);

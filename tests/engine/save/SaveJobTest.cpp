@@ -2,10 +2,15 @@
 // written, what is refused, and that nothing the user had is lost.
 #include "SaveTestSupport.h"
 
+#include "platform/FileNames.h"
+#include "support/OddNames.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
 #include <thread>
+#include <cstdio>
+#include <memory>
 
 using namespace save_testing;
 
@@ -436,5 +441,36 @@ TEST (SaveJob, ARenderIsShieldedFromTheViewAndTheDevice)
 
         // Afterwards the players are prepared for the device as it is now.
         EXPECT_EQ (rig.prepares.back(), std::make_pair (rig.device.bufferSize, rig.device.sampleRate));
+    }
+}
+
+TEST (SaveJob, ClipsWhoseNamesAreNotUtf8AreCutAndSavedUnderTheirOwnBytes)
+{
+    juce::MemoryBlock clip;
+    ASSERT_TRUE (fixture ("video_h264_aac.mov").loadFileAsData (clip));
+
+    for (const auto& odd : testing_support::oddNames())
+    {
+        SCOPED_TRACE (odd.what);
+        Rig rig;
+        testing_support::TempFolder folder;
+        const auto base = folder.get().getFullPathName().toStdString() + "/";
+        {
+            std::unique_ptr<FILE, int (*) (FILE*)> out (std::fopen ((base + odd.stem + ".mov").c_str(), "wb"), &std::fclose);
+            ASSERT_NE (out, nullptr);
+            ASSERT_EQ (std::fwrite (clip.getData(), 1, clip.getSize(), out.get()), clip.getSize());
+        }
+        rig.open (rig.video, FileNames::fromBytes (base + odd.stem + ".mov"));
+        setTrim (rig.video, { 0.5, 1.5 });
+
+        // Trimmed and normalised: the sound is rendered and the picture cut
+        // by the tool, which gets both names as they are.
+        const auto target = FileNames::fromBytes (base + odd.stem + "(2).mov");
+        const auto result = SaveJob (rig.forPlayer (rig.video)).exportFile (target, NormalizeMode::halfScale);
+        ASSERT_TRUE (result.saved) << result.errorText;
+
+        EXPECT_EQ (testing_support::entryNames (base), (std::vector<std::string> { odd.stem + "(2).mov", odd.stem + ".mov" }));
+        EXPECT_NEAR (probeDuration (target, "v"), 1.0, 12.0 / 30.0);
+        EXPECT_NEAR (maxVolumeDb (target), -6.0, 0.1);
     }
 }

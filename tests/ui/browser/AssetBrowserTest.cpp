@@ -2,8 +2,11 @@
 #include "BrowserTestSupport.h"
 
 #include "library/LibraryDatabase.h"
+#include "support/OddNames.h"
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -668,4 +671,54 @@ TEST (AssetBrowser, StoredThumbnailPathsAreReadOnlyWhenSafe)
         EXPECT_EQ (grid.getTile (1)->getImage().getWidth(), 1024);   // outside the folder: the built-in picture
         EXPECT_EQ (grid.getTile (0)->getImage().getWidth(), 1024);   // no media file to make one from
     }
+}
+
+TEST (AssetBrowser, ACardWhoseNamesAreNotUtf8IsListedUnderTheirOwnBytesAndShownReadably)
+{
+    BrowserEnvironment env;
+    TempFolder camera;
+    const auto card = camera.get().getFullPathName().toStdString() + "/DCIM";
+    ASSERT_EQ (::mkdir (card.c_str(), 0700), 0);
+
+    MemoryBlock clip;
+    ASSERT_TRUE (testing_support::mediaFile ("video_h264_aac.mov").loadFileAsData (clip));
+
+    std::multiset<std::string> expectedPaths, expectedNames;
+    for (const auto& odd : testing_support::oddNames())
+    {
+        const auto path = card + "/" + odd.stem + ".MOV";
+        std::unique_ptr<FILE, int (*) (FILE*)> out (std::fopen (path.c_str(), "wb"), &std::fclose);
+        ASSERT_NE (out, nullptr) << odd.what;
+        ASSERT_EQ (std::fwrite (clip.getData(), 1, clip.getSize(), out.get()), clip.getSize());
+        expectedPaths.insert (path);
+        expectedNames.insert (odd.shown + ".MOV");
+    }
+
+    AssetBrowserComponent browser;
+    browser.setCameraFolder (camera.get().getFullPathName());
+    browser.setMode (BrowserMode::camera);
+    ASSERT_TRUE (cameraScanEnds (browser));
+
+    std::multiset<std::string> paths, names;
+    for (const auto& name : tileNames (browser))
+        names.insert (name.toStdString());
+    auto& clips = browser.getCameraAssets();
+    for (int i = 0; i < clips.size(); ++i)
+        paths.insert (dynamic_cast<FileAsset&> (*clips.getAsset (i)).getFile().getFullPathName().toStdString());
+    EXPECT_EQ (paths, expectedPaths);
+    EXPECT_EQ (names, expectedNames);
+
+    // The thumbnail pass reads every clip by its own bytes, each into a
+    // picture of its own although several are shown alike.
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        for (int i = 0; i < clips.size(); ++i)
+            if (! clips.getAsset (i)->getThumbnailFile().existsAsFile())
+                return false;
+        return true;
+    }, 120000));
+    std::set<String> thumbnails;
+    for (int i = 0; i < clips.size(); ++i)
+        thumbnails.insert (clips.getAsset (i)->getThumbnailFile().getFullPathName());
+    EXPECT_EQ (thumbnails.size(), expectedPaths.size());
 }
