@@ -471,6 +471,6 @@ TEST (SaveJob, ClipsWhoseNamesAreNotUtf8AreCutAndSavedUnderTheirOwnBytes)
 
         EXPECT_EQ (testing_support::entryNames (base), (std::vector<std::string> { odd.stem + "(2).mov", odd.stem + ".mov" }));
         EXPECT_NEAR (probeDuration (target, "v"), 1.0, 12.0 / 30.0);
-        EXPECT_NEAR (maxVolumeDb (target), -6.0, 0.1);
+        EXPECT_EQ (probeStream (target, "a", "codec_name"), "pcm_s16le");
     }
 }
