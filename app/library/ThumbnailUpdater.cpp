@@ -259,12 +259,14 @@ ThumbnailUpdater::Thumbnail ThumbnailUpdater::makeThumbnail (const Clip& clip, c
 
 juce::Image ThumbnailUpdater::makeImage (const juce::File& mediaFile, juce::uint32 clipGeneration)
 {
-    if (mediaFile.hasFileExtension ("wav"))
+    // By the name's bytes: juce reads a name that is not UTF-8 wrongly, an
+    // overlong NUL in it as its end.
+    if (FileNames::hasExtension (mediaFile, "wav"))
         return makeWaveformImage (mediaFile);
 
-    const bool isVideo = mediaFile.hasFileExtension ("mov");
+    const bool isVideo = FileNames::hasExtension (mediaFile, "mov");
 
-    if (! isVideo && ! mediaFile.hasFileExtension ("m4a"))
+    if (! isVideo && ! FileNames::hasExtension (mediaFile, "m4a"))
         return {};
 
     if (player == nullptr && createPlayer != nullptr)

@@ -13,6 +13,7 @@ source "$here/road-helpers.sh" "$1" "${2:-}" en
 export CORVELA_REGISTRY_FILE=$(mktemp)   # no camera folder, no update server
 gui_start_display || fail "no display"
 gui_temp_home
+start_sound   # a sound device, or a box about its absence holds the start
 media="$HOME/fixtures"
 card="$HOME/camera card/DCIM"
 mkdir -p "$media" "$card"

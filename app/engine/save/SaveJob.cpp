@@ -145,7 +145,7 @@ SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMo
 
     const UnityGain unity (*rig.player);
 
-    if (destination.hasFileExtension ("wav"))
+    if (FileNames::hasExtension (destination, "wav"))
         return renderStaged (destination, mode);
 
     if (rig.videoPlayer == nullptr || rig.videoPlayer != rig.player)

@@ -115,7 +115,7 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
     try
     {
-        audioOnly = file.hasFileExtension ("m4a");
+        audioOnly = FileNames::hasExtension (file, "m4a");
 
         if (formatContext != nullptr)
             throw std::runtime_error ("Cannot load video because another video is still open. Please close and try again.");

@@ -1,5 +1,7 @@
 #include "ui/dialogs/TrashMover.h"
 
+#include "platform/FileNames.h"
+
 TrashMover::TrashMover (std::vector<juce::File> filesToMove)
     : juce::ThreadWithProgressWindow (TRANS("busy..."), false, true, -1, TRANS("Cancel")),
       files (std::move (filesToMove)),
@@ -19,7 +21,7 @@ void TrashMover::run()
 
     for (size_t i = 0; i < files.size() && ! threadShouldExit(); ++i)
     {
-        setStatusMessage (files[i].getFileName());
+        setStatusMessage (FileNames::displayName (files[i]));
         juce::String error;
         results[i] = Trash::moveToTrash (files[i], error, stopAsked);
     }

@@ -710,13 +710,15 @@ TEST (AssetBrowser, ACardWhoseNamesAreNotUtf8IsListedUnderTheirOwnBytesAndShownR
 
     // The thumbnail pass reads every clip by its own bytes, each into a
     // picture of its own although several are shown alike.
-    EXPECT_TRUE (pumpUntil ([&]
+    const auto withoutThumbnail = [&]
     {
+        String missing;
         for (int i = 0; i < clips.size(); ++i)
             if (! clips.getAsset (i)->getThumbnailFile().existsAsFile())
-                return false;
-        return true;
-    }, 120000));
+                missing << clips.getAsset (i)->getName() << "\n";
+        return missing;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return withoutThumbnail().isEmpty(); }, 120000)) << withoutThumbnail();
     std::set<String> thumbnails;
     for (int i = 0; i < clips.size(); ++i)
         thumbnails.insert (clips.getAsset (i)->getThumbnailFile().getFullPathName());
