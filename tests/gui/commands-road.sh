@@ -80,8 +80,26 @@ open_file_menu() {
 }
 
 # menu_walk <menu index: 0 File, 1 Edit, 2 Help> <downs>: opens the menu from
-# the menu bar and presses Return on the item that many Down keys reach.
+# the menu bar and presses Return on the item that many Down keys reach. The
+# window manager answers a raise of the main window by reconfiguring it, which
+# closes an open pop-up menu under the keys; a walk whose menu closed is
+# walked again from the start.
 menu_walk() {
+  local attempt
+  for attempt in 1 2 3; do
+    if menu_walk_keys "$1" "$2"; then
+      gui_key Return
+      return 0
+    fi
+    echo "  $walk_failure: the menu is walked again"
+    close_menus
+  done
+  fail "$walk_failure"
+}
+
+# menu_walk_keys <menu index> <downs>: the walk up to its Return; fails, with
+# the reason in walk_failure, when a key finds no menu to move.
+menu_walk_keys() {
   open_file_menu
   local n
   # Right opens the next menu after the key has been handled: the Down keys
@@ -89,7 +107,9 @@ menu_walk() {
   for n in $(seq "$1"); do
     gui_screenshot "$shots/.menu-before.png"
     xdotool key Right
-    wait_until "the menu right of it did not open" 30 screen_differs "$shots/.menu-before.png"
+    if ! within 30 screen_differs "$shots/.menu-before.png"; then
+      walk_failure="the menu right of it did not open"; return 1
+    fi
     sleep 0.3
   done
   # Each Down waits until the highlight moves, so none is handed to a menu
@@ -98,17 +118,27 @@ menu_walk() {
   for n in $(seq "$2"); do
     gui_screenshot "$shots/.menu-before.png"
     xdotool key Down
-    local deadline=$((SECONDS + 15))
-    until screen_differs "$shots/.menu-before.png"; do
-      if [ "$SECONDS" -ge "$deadline" ]; then
-        xdotool key Down
-        wait_until "Down moved nothing in the menu" 30 screen_differs "$shots/.menu-before.png"
-        break
+    if ! within 15 screen_differs "$shots/.menu-before.png"; then
+      xdotool key Down
+      if ! within 30 screen_differs "$shots/.menu-before.png"; then
+        walk_failure="Down moved nothing in the menu"; return 1
       fi
-      sleep 0.2
-    done
+    fi
   done
-  gui_key Return
+}
+
+# close_menus: Escape until no menu is left open (Escape means nothing to the
+# library or the editor screen itself), each time until the screen stands still.
+close_menus() {
+  local n
+  for n in 1 2 3; do
+    gui_key Escape
+    wait_until "the screen did not stand still after Escape" 30 screen_still
+  done
+}
+screen_still() {
+  gui_screenshot "$shots/.still-1.png"; sleep 0.3; gui_screenshot "$shots/.still-2.png"
+  same_picture "$shots/.still-1.png" "$shots/.still-2.png"
 }
 
 # The content's picture, once it stands still (two screenshots alike).

@@ -26,9 +26,15 @@ fail() {
 # wait_until <what> <limit in seconds> <command...>: polls the command until it
 # succeeds; the limit only guards against a hang.
 wait_until() {
-  local what=$1 deadline=$((SECONDS + $2)); shift 2
+  local what=$1 limit=$2; shift 2
+  within "$limit" "$@" || fail "$what"
+}
+# within <limit in seconds> <command...>: the same poll, which fails instead
+# of the road once the limit has passed.
+within() {
+  local deadline=$((SECONDS + $1)); shift
   until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -ge "$deadline" ] && fail "$what"
+    [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.2
   done
 }
