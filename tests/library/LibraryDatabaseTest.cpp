@@ -92,6 +92,27 @@ namespace
         return folder.get().getFullPathName() + "/";
     }
 
+    // Runs the work in a child whose writes may not pass 16 bytes, so it dies of
+    // the file size signal half way, as a save or copy killed by the user would.
+    bool diesOfTheFileSizeLimit (const std::function<void()>& work)
+    {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+
+        if (child == 0)
+        {
+            rlimit limit { 16, 16 };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            ::setrlimit (RLIMIT_CORE, &limit);
+            work();
+            ::_exit (0);
+        }
+
+        int status = 0;
+        return ::waitpid (child, &status, 0) == child && WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ;
+    }
+
     FileAsset* makeFileItem (int id, const juce::String& path, juce::int64 importMs)
     {
         juce::ValueTree node ("Asset");
@@ -736,23 +757,12 @@ TEST (LibraryDatabase, TemporaryFilesOfAKilledSaveAreRemovedByTheNextLoad)
     ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error)) << error;
     const auto saved = fileBytes (folder.child ("Assets.db"));
 
-    // A save killed half way (here by the file size limit's signal).
-    const pid_t child = ::fork();
-    ASSERT_GE (child, 0);
-
-    if (child == 0)
+    // A save killed half way.
+    ASSERT_TRUE (diesOfTheFileSizeLimit ([&]
     {
-        rlimit limit { 16, 16 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        ::setrlimit (RLIMIT_CORE, &limit);
         juce::String ignored;
         LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, ignored);
-        ::_exit (0);
-    }
-
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+    }));
 
     auto hidden = folder.get().findChildFiles (juce::File::findFiles, false, ".Assets.db.*");
     ASSERT_EQ (hidden.size(), 1);   // what the kill left behind
@@ -826,22 +836,13 @@ TEST (LibraryDatabase, ACopyIntoTheLibraryCutOffByAKillIsRemovedByTheNextLoad)
     const auto clip = card.child ("clip.mov");
     ASSERT_TRUE (clip.replaceWithData (std::string (65536, 'x').data(), 65536));
 
-    // An import killed while it copies (here by the file size limit's signal).
-    const pid_t child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
+    // An import killed while it copies.
+    ASSERT_TRUE (diesOfTheFileSizeLimit ([&]
     {
-        rlimit limit { 16, 16 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        ::setrlimit (RLIMIT_CORE, &limit);
         auto target = folder.child ("clip.mov");
         juce::String ignored;
         CheckedCopy::copyFile (clip, target, {}, ignored);
-        ::_exit (0);
-    }
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+    }));
 
     const auto left = folder.get().findChildFiles (juce::File::findFiles, false, ".corvela-copy-*.part");
     ASSERT_EQ (left.size(), 1);
