@@ -252,8 +252,9 @@ namespace
             std::fprintf (stderr, "open failed: %s\n", error.c_str());
             return 1;
         }
+        // Live play, not a render: a render's clock is not the screen's, so
+        // the view would show nothing and the pictures would pile up.
         player.prepareToPlay (1024, deviceRate);
-        player.setOfflineRender (true);   // the blocks come as fast as the decoder allows
         const auto pool = player.getPicturePool();
 
         int64_t peakBytes = 0;

@@ -333,6 +333,8 @@ private:
     /** Play has ended as far as the consumer that took the stamp can tell. */
     bool picturesEnded (const MoveStamp& seen) const;
     bool soundEnded (const MoveStamp& seen) const;
+    /** A render of a clip with pictures has played to its end or the trim end. */
+    bool renderEnded (const MoveStamp& seen) const;
     bool unmovedSince (const MoveStamp& seen) const;
     /** The display's or the sound clock's position, unless a move set one meanwhile. */
     void followPosition (int64_t time, MoveStamp& seen);

@@ -357,6 +357,18 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
     finishMixing (info, done);
     if (audioOnly)
         followSoundOnlyClock (seen);
+    else if (playing && renderEnded (seen))
+        setPlaying (false, true);
+}
+
+bool VideoPlayer::renderEnded (const MoveStamp& seen) const
+{
+    // The view keeps its picture while a render runs, so only the render can
+    // tell that play ended: at the decoder's end mark, or once its clock is
+    // a picture past the trim end, as the device's pull would find it.
+    const bool ended = audioQueue.isDrainedAt (seen.sounds)
+                       || audioClock.now() >= MediaClock::fromSeconds (trimEnd) + frameDurationUs;
+    return ended && unmovedSince (seen);
 }
 
 void VideoPlayer::followSoundOnlyClock (MoveStamp& seen)

@@ -117,3 +117,35 @@ TEST (VideoPlayerRender, ABlockIsShortOnlyWhenNothingMoreWillCome)
         EXPECT_EQ (lastSoundingSample (sound), lastSample) << "the tail is all there";
     }
 }
+
+TEST (VideoPlayerRender, PlayEndsWhereARenderOfPicturesAndSoundReachesTheEndOrTheTrimEnd)
+{
+    // Nobody draws during a render, so the render's own pull is what finds
+    // that play ended; a loop that renders while the player plays then ends.
+    struct Row { const char* what; double trimEnd; };
+    const Row rows[] = { { "the clip's end", -1.0 }, { "a trim end", 1.0 } };
+    constexpr int block = 1024;
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        VideoPlayer player;
+        ASSERT_TRUE (player.open (fixture ("video_h264_aac.mov"), nullptr));
+        if (r.trimEnd > 0.0)
+            player.setTrimEnd (r.trimEnd);
+        const double end = r.trimEnd > 0.0 ? r.trimEnd + player.getStreamInfo().frameDurationUs / 1.0e6
+                                           : player.getLength();
+        player.setOfflineRender (true);
+        player.prepareToPlay (block, rate);
+        player.play();
+
+        const int expectedBlocks = (int) std::ceil (end * rate / block);
+        juce::AudioBuffer<float> sound (2, block);
+        int blocks = 0;
+        for (; player.isPlaying() && blocks < 3 * expectedBlocks; ++blocks)
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&sound, 0, block));
+
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_NEAR (blocks, expectedBlocks, 2);
+    }
+}
