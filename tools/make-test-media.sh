@@ -71,4 +71,10 @@ make audio_tone.mp3 -f lavfi -i "$short" -ac 2 -c:a libmp3lame
 # that sounds to its last sample.
 make video_short_pictures_long_tone.mov -f lavfi -i "testsrc2=size=160x120:rate=30:duration=2" \
      -f lavfi -i "$tone:duration=30" -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le
+# 30 s of pictures and tone, the sound in packets of 8 s each (FLAC at 8 kHz in
+# 65535-sample frames): converted to a device's rate, one packet fills most of
+# the sound ring.
+make video_long_tone_large_sound_packets.mov -f lavfi -i "testsrc2=size=160x120:rate=10:duration=30" \
+     -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=30" -ac 2 -c:v libx264 -preset ultrafast \
+     -pix_fmt yuv420p -c:a flac -frame_size 65535 -f mp4 -strict experimental
 echo "$stamp" > .stamp

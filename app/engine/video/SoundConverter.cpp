@@ -40,6 +40,16 @@ int SoundConverter::convert (float* left, float* right, int capacity, const AVFr
     return n;
 }
 
+void SoundConverter::keep (const AVFrame& input)
+{
+    // No room for output: the resampler buffers the whole input.
+    float dummy[2] = {};
+    uint8_t* out[2] = { reinterpret_cast<uint8_t*> (&dummy[0]), reinterpret_cast<uint8_t*> (&dummy[1]) };
+    const int n = swr_convert (context.get(), out, 0, const_cast<const uint8_t**> (input.extended_data), input.nb_samples);
+    if (n < 0)
+        ffmpeg::throwError (n);
+}
+
 int SoundConverter::takeBuffered (float* left, float* right, int capacity, bool finish)
 {
     // A null input flushes the resampler for good, so mid-stream an empty but

@@ -14,6 +14,9 @@ public:
     /** Converts the frame into at most capacity samples per channel; returns
         the samples written. The rest stays buffered for takeBuffered. */
     int convert (float* left, float* right, int capacity, const AVFrame& input);
+    /** Takes the frame in without giving anything out: all of it waits in
+        the converter, behind what waits there already, for takeBuffered. */
+    void keep (const AVFrame& input);
     /** Samples still buffered from earlier input; at the end of the stream
         (finish) also the resampler's tail. */
     int takeBuffered (float* left, float* right, int capacity, bool finish);

@@ -294,6 +294,7 @@ void VideoPlayer::openStreams()
 void VideoPlayer::makeResampler()
 {
     resampler.reset();
+    soundHeldBack = false;
     if (audioDecoder != nullptr)
         resampler = std::make_unique<SoundConverter> (audioDecoder->context(), (int) outputSampleRate.load());
 }
@@ -428,6 +429,7 @@ void VideoPlayer::closeMedia()
     formatContext.reset();
     scaler.reset();
     resampler.reset();
+    soundHeldBack = false;
     {
         const std::lock_guard<std::mutex> il (infoMutex);
         frameFactory.reset();
@@ -610,6 +612,7 @@ void VideoPlayer::releaseNow()
     released = true;
     const std::lock_guard<std::mutex> dl (decoderMutex);
     resampler.reset();
+    soundHeldBack = false;
 }
 
 //==============================================================================

@@ -268,14 +268,22 @@ private:
     void interruptReadsOf (uint64_t generation);
     bool readsInterrupted() const   { return interruptedOpen.load() == openCount.load(); }
     /** A seek's decoding (stopWhenSoundIsFull false) goes on when the sound
-        queue is full: sound that does not fit is dropped, as nobody may be
-        there to take any out. */
+        queue is full, as nobody may be there to take any out: sound that does
+        not fit waits in the converter until there is room. */
     VideoFrameRef decodeNextFrame (bool scale, bool giveUpWhenSuspended, bool stopWhenSoundIsFull = true);
     VideoFrameRef makePicture (bool scale);
     bool isLastPicturePacket (const AVPacket& packet) const;
     bool readPacket (AVPacket& packet);
     void decodeAudioPacket (const AVPacket* packet);
     void convertSound (const AVFrame* decoded);
+    /** Queues converted sound while the ring has room: the decoded frame
+        first (null: none), then what the converter holds (finish: its tail
+        too). What finds no room stays in the converter, in order. */
+    void queueConvertedSound (const AVFrame* decoded, bool finish);
+    /** Queues the sound that found no room before, as far as room allows;
+        once the file's whole sound is in, marks the end. */
+    void queueHeldBackSound();
+    bool hasRoomForSound() const;
     /** The file is read to its end: queues the sound's tail, then marks the end. */
     void reachEnd();
     void finishSound();
@@ -416,6 +424,9 @@ private:
     std::atomic<bool> endOfFile { false };
     std::atomic<bool> decoderDrained { false };
     bool soundDrained = false;
+    // Decoded sound the ring had no room for waits in the converter: it is
+    // never dropped, and nothing counts as decoded to the end until it is queued.
+    std::atomic<bool> soundHeldBack { false };
     bool picturesRead = false;           // the picture stream's last packet went to the decoder
     std::atomic<bool> hasPictures { false };
     std::atomic<int> pictureCapacity { FrameFactory::minimumFrames };

@@ -22,6 +22,8 @@ bool VideoPlayer::readPacket (AVPacket& packet)
 VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended, bool stopWhenSoundIsFull)
 {
     const bool soundOnly = audioOnly.load() || videoDecoder == nullptr;
+    // Sound that found the ring full goes in before anything decoded now.
+    queueHeldBackSound();
 
     for (;;)
     {
@@ -231,8 +233,26 @@ void VideoPlayer::reachEnd()
     finishSound();
     endOfFile = true;
     passEndStep (EndStep::tailQueued);
-    audioQueue.markEnd (soundSerial.load());
+    // Sound still held back is marked once it is queued.
+    if (! soundHeldBack)
+        audioQueue.markEnd (soundSerial.load());
     passEndStep (EndStep::endMarked);
+}
+
+void VideoPlayer::queueHeldBackSound()
+{
+    if (! soundHeldBack || resampler == nullptr)
+        return;
+    // Past the decoder's end the converter's tail is flushed with the rest.
+    queueConvertedSound (nullptr, soundDrained);
+    if (! soundHeldBack && endOfFile)
+        audioQueue.markEnd (soundSerial.load());
+}
+
+bool VideoPlayer::hasRoomForSound() const
+{
+    // Only this producer pushes: room seen here is still there at the push.
+    return audioQueue.size() < audioQueue.capacity();
 }
 
 void VideoPlayer::finishSound()
@@ -282,17 +302,29 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
         }
         soundTimestamp = best;
     }
+    queueConvertedSound (decoded, decoded == nullptr);
+}
 
+void VideoPlayer::queueConvertedSound (const AVFrame* decoded, bool finish)
+{
+    const double rate = (double) resampler->getOutputRate();
     for (bool first = decoded != nullptr;; first = false)
     {
-        AudioFrame* a = audioFrameFactory->getFrame();
+        // A large packet's sound may not all fit: what finds no room (or no
+        // frame) waits in the converter, so no fresh sound is ever lost.
+        AudioFrame* a = hasRoomForSound() ? audioFrameFactory->getFrame() : nullptr;
         if (a == nullptr)
-            return;   // every frame is queued: the rest is dropped, as a full queue drops it
+        {
+            if (first)
+                resampler->keep (*decoded);
+            soundHeldBack = true;
+            return;
+        }
         int n = 0;
         try
         {
             n = first ? resampler->convert (a->left, a->right, a->capacity, *decoded)
-                      : resampler->takeBuffered (a->left, a->right, a->capacity, decoded == nullptr);
+                      : resampler->takeBuffered (a->left, a->right, a->capacity, finish);
         }
         catch (...)
         {
@@ -305,6 +337,7 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
             a->recycle();
             if (first)
                 continue;
+            soundHeldBack = false;   // the converter gave out all it could
             return;
         }
 
@@ -319,7 +352,7 @@ void VideoPlayer::convertSound (const AVFrame* decoded)
             continue;
         }
         AudioFrame* item = a;
-        if (! audioQueue.push (item))
+        if (! audioQueue.push (item))   // never: the room was there
             a->recycle();
     }
 }

@@ -16,8 +16,10 @@ bool VideoPlayer::isSuspended() const
 
 bool VideoPlayer::isFinishedDecoding() const
 {
-    // Threaded decoders still hold pictures when the reading ends.
-    return endOfFile.load() && (decoderDrained.load() || audioOnly.load() || ! hasPictures.load());
+    // Threaded decoders still hold pictures when the reading ends, and the
+    // converter may still hold sound the ring had no room for.
+    return endOfFile.load() && ! soundHeldBack.load()
+           && (decoderDrained.load() || audioOnly.load() || ! hasPictures.load());
 }
 
 int64_t VideoPlayer::startTimeOrZero() const
@@ -221,6 +223,9 @@ void VideoPlayer::startNewSerials()
     startNewPictureSerial();
     soundSerial.fetch_add (1);
     dropQueuedSound();
+    // Sound held back in the converter is of the old place too.
+    if (soundHeldBack.exchange (false) && resampler != nullptr)
+        resampler->reset();
     // A bump with the file already read to its end: the new serial has no
     // sound to come either.
     if (endOfFile)

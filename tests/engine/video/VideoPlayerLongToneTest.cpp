@@ -120,3 +120,48 @@ TEST (LongToneClip, TheLastPicturesCanBeSteppedTo)
     }
     EXPECT_GE (previous, lastPicture - 1000);
 }
+
+TEST (LongToneClip, SoundThatFindsTheRingFullIsQueuedLaterNeverLost)
+{
+    // Each sound packet of this clip fills most of the ring: the second one
+    // decoded before anyone pulls finds no room for the rest of its sound.
+    // Whatever the pace of the pulls, all 30 s of the tone come out.
+    struct Row { const char* what; bool render; };
+    const Row rows[] = { { "rendered, as a save does", true }, { "played by the device and the view", false } };
+    constexpr int block = 512;
+    const int toneSamples = (int) (30.0 * rate);
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        VideoPlayer player;
+        ASSERT_TRUE (player.open (fixture ("video_long_tone_large_sound_packets.mov"), nullptr));
+        if (r.render)
+        {
+            player.setAudioOnly (true);
+            player.setOfflineRender (true);
+        }
+        player.prepareToPlay (block, rate);
+        player.fillQueues();
+        player.play();
+
+        juce::AudioBuffer<float> sound (2, block);
+        VideoFrameRef onScreen;
+        int sounding = 0;
+        for (int i = 0; i < 2 * toneSamples / block && player.isPlaying(); ++i)
+        {
+            if (! r.render)
+                onScreen = player.getFrameForDisplay();
+            sound.clear();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&sound, 0, block));
+            if (sound.getMagnitude (0, block) > 0.05f)
+                ++sounding;
+            if (! r.render)
+                player.fillQueues();
+        }
+        // Live play ends with the last picture, up to a picture before the tone.
+        const double picture = player.getStreamInfo().frameDurationUs / 1.0e6;
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_NEAR (sounding, toneSamples / block, picture * rate / block + 2) << "blocks of tone";
+    }
+}
