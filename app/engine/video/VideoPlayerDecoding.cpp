@@ -125,7 +125,7 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
             decodeAudioPacket (readBuffer.get());
             // Pictures wait for the sound path only when it has enough to
             // play: stale sound nobody dropped yet (nobody may be pulling)
-            // must not hold them up; sound that finds no frame is dropped.
+            // must not hold them up; sound that finds no room waits in the converter.
             if (stopWhenSoundIsFull && audioQueue.freshSize() >= soundStopCount)
                 return {};
         }
