@@ -246,3 +246,15 @@ CVLookAndFeel& getProgramLookAndFeel()
         LookAndFeelHolder::instance = new LookAndFeelHolder();
     return LookAndFeelHolder::instance->lookAndFeel;
 }
+
+Component* CVLookAndFeel::getParentComponentForMenuOptions (const PopupMenu::Options& options)
+{
+    if (auto* parent = LookAndFeel_V3::getParentComponentForMenuOptions (options))
+        return parent;
+
+    if (auto* target = options.getTargetComponent())
+        if (dynamic_cast<MenuBarComponent*> (target) != nullptr)
+            return target->getTopLevelComponent();
+
+    return nullptr;
+}

@@ -37,6 +37,14 @@ public:
         font (which would be invisible). */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    /** The menu bar's menus are drawn inside its window rather than in
+        windows of their own: under X11 the framework closes a modal menu
+        window whenever the main window (native title bar) is configured,
+        which the window manager does on every click-to-raise, activation or
+        return from a dialog, so a menu opened then closed at once or before
+        its keys arrived. */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+
     /** The installed family a font name is drawn with. */
     static juce::String resolveFamily (const juce::String& typefaceName);
 
