@@ -253,8 +253,9 @@ Component* CVLookAndFeel::getParentComponentForMenuOptions (const PopupMenu::Opt
         return parent;
 
     if (auto* target = options.getTargetComponent())
-        if (dynamic_cast<MenuBarComponent*> (target) != nullptr)
-            return target->getTopLevelComponent();
+        if (auto* window = dynamic_cast<DocumentWindow*> (target->getTopLevelComponent()))
+            if (window->getMenuBarComponent() != nullptr)
+                return window;
 
     return nullptr;
 }

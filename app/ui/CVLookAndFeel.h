@@ -37,12 +37,15 @@ public:
         font (which would be invisible). */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
-    /** The menu bar's menus are drawn inside its window rather than in
-        windows of their own: under X11 the framework closes a modal menu
-        window whenever the main window (native title bar) is configured,
-        which the window manager does on every click-to-raise, activation or
-        return from a dialog, so a menu opened then closed at once or before
-        its keys arrived. */
+    /** Every menu shown for a component of the window with the menu bar
+        (the bar's menus, combo boxes, context menus) is drawn inside that
+        window rather than in a window of its own: under X11 the framework
+        closes a modal menu window whenever a window with a native title bar
+        is configured, which the window manager does on every click-to-raise,
+        activation or return from a dialog, so a menu opened then closed at
+        once or before its keys arrived. The main window's minimum size holds
+        its longest menu; a dialog is too small for that, so a dialog's menus
+        keep their own windows. */
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
 
     /** The installed family a font name is drawn with. */

@@ -27,10 +27,12 @@ namespace
     {
         MenuWindowFixture()
         {
+            box.addItemList ({ "One", "Two", "Three" }, 1);
             window.setLookAndFeel (&getProgramLookAndFeel());
             window.setUsingNativeTitleBar (true);
             window.setMenuBar (&model, 24);
             window.setBounds (100, 100, 400, 300);
+            addBoxTo (window);
             window.addToDesktop();
             window.setVisible (true);
             pumpMessages();
@@ -44,9 +46,18 @@ namespace
             window.setLookAndFeel (nullptr);
         }
 
+        void addBoxTo (DocumentWindow& w)
+        {
+            box.setBounds (10, 10, 120, 24);
+            auto* content = new Component();
+            content->addAndMakeVisible (box);
+            w.setContentOwned (content, false);
+        }
+
         MenuBarComponent& bar()    { return *dynamic_cast<MenuBarComponent*> (window.getMenuBarComponent()); }
 
         TwoMenus model;
+        ComboBox box;
         DocumentWindow window { "menus", Colours::grey, DocumentWindow::allButtons, false };
     };
 }
@@ -73,4 +84,47 @@ TEST (MenuBarMenus, OpenInsideTheMainWindow)
     EXPECT_NE (next, menu);
     EXPECT_FALSE (next->isOnDesktop());
     EXPECT_EQ (next->getTopLevelComponent(), &fixture.window);
+}
+
+// A combo box of the main window shows its list as a modal menu too, so the
+// same configuring closed it: it opens inside the window as well.
+TEST (MenuBarMenus, ComboBoxListOpensInsideTheMainWindow)
+{
+    MenuWindowFixture fixture;
+    fixture.box.setSelectedId (1);
+
+    fixture.box.showPopup();
+    auto* menu = Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_FALSE (menu->isOnDesktop());
+    EXPECT_EQ (menu->getTopLevelComponent(), &fixture.window);
+
+    ASSERT_TRUE (menu->keyPressed (KeyPress (KeyPress::downKey)));
+    ASSERT_TRUE (menu->keyPressed (KeyPress (KeyPress::returnKey)));
+    pumpMessages();
+    EXPECT_EQ (fixture.box.getSelectedId(), 2);
+}
+
+// A window without the menu bar (a dialog) is too small to hold a long list:
+// its menus keep windows of their own.
+TEST (MenuBarMenus, ComboBoxListOfAWindowWithoutMenuBarHasItsOwnWindow)
+{
+    MenuWindowFixture fixture;
+    DocumentWindow dialog { "dialog", Colours::grey, DocumentWindow::closeButton, false };
+    dialog.setLookAndFeel (&getProgramLookAndFeel());
+    dialog.setUsingNativeTitleBar (true);
+    dialog.setBounds (150, 150, 200, 60);
+    fixture.addBoxTo (dialog);
+    dialog.addToDesktop();
+    dialog.setVisible (true);
+    pumpMessages();
+
+    fixture.box.showPopup();
+    auto* menu = Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (menu->isOnDesktop());
+
+    PopupMenu::dismissAllActiveMenus();
+    pumpMessages();
+    dialog.setLookAndFeel (nullptr);
 }
