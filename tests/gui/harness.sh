@@ -12,11 +12,13 @@
 set -u
 
 gui_pids=()
+gui_old_homes=()
 gui_stop() {
   for pid in "${gui_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${gui_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   gui_pids=()
-  [ -n "${gui_home:-}" ] && rm -rf "$gui_home"
+  for home in "${gui_old_homes[@]}" "${gui_home:-}"; do [ -n "$home" ] && rm -rf "$home"; done
+  gui_old_homes=()
   gui_home=""
 }
 trap gui_stop EXIT
@@ -40,14 +42,30 @@ gui_start_display() {
   export DISPLAY=":$number"
   openbox >/dev/null 2>&1 &
   gui_pids+=($!)
-  sleep 0.3
+  # Windows mapped before the window manager runs are framed, placed and
+  # focused by nobody: wait until it has announced itself on the root window.
+  for _ in $(seq 600); do   # a guard against a hang, not a timing
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "${gui_pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "openbox did not start" >&2
+  return 1
 }
 
+# A fresh HOME with every per-user folder inside it, the runtime folder too
+# (where a desktop session's one is shared by all the programs of the user):
+# tests run side by side never see each other's settings, library, lock or
+# hand-off socket.
 gui_temp_home() {
+  [ -n "${gui_home:-}" ] && gui_old_homes+=("$gui_home")
   gui_home=$(mktemp -d)
   export HOME="$gui_home"
-  export XDG_CONFIG_HOME="$gui_home/.config"
+  export XDG_CONFIG_HOME="$gui_home/.config" XDG_DATA_HOME="$gui_home/.local/share"
+  export XDG_CACHE_HOME="$gui_home/.cache" XDG_STATE_HOME="$gui_home/.local/state"
+  export XDG_RUNTIME_DIR="$gui_home/.runtime"
   mkdir -p "$HOME/Documents"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
 
 gui_launch() {
@@ -68,7 +86,8 @@ gui_wait_window() {
   return 1
 }
 
-gui_focus()      { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
+# The --sync wait of windowactivate has no end of its own: a guard bounds it.
+gui_focus()      { timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null; }
 gui_key()        { xdotool key --delay 50 "$@"; sleep 0.2; }
 gui_type()       { xdotool type --delay 30 "$1"; sleep 0.2; }
 gui_click()      { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
