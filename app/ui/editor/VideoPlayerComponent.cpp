@@ -61,6 +61,8 @@ VideoPlayerComponent::VideoPlayerComponent()
 
 VideoPlayerComponent::~VideoPlayerComponent()
 {
+    if (watchedWindow != nullptr)
+        watchedWindow->removeComponentListener (this);
     stopTimer();
     repaintInterval = 0;
     openGLContext.detach();
@@ -204,10 +206,76 @@ void VideoPlayerComponent::parentHierarchyChanged()
 {
     // Now on a screen, maybe another than the one first assumed.
     updateOutputSize();
+    watchWindow();
+}
+
+void VideoPlayerComponent::paint (Graphics& g)
+{
+    g.fillAll (Colours::black);
+}
+
+void VideoPlayerComponent::watchWindow()
+{
+    auto* window = getTopLevelComponent();
+    if (window == watchedWindow.getComponent())
+        return;
+    if (watchedWindow != nullptr)
+        watchedWindow->removeComponentListener (this);
+    watchedWindow = window;
+    if (window != this)
+        window->addComponentListener (this);
+    else
+        watchedWindow = nullptr;
+    yieldToMenus();
+}
+
+void VideoPlayerComponent::componentChildrenChanged (Component&)
+{
+    // A menu is added to the window before it becomes modal.
+    triggerAsyncUpdate();
+}
+
+void VideoPlayerComponent::handleAsyncUpdate()
+{
+    yieldToMenus();
+}
+
+// A pop-up menu inside the window is a modal component of the window kept
+// always on top (unlike the window's own always-on-top parts, its resizer);
+// the context's native window would cover it, so the context goes as soon as
+// one shows and comes back with the picture at the first repaint tick after
+// the last one has gone.
+void VideoPlayerComponent::yieldToMenus()
+{
+    bool menuShown = false;
+    if (watchedWindow != nullptr)
+    {
+        auto& modals = *ModalComponentManager::getInstance();
+        for (int i = 0; i < modals.getNumModalComponents(); ++i)
+            if (auto* modal = modals.getModalComponent (i))
+                menuShown = menuShown || (modal->isAlwaysOnTop() && watchedWindow->isParentOf (modal));
+    }
+
+    if (menuShown == yieldedToMenu)
+        return;
+    yieldedToMenu = menuShown;
+    if (menuShown)
+    {
+        openGLContext.detach();
+        repaint();
+    }
+    else
+    {
+        uploadNeeded = true;
+        openGLContext.attachTo (*this);
+        openGLContext.triggerRepaint();
+    }
 }
 
 void VideoPlayerComponent::timerCallback()
 {
+    // A menu that goes is deleted without telling the window's listeners.
+    yieldToMenus();
     if (auto* p = player.load(); p != nullptr && p->isOpen())
         openGLContext.triggerRepaint();
 }

@@ -28,10 +28,15 @@
     context, detached after the view lost its window, leaves a repaint
     listener behind in that window, which the next expose event calls.
 
+    A pop-up menu drawn inside the window (as the window's menus are) would be
+    hidden by the context's native window, which lies above all the window
+    draws: while one shows, the view lets go of its context and shows black.
     A frame step never calls into the view: the stepped picture reaches the
     player's queue, and the next timer-driven render takes it from there.
 */
 class VideoPlayerComponent final : public juce::Component,
+                                   private juce::ComponentListener,
+                                   private juce::AsyncUpdater,
                                    private juce::OpenGLRenderer,
                                    private juce::Timer
 {
@@ -49,7 +54,8 @@ public:
         no pictures). */
     bool updateOutputSize();
 
-    void paint (juce::Graphics&) override {}
+    /** Black: seen only while a menu has taken the picture's place. */
+    void paint (juce::Graphics&) override;
     void resized() override;
     void moved() override;
     void parentHierarchyChanged() override;
@@ -92,6 +98,10 @@ private:
     void renderOpenGL() override;
     void openGLContextClosing() override;
     void timerCallback() override;
+    void componentChildrenChanged (juce::Component&) override;
+    void handleAsyncUpdate() override;
+    void watchWindow();
+    void yieldToMenus();
 
     OutputSize computeOutputSize() const;
     bool applyOutputSize (VideoPlayer& p, OutputSize size);
@@ -118,8 +128,11 @@ private:
     unsigned int vertexBuffer = 0;
     bool shaderFailed = false;
 
-    // Message thread only: what the player was last asked for.
+    // Message thread only: what the player was last asked for, and the window
+    // whose menus the picture makes way for.
     OutputSize askedSize;
+    juce::Component::SafePointer<juce::Component> watchedWindow;
+    bool yieldedToMenu = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayerComponent)
 };

@@ -298,3 +298,43 @@ TEST_F (EditorOnScreen, viewDrawsBlackBeforeItHasAPlayerAndSurvivesAnEmptySize)
     ASSERT_TRUE (waitFor ([&] { return view.getUploadedSize() == juce::Point<int> (320, 180); }));
     // The view goes while still in the window, as the editor lets its views go.
 }
+
+TEST_F (EditorOnScreen, aMenuInsideTheWindowIsDrawnOverThePicture)
+{
+    show (quadrantClip (folder.get()));
+
+    // A window's own part kept on top, as a resizer is, is no menu: the
+    // picture stays.
+    juce::Component corner;
+    corner.setAlwaysOnTop (true);
+    window.addAndMakeVisible (corner);
+    corner.setBounds (window.getWidth() - 16, window.getHeight() - 16, 16, 16);
+    pumpMessages (200);
+    const auto quadrant = window.onScreen (window.view()->getBounds().getCentre() / 2 + window.view()->getBounds().getPosition() / 2);
+    EXPECT_FALSE (near (screenshot ("part-on-top").getPixelAt (quadrant.x, quadrant.y), black, 8))
+        << "a part kept on top took the picture away";
+
+    // A menu drawn inside the window, as the program's window draws its menus.
+    juce::PopupMenu menu;
+    for (int i = 1; i <= 6; ++i)
+        menu.addItem (i, "Item " + juce::String (i));
+    auto* view = window.view();
+    const auto target = window.onScreen (view->getBounds().getCentre());
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withParentComponent (&window)
+                            .withTargetScreenArea ({ target.x, target.y, 1, 1 }));
+    auto* shown = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (shown, nullptr);
+    ASSERT_FALSE (shown->isOnDesktop());
+
+    const auto menuColour = shown->findColour (juce::PopupMenu::backgroundColourId);
+    const auto inMenu = [&]
+    {
+        const auto p = shown->getScreenBounds().getCentre();
+        return screenshot ("menu-over-picture").getPixelAt (p.x, p.y);
+    };
+    EXPECT_TRUE (waitFor ([&] { return near (inMenu(), menuColour, 8); })) << "the picture hid the menu: " << inMenu().toString() << " " << menuColour.toString();
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (window.waitForNewPicture()) << "the picture did not come back after the menu";
+}
