@@ -25,31 +25,48 @@ trap gui_stop EXIT
 
 # Xvfb picks a free display itself and reports its number through a file
 # descriptor once it accepts clients (-displayfd), so several displays started
-# at once on one machine never race for a number.
+# at once on one machine never race for a number. A display whose window
+# manager ends at its start (what it said is shown) is started afresh.
 gui_start_display() {
+  local attempt
+  for attempt in 1 2 3; do
+    gui_start_one_display && return 0
+  done
+  return 1
+}
+gui_start_one_display() {
   local number_file; number_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 "${GUI_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  gui_pids+=($!)
+  local server=$!
+  gui_pids+=($server)
   local number=""
   for _ in $(seq 300); do   # a guard against a hang, not a timing
     number=$(head -n1 "$number_file" 2>/dev/null)
     [ -n "$number" ] && break
-    kill -0 "${gui_pids[-1]}" 2>/dev/null || break
+    kill -0 "$server" 2>/dev/null || break
     sleep 0.05
   done
   rm -f "$number_file"
   if [ -z "$number" ]; then echo "Xvfb did not start" >&2; return 1; fi
   export DISPLAY=":$number"
-  openbox >/dev/null 2>&1 &
-  gui_pids+=($!)
+  local wm_log; wm_log=$(mktemp)
+  openbox >"$wm_log" 2>&1 &
+  local wm=$!
+  gui_pids+=($wm)
   # Windows mapped before the window manager runs are framed, placed and
   # focused by nobody: wait until it has announced itself on the root window.
   for _ in $(seq 600); do   # a guard against a hang, not a timing
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    kill -0 "${gui_pids[-1]}" 2>/dev/null || break
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      rm -f "$wm_log"
+      return 0
+    fi
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.05
   done
-  echo "openbox did not start" >&2
+  echo "openbox did not start on $DISPLAY:" >&2
+  cat "$wm_log" >&2
+  rm -f "$wm_log"
+  kill "$wm" "$server" 2>/dev/null
   return 1
 }
 
