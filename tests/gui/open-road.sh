@@ -169,6 +169,7 @@ open_cases=(
   "3 Interview.wav|damaged|Error opening file."
   "4 Wandering.mov|moved|File not found"
 )
+grid_as_before() { grid_area "$shots/.after.png"; same_picture "$shots/.before.png" "$shots/.after.png"; }
 for row in "${open_cases[@]}"; do
   IFS='|' read -r name spoil title <<<"$row"
   step "open $name, $spoil: \"$title\""
@@ -182,8 +183,9 @@ for row in "${open_cases[@]}"; do
   double_click_tile "$tile"
   if [ "$spoil" = damaged ]; then
     answer "$title" "a double click on the damaged file" Return
-    grid_area "$shots/.after.png"
-    same_picture "$shots/.before.png" "$shots/.after.png" || fail "the library screen changed after the error"
+    # The box's place is drawn again by the main window once it has gone,
+    # which a busy machine does late: a changed screen stays changed.
+    wait_until "the library screen changed after the error" 30 grid_as_before
   fi
 done
 
