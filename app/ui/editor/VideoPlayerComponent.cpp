@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 using namespace juce;
@@ -212,6 +213,35 @@ void VideoPlayerComponent::parentHierarchyChanged()
 void VideoPlayerComponent::paint (Graphics& g)
 {
     g.fillAll (Colours::black);
+    if (! yieldedToMenu)
+        return;
+
+    // While a menu has the context away, this thread is the view: it takes
+    // the pictures, so playback and steps go on under the menu as before.
+    if (auto* p = player.load(); p != nullptr && p->isOpen())
+        if (const VideoFrameRef frame = p->getFrameForDisplay())
+            copyToMenuPicture (*frame);
+
+    if (menuPicture.isValid())
+        g.drawImage (menuPicture, pictureArea (getWidth(), getHeight(), menuPicture.getWidth(), menuPicture.getHeight()));
+}
+
+void VideoPlayerComponent::copyToMenuPicture (const VideoFrame& frame)
+{
+    if (frame.data == nullptr || frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 4)
+        return;
+
+    const bool sameSize = menuPicture.getWidth() == frame.width && menuPicture.getHeight() == frame.height;
+    if (sameSize && frame.timestamp == menuPictureTime)
+        return;
+    if (! sameSize)
+        menuPicture = Image (Image::ARGB, frame.width, frame.height, false);
+
+    // The picture's BGRA bytes, opaque, are this image's pixels as they are.
+    const Image::BitmapData pixels (menuPicture, Image::BitmapData::writeOnly);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy (pixels.getLinePointer (y), frame.data + (size_t) y * (size_t) frame.stride, (size_t) frame.width * 4);
+    menuPictureTime = frame.timestamp;
 }
 
 void VideoPlayerComponent::watchWindow()
@@ -266,6 +296,8 @@ void VideoPlayerComponent::yieldToMenus()
     }
     else
     {
+        menuPicture = {};
+        menuPictureTime = -1;
         uploadNeeded = true;
         openGLContext.attachTo (*this);
         openGLContext.triggerRepaint();
@@ -277,7 +309,12 @@ void VideoPlayerComponent::timerCallback()
     // A menu that goes is deleted without telling the window's listeners.
     yieldToMenus();
     if (auto* p = player.load(); p != nullptr && p->isOpen())
-        openGLContext.triggerRepaint();
+    {
+        if (yieldedToMenu)
+            repaint();
+        else
+            openGLContext.triggerRepaint();
+    }
 }
 
 //==============================================================================

@@ -20,7 +20,7 @@
 
     Threads:
     - message thread: layout, the repaint timer's ticks, setPlayer,
-      updateOutputSize, moved, construction and destruction;
+      updateOutputSize, moved, paint, construction and destruction;
     - the OpenGL render thread: renderOpenGL and the context callbacks; it reads
       the player pointer, the view size and the flags below through atomics and
       never waits for the message thread.
@@ -30,7 +30,9 @@
 
     A pop-up menu drawn inside the window (as the window's menus are) would be
     hidden by the context's native window, which lies above all the window
-    draws: while one shows, the view lets go of its context and shows black.
+    draws: while one shows, the view lets go of its context, and its paint,
+    on the message thread, takes the pictures in the render thread's place
+    and draws them by software until the menu goes.
     A frame step never calls into the view: the stepped picture reaches the
     player's queue, and the next timer-driven render takes it from there.
 */
@@ -54,7 +56,7 @@ public:
         no pictures). */
     bool updateOutputSize();
 
-    /** Black: seen only while a menu has taken the picture's place. */
+    /** Black, or the picture while a menu has the context away. */
     void paint (juce::Graphics&) override;
     void resized() override;
     void moved() override;
@@ -102,6 +104,7 @@ private:
     void handleAsyncUpdate() override;
     void watchWindow();
     void yieldToMenus();
+    void copyToMenuPicture (const VideoFrame& frame);
 
     OutputSize computeOutputSize() const;
     bool applyOutputSize (VideoPlayer& p, OutputSize size);
@@ -133,6 +136,8 @@ private:
     OutputSize askedSize;
     juce::Component::SafePointer<juce::Component> watchedWindow;
     bool yieldedToMenu = false;
+    juce::Image menuPicture;            // the picture drawn while a menu shows
+    juce::int64 menuPictureTime = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayerComponent)
 };

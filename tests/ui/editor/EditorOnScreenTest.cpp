@@ -334,7 +334,39 @@ TEST_F (EditorOnScreen, aMenuInsideTheWindowIsDrawnOverThePicture)
         return screenshot ("menu-over-picture").getPixelAt (p.x, p.y);
     };
     EXPECT_TRUE (waitFor ([&] { return near (inMenu(), menuColour, 8); })) << "the picture hid the menu: " << inMenu().toString() << " " << menuColour.toString();
+    EXPECT_TRUE (near (screenshot ("picture-beside-menu").getPixelAt (quadrant.x, quadrant.y), red))
+        << "the picture beside the menu went";
 
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (window.waitForNewPicture()) << "the picture did not come back after the menu";
+}
+
+TEST_F (EditorOnScreen, aClipPlaysOnUnderAMenuDrawnInsideTheWindow)
+{
+    show (alternatingClip (folder.get()));
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "Item");
+    auto* view = window.view();
+    const auto corner = window.onScreen (view->getBounds().getTopLeft());
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withParentComponent (&window)
+                            .withTargetScreenArea ({ corner.x, corner.y, 1, 1 }));
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // Pictures red and blue by turns: both are seen beside the menu, so the
+    // pictures go on coming while it shows.
+    player.play();
+    const auto spot = window.onScreen (view->getBounds().getCentre() + juce::Point<int> (view->getWidth() / 4, 0));
+    bool sawRed = false, sawBlue = false;
+    EXPECT_TRUE (waitFor ([&]
+    {
+        const auto seen = screenshot ("playing-under-menu").getPixelAt (spot.x, spot.y);
+        sawRed = sawRed || near (seen, red, 40);
+        sawBlue = sawBlue || near (seen, blue, 40);
+        return sawRed && sawBlue;
+    })) << "red " << sawRed << ", blue " << sawBlue;
+
+    player.stop();
+    juce::PopupMenu::dismissAllActiveMenus();
 }
