@@ -110,6 +110,10 @@ wait_until "the picture did not stand still after stop" 60 picture_still
 shot stopped
 
 step "step one picture forward"
+# A machine slow enough to let the clip play to its end before the stop
+# leaves nothing to step to: the step starts from the first picture.
+click_content 105 "$transport_y"   # to the start
+wait_until "the picture did not stand still at the start" 60 picture_still
 click_content 236 "$transport_y"
 wait_until "a step forward did not change the picture" 30 picture_moves
 shot stepped

@@ -213,27 +213,34 @@ void VideoPlayerComponent::parentHierarchyChanged()
 void VideoPlayerComponent::paint (Graphics& g)
 {
     g.fillAll (Colours::black);
-    if (! yieldedToMenu)
+    if (! yieldedToMenu || ! menuPicture.isValid())
         return;
 
-    // While a menu has the context away, this thread is the view: it takes
-    // the pictures, so playback and steps go on under the menu as before.
-    if (auto* p = player.load(); p != nullptr && p->isOpen())
-        if (const VideoFrameRef frame = p->getFrameForDisplay())
-            copyToMenuPicture (*frame);
-
-    if (menuPicture.isValid())
-        g.drawImage (menuPicture, pictureArea (getWidth(), getHeight(), menuPicture.getWidth(), menuPicture.getHeight()));
+    // Drawn by software on the message thread: the quick way, so the menu
+    // over it stays quick to answer.
+    g.setImageResamplingQuality (Graphics::lowResamplingQuality);
+    g.drawImage (menuPicture, pictureArea (getWidth(), getHeight(), menuPicture.getWidth(), menuPicture.getHeight()));
 }
 
-void VideoPlayerComponent::copyToMenuPicture (const VideoFrame& frame)
+// While a menu has the context away, the message thread is the view: it takes
+// the pictures, so playback and steps go on under the menu as before.
+void VideoPlayerComponent::takePictureBesideMenu()
+{
+    auto* p = player.load();
+    if (p == nullptr || ! p->isOpen())
+        return;
+    if (const VideoFrameRef frame = p->getFrameForDisplay(); frame && copyToMenuPicture (*frame))
+        repaint();
+}
+
+bool VideoPlayerComponent::copyToMenuPicture (const VideoFrame& frame)
 {
     if (frame.data == nullptr || frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 4)
-        return;
+        return false;
 
     const bool sameSize = menuPicture.getWidth() == frame.width && menuPicture.getHeight() == frame.height;
     if (sameSize && frame.timestamp == menuPictureTime)
-        return;
+        return false;
     if (! sameSize)
         menuPicture = Image (Image::ARGB, frame.width, frame.height, false);
 
@@ -242,6 +249,7 @@ void VideoPlayerComponent::copyToMenuPicture (const VideoFrame& frame)
     for (int y = 0; y < frame.height; ++y)
         std::memcpy (pixels.getLinePointer (y), frame.data + (size_t) y * (size_t) frame.stride, (size_t) frame.width * 4);
     menuPictureTime = frame.timestamp;
+    return true;
 }
 
 void VideoPlayerComponent::watchWindow()
@@ -292,6 +300,7 @@ void VideoPlayerComponent::yieldToMenus()
     if (menuShown)
     {
         openGLContext.detach();
+        takePictureBesideMenu();
         repaint();
     }
     else
@@ -311,7 +320,7 @@ void VideoPlayerComponent::timerCallback()
     if (auto* p = player.load(); p != nullptr && p->isOpen())
     {
         if (yieldedToMenu)
-            repaint();
+            takePictureBesideMenu();
         else
             openGLContext.triggerRepaint();
     }

@@ -20,7 +20,8 @@
 
     Threads:
     - message thread: layout, the repaint timer's ticks, setPlayer,
-      updateOutputSize, moved, paint, construction and destruction;
+      updateOutputSize, moved, paint, construction and destruction, and the
+      pictures' pulls while a menu has the context away;
     - the OpenGL render thread: renderOpenGL and the context callbacks; it reads
       the player pointer, the view size and the flags below through atomics and
       never waits for the message thread.
@@ -30,9 +31,10 @@
 
     A pop-up menu drawn inside the window (as the window's menus are) would be
     hidden by the context's native window, which lies above all the window
-    draws: while one shows, the view lets go of its context, and its paint,
-    on the message thread, takes the pictures in the render thread's place
-    and draws them by software until the menu goes.
+    draws: while one shows, the view lets go of its context, and its repaint
+    ticks on the message thread take the pictures in the render thread's
+    place, to be drawn by software whenever a new one comes, until the menu
+    goes.
     A frame step never calls into the view: the stepped picture reaches the
     player's queue, and the next timer-driven render takes it from there.
 */
@@ -104,7 +106,8 @@ private:
     void handleAsyncUpdate() override;
     void watchWindow();
     void yieldToMenus();
-    void copyToMenuPicture (const VideoFrame& frame);
+    void takePictureBesideMenu();
+    bool copyToMenuPicture (const VideoFrame& frame);
 
     OutputSize computeOutputSize() const;
     bool applyOutputSize (VideoPlayer& p, OutputSize size);
