@@ -80,10 +80,8 @@ open_file_menu() {
 }
 
 # menu_walk <menu index: 0 File, 1 Edit, 2 Help> <downs>: opens the menu from
-# the menu bar and presses Return on the item that many Down keys reach. The
-# window manager answers a raise of the main window by reconfiguring it, which
-# closes an open pop-up menu under the keys; a walk whose menu closed is
-# walked again from the start.
+# the menu bar and presses Return on the item that many Down keys reach. A
+# walk whose menu closed under its keys is walked again from the start.
 menu_walk() {
   local attempt
   for attempt in 1 2 3; do
@@ -133,12 +131,8 @@ close_menus() {
   local n
   for n in 1 2 3; do
     gui_key Escape
-    wait_until "the screen did not stand still after Escape" 30 screen_still
+    wait_until "the screen did not stand still after Escape" 30 settled gui_screenshot "$shots/.still.png"
   done
-}
-screen_still() {
-  gui_screenshot "$shots/.still-1.png"; sleep 0.3; gui_screenshot "$shots/.still-2.png"
-  same_picture "$shots/.still-1.png" "$shots/.still-2.png"
 }
 
 # The content's picture, once it stands still (two screenshots alike).
