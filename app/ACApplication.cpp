@@ -10,6 +10,7 @@
 #include "platform/FileNames.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowEventPump.h"
 #include "ui/dialogs/FileExporter.h"
 
 #include <cstdlib>
@@ -112,6 +113,7 @@ bool ACApplication::initialiseApp()
 void ACApplication::initialise (const juce::String& frameworkCommandLine)
 {
     const auto commandLine = launchCommandLine (frameworkCommandLine);
+    windowEventPump = std::make_unique<WindowEventPump>();
     settings.reset (appSettings);
     const auto openedSettings = Settings::openStore (*settings);
     auto& userSettings = *settings->getUserSettings();
@@ -299,6 +301,7 @@ void ACApplication::shutdown()
     cameraMonitor.removeListener (this);
     singleInstance = nullptr;
     mainWindow = nullptr;
+    windowEventPump = nullptr;
 
     // A start that handed its command line over never took the store.
     if (settings == nullptr)

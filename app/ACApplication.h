@@ -15,6 +15,7 @@
 #include <string>
 
 class MainWindow;
+class WindowEventPump;
 
 /*  The application object: owns the camera monitor, the single-instance
     channel, the update checks, the main window and, from initialise() to
@@ -75,6 +76,7 @@ private:
     void removeWhatEarlierSavesLeft();
 
     CameraDeviceMonitor cameraMonitor;
+    std::unique_ptr<WindowEventPump> windowEventPump;   // window events already read are handled
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<SingleInstance> singleInstance;
