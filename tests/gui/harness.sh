@@ -52,6 +52,7 @@ gui_start_one_display() {
   local wm_log; wm_log=$(mktemp)
   openbox >"$wm_log" 2>&1 &
   local wm=$!
+  gui_wm_pid=$wm
   gui_pids+=($wm)
   # Windows mapped before the window manager runs are framed, placed and
   # focused by nobody: wait until it has announced itself on the root window.

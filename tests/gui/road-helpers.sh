@@ -18,9 +18,25 @@ shot() { gui_screenshot "$shots/$(printf '%02d' "$step_number")-$1.png"; }
 fail() {
   echo "FAIL at step $step_number ($step_name): $*"
   gui_screenshot "$shots/failed-step-$step_number.png" 2>/dev/null
+  visible_windows
   [ -n "${GUI_LOG:-}" ] && tail -n 20 "$GUI_LOG"
   if [ -n "${USER_ROAD_HOLD:-}" ]; then echo "holding DISPLAY=$DISPLAY HOME=$HOME"; sleep 100000; fi
   exit 1
+}
+
+# visible_windows: what is on the screen for the failure's report, top-level
+# windows in stacking order (the window manager's frames, then their clients),
+# with whether the window manager still runs.
+visible_windows() {
+  echo "windows on the screen, bottom first:"
+  local frame place names
+  for frame in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    xwininfo -id "$frame" 2>/dev/null | grep -q "IsViewable" || continue
+    place=$(xwininfo -id "$frame" | sed -n 's/.*-geometry //p')
+    names=$(xwininfo -id "$frame" -tree | sed -n 's/^ *0x[0-9a-f]* \("[^"]*"\).*/\1/p' | head -n 2 | paste -sd ' ')
+    echo "  $frame $place $names"
+  done
+  kill -0 "${gui_wm_pid:-0}" 2>/dev/null || echo "  (the window manager is not running)"
 }
 
 # wait_until <what> <limit in seconds> <command...>: polls the command until it
