@@ -10,6 +10,7 @@
 #include "library/FileAsset.h"
 #include "library/LibraryDatabase.h"
 #include "ui/CVLookAndFeel.h"
+#include "ui/WindowEventPump.h"
 #include "ui/browser/AssetBrowserComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,6 +95,7 @@ namespace
         {
             const auto args = getCommandLineParameterArray();
             const int seconds = args.size() > 0 ? args[0].getIntValue() : 10;
+            windowEventPump = std::make_unique<WindowEventPump>();
 
             home = File::createTempFile ("corvela-browser-look");
             home.createDirectory();
@@ -123,6 +125,7 @@ namespace
         void shutdown() override
         {
             window.reset();
+            windowEventPump.reset();
             LookAndFeel::setDefaultLookAndFeel (nullptr);
             appSettings = nullptr;
             home.deleteRecursively();
@@ -131,6 +134,7 @@ namespace
     private:
         File home;
         ApplicationProperties store;
+        std::unique_ptr<WindowEventPump> windowEventPump;   // as the program: window events already read are handled
         std::unique_ptr<LookWindow> window;
     };
 }
