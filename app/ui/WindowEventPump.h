@@ -6,12 +6,13 @@
     from the display but that nobody has looked at yet.
 
     The framework handles window events only when the display's socket turns
-    readable. Every call that waits for the display's answer (a flush with a
-    reply, a check for a finished picture upload) reads whatever else arrived
-    with that answer into the library's own queue, where the socket no longer
-    shows it. Such an event waits until the next byte from the display comes
-    along, which on an idle screen is never: the part of the window a closed
-    message box uncovered stays showing the box, or a key sits unanswered.
+    readable. Every call that reads from the display (a wait for an answer, a
+    look for one kind of event such as a finished picture upload) takes
+    whatever else has arrived into the library's own queue, where the socket
+    no longer shows it. Such an event waits until the next byte from the
+    display comes along, which on an idle screen is never: the part of the
+    window a closed message box uncovered stays showing the box, or a key
+    sits unanswered.
 
     While one of these exists, each tick looks into that queue without
     reading the socket and, when it holds anything, sends the program a small
