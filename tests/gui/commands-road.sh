@@ -263,10 +263,9 @@ menu_walk 0 2
 expect_window "$(tr "Info")" "File's second item with a video open"
 menu_walk 1 2
 expect_window "$(tr "Preferences")" "Edit's second enabled item with a video open"
-before=$(stat -c %Y.%s "$database")
-sleep 1.1   # the file's time stamp counts whole seconds
+before=$(library_stamp)
 menu_walk 1 1
-wait_until "Set Posterframe did not write the library" 30 test "$(stat -c %Y.%s "$database")" != "$before"
+wait_until "Set Posterframe did not write the library" 30 library_saved_since "$before"
 gui_key ctrl+i
 expect_window "$(tr "Info")" "ctrl+I on the editor screen"
 

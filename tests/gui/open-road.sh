@@ -78,9 +78,6 @@ tile_of() {
   [ -n "$line" ] && echo $((line - 1))
 }
 library_lists() { grep -a -q -F "$1" "$database"; }
-# The library file is replaced as a whole on every save: a new inode.
-library_stamp() { stat -c '%i %y' "$database"; }
-library_saved_since() { [ "$(library_stamp)" != "$1" ]; }
 thumbnail_sums() { (cd "$thumbnails" && md5sum -- *.jpg); }
 changed_thumbnail() {  # changed_thumbnail <sums before>: the one file whose sum changed
   diff <(echo "$1") <(thumbnail_sums) | sed -n 's/^> [0-9a-f]*  //p' | head -n1

@@ -166,6 +166,10 @@ click_for_menu() {
   sleep 0.3
 }
 screen_differs() { gui_screenshot "$shots/.now.png"; ! same_picture "$1" "$shots/.now.png"; }
+# The library file ($database, set by the road) is replaced as a whole on
+# every save: a new inode. A wait reads the stamp anew on every poll.
+library_stamp() { stat -c '%i %y' "$database"; }
+library_saved_since() { [ "$(library_stamp)" != "$1" ]; }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
 open_add_menu() { click_for_menu $((content_x + content_w - 61)) $((content_y + 20)); }
 
