@@ -145,6 +145,13 @@ settled() {  # settled <area function> <file>
 looks_like() {  # looks_like <area function> <reference>
   settled "$1" "$shots/.now-area.png" && same_picture "$2" "$shots/.now-area.png"
 }
+# The editor's header starts with Back where the library's shows nothing: a
+# clip has opened once the header, standing still, no longer looks like the
+# library's (a busy machine shows the library a while after the double click,
+# and a picture of it is no picture of the editor).
+editor_open() {
+  settled header_area "$shots/.header-now.png" && ! same_picture "$shots/.all-media-header.png" "$shots/.header-now.png"
+}
 # A reopened clip is drawn afresh: a few pixels of a slider's edges may
 # differ slightly, edit mode's bars or a trim range would not.
 looks_nearly_like() {  # looks_nearly_like <area function> <reference>
@@ -253,6 +260,7 @@ new_album_from_selection "Trip"
 
 step "the editor screen with a video: menus and keys"
 open_tile 0
+wait_until "the editor did not open" 60 editor_open
 wait_until "the editor did not settle" 30 settled content_area "$shots/.video-opened.png"
 shot editor-video
 # File: Export Snapshot, Properties, Exit; Edit: Set Posterframe, (Rename
@@ -287,7 +295,7 @@ click_content 20 20
 step "the editor screen with a sound: menus"
 wait_until "Back did not return to the library" 30 looks_like header_area "$shots/.all-media-header.png"
 open_tile 1
-sleep 1
+wait_until "the editor did not open" 60 editor_open
 shot editor-sound
 # File: Export Snapshot greyed; Edit: Set Posterframe and Rename greyed.
 menu_walk 0 1
