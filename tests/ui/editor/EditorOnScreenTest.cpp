@@ -323,17 +323,19 @@ TEST_F (EditorOnScreen, aMenuInsideTheWindowIsDrawnOverThePicture)
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withParentComponent (&window)
                             .withTargetScreenArea ({ target.x, target.y, 1, 1 }));
-    auto* shown = juce::Component::getCurrentlyModalComponent();
+    // The menu deletes itself when it closes (the framework closes one when
+    // no window of the program has the keyboard focus): it is watched, never
+    // read after it has gone.
+    juce::Component::SafePointer<juce::Component> shown (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (shown, nullptr);
     ASSERT_FALSE (shown->isOnDesktop());
 
     const auto menuColour = shown->findColour (juce::PopupMenu::backgroundColourId);
-    const auto inMenu = [&]
-    {
-        const auto p = shown->getScreenBounds().getCentre();
-        return screenshot ("menu-over-picture").getPixelAt (p.x, p.y);
-    };
-    EXPECT_TRUE (waitFor ([&] { return near (inMenu(), menuColour, 8); })) << "the picture hid the menu: " << inMenu().toString() << " " << menuColour.toString();
+    const auto menuCentre = shown->getScreenBounds().getCentre();
+    const auto inMenu = [&] { return screenshot ("menu-over-picture").getPixelAt (menuCentre.x, menuCentre.y); };
+    EXPECT_TRUE (waitFor ([&] { return shown == nullptr || near (inMenu(), menuColour, 8); }));
+    ASSERT_NE (shown, nullptr) << "the menu closed by itself";
+    EXPECT_TRUE (near (inMenu(), menuColour, 8)) << "the picture hid the menu: " << inMenu().toString() << " " << menuColour.toString();
     EXPECT_TRUE (near (screenshot ("picture-beside-menu").getPixelAt (quadrant.x, quadrant.y), red))
         << "the picture beside the menu went";
 
