@@ -352,6 +352,7 @@ private:
     VideoFrameRef* currentPictureHead();
     void popPictureHead (VideoFrameRef& out);
     void showPicture (VideoFrameRef picture, MoveStamp& seen);
+    void followShownPicture (const VideoFrame& f, MoveStamp& seen);
     bool showsAlready (const VideoFrame& f) const;
     /** Paused: the head is what the view shows; the view's forward steps
         are taken here. */

@@ -480,7 +480,10 @@ void VideoPlayer::showPausedHead (MoveStamp& seen)
         if (showsAlready (**head))
         {
             if (! moves.takeViewStep())
+            {
+                followShownPicture (**head, seen);
                 return;
+            }
             VideoFrameRef passed;
             popPictureHead (passed);
             leftOneBehind = true;
@@ -501,6 +504,16 @@ void VideoPlayer::showPausedHead (MoveStamp& seen)
     }
     if (isFinishedDecoding())
         moves.dropViewSteps();   // nothing comes after the last picture
+}
+
+// A pull whose stamp a move overtook shows a picture of the move's place
+// without moving the position, and the pulls after it find that picture on
+// screen and take nothing: once nothing moves, the position follows the
+// picture on screen, if that picture is of the latest place.
+void VideoPlayer::followShownPicture (const VideoFrame& f, MoveStamp& seen)
+{
+    if (f.serial == pictureSerial.load() && seen.position != f.timestamp)
+        followPosition (f.timestamp, seen);
 }
 
 void VideoPlayer::showPicture (VideoFrameRef picture, MoveStamp& seen)
