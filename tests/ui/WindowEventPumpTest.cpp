@@ -52,6 +52,17 @@ namespace
         return x.xEventsQueued (display, QueuedAlready);
     }
 
+    // Only a window the display shows gets exposes: the window manager maps
+    // it a while after the program asks, later still on a busy machine.
+    bool viewable (Component& window)
+    {
+        XWindowAttributes attributes {};
+        XWindowSystemUtilities::ScopedXLock lock;
+        return X11Symbols::getInstance()->xGetWindowAttributes (XWindowSystem::getInstance()->getDisplay(),
+                                                                (::Window) window.getPeer()->getNativeHandle(), &attributes)
+               && attributes.map_state == IsViewable;
+    }
+
     int eventsWaitingInTheQueue()
     {
         XWindowSystemUtilities::ScopedXLock lock;
@@ -66,7 +77,7 @@ TEST (WindowEventPump, AnExposeAlreadyReadFromTheDisplayIsDrawn)
     window.setBounds (100, 100, 300, 200);
     window.addToDesktop (ComponentPeer::windowHasTitleBar);
     window.setVisible (true);
-    ASSERT_TRUE (waitFor ([&] { return window.paints > 0; })) << "the window was never drawn";
+    ASSERT_TRUE (waitFor ([&] { return window.paints > 0 && viewable (window); })) << "the window was never shown";
 
     const auto paintsBefore = window.paints;
     ASSERT_GT (exposeWaitingInTheQueue (window), 0);
