@@ -37,7 +37,8 @@ for name in CLIP0001.MOV CLIP0002.MOV DCIM/CLIP0003.MOV voice.m4a .hidden.mov no
   : > "$work/camera/$name"
 done
 
-"$program" 60 "$work/camera" >"$work/log" 2>&1 &
+# The program's own end is only a guard: the script closes it when done.
+"$program" 600 "$work/camera" >"$work/log" 2>&1 &
 pids+=($!)
 
 id=""
@@ -56,45 +57,83 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 [ "$WIDTH" -ge 1040 ] || { echo "the window never got its size (${WIDTH}x${HEIGHT})"; exit 1; }
-sleep 1
+
+# Each step waits for what it looks for on the screen; the limits only guard
+# against a hang, which a busy machine must never reach.
+# within <limit in seconds> <command...>: polls the command until it succeeds.
+within() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.2
+  done
+}
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
+screen_differs() { import -window root "$work/now.png"; ! same_picture "$1" "$work/now.png"; }
+settled() {  # settled <file>: the screen stands still (two pictures alike)
+  import -window root "$work/still.png"; sleep 0.3; import -window root "$1"; same_picture "$work/still.png" "$1"
+}
+orange_pixels() {
+  local n
+  n=$(convert "$1" -fill black +opaque "#FF8811" -fill white -opaque "#FF8811" -format "%[fx:mean*w*h]" info:)
+  echo "${n%.*}"
+}
+# frames_shown <least> <most> <file>: the settled screen, written to the file,
+# has that many pixels of selection frames.
+frames_shown() {
+  settled "$3" || return 1
+  local n; n=$(orange_pixels "$3")
+  [ "$n" -ge "$1" ] && [ "$n" -le "$2" ]
+}
+# One frame of 120 x 86, 2 pixels wide, is about 700 pixels.
+one_frame=(400 1000)
+two_frames=(1001 2000)
 
 # Positions inside the window: tiles are 120 x 86 from (10, 10) of the
 # grid, which starts 50 pixels down.
 tile_x() { echo $((10 + $1 * 130 + 60)); }
 tile_y() { echo $((50 + 10 + 40)); }
 
-xdotool mousemove --window "$id" "$(tile_x 0)" "$(tile_y)" click 1
-sleep 0.3
+# A click that lands before the grid is filled selects nothing: it is made
+# again until the first tile shows its frame.
+selected=false
+for attempt in 1 2 3; do
+  xdotool mousemove --window "$id" "$(tile_x 0)" "$(tile_y)" click 1
+  if within 20 frames_shown "${one_frame[@]}" "$work/one.png"; then selected=true; break; fi
+done
+$selected || { echo "a click did not select the first tile"; exit 1; }
 xdotool keydown ctrl mousemove --window "$id" "$(tile_x 2)" "$(tile_y)" click 1 keyup ctrl
-sleep 0.5
-import -window root "$prefix-selection.png"
+if ! within 60 frames_shown "${two_frames[@]}" "$prefix-selection.png"; then
+  echo "not two selection frames: $(orange_pixels "$prefix-selection.png") orange pixels"; exit 1
+fi
+echo "orange pixels: $(orange_pixels "$prefix-selection.png")"
 
-orange_pixels() {
-  local n
-  n=$(convert "$1" -fill black +opaque "#FF8811" -fill white -opaque "#FF8811" -format "%[fx:mean*w*h]" info:)
-  echo "${n%.*}"
-}
-# Two frames of 120 x 86, 2 pixels wide: about 1,400 pixels.
-selected=$(orange_pixels "$prefix-selection.png")
-echo "orange pixels: $selected"
-[ "$selected" -gt 1000 ] && [ "$selected" -lt 2000 ] || { echo "not two selection frames"; exit 1; }
-
-# The mode box: open it and pick "Camera" with the keyboard.
-xdotool mousemove --window "$id" 130 24 click 1
-sleep 0.8
-import -window root "$prefix-menu.png"
-xdotool key Down
-sleep 0.2
-xdotool key Down
-sleep 0.2
-xdotool key Down
-sleep 0.2
+# The mode box: open it and pick "Camera" with the keyboard. Each key waits
+# until the screen shows what it did; a Down that moved nothing in 15 s was
+# lost and is pressed again.
+xdotool mousemove --window "$id" 130 24
+within 30 settled "$work/before.png" || { echo "the screen did not stand still"; exit 1; }
+xdotool click 1
+within 30 screen_differs "$work/before.png" || { echo "the mode box did not open"; exit 1; }
+within 30 settled "$prefix-menu.png" || { echo "the mode box's menu did not stand still"; exit 1; }
+for n in 1 2 3; do
+  cp "$prefix-menu.png" "$work/before.png"
+  xdotool key Down
+  if ! within 15 screen_differs "$work/before.png"; then
+    xdotool key Down
+    within 30 screen_differs "$work/before.png" || { echo "Down moved nothing in the mode box"; exit 1; }
+  fi
+  within 30 settled "$prefix-menu.png" || { echo "the mode box's menu did not stand still"; exit 1; }
+done
 xdotool key Return
-sleep 1.5
-import -window root "$prefix-camera.png"
 # The camera's clips replace the library's tiles, and with them the selection.
-[ "$(orange_pixels "$prefix-camera.png")" -eq 0 ] || { echo "the grid was not rebuilt for the camera"; exit 1; }
-changed=$(compare -metric AE "$prefix-selection.png" "$prefix-camera.png" null: 2>&1 || true)
+camera_shown() {
+  frames_shown 0 0 "$prefix-camera.png" || return 1
+  changed=$(compare -metric AE "$prefix-selection.png" "$prefix-camera.png" null: 2>&1 || true)
+  [ "${changed%.*}" -gt 20000 ]
+}
+if ! within 60 camera_shown; then
+  echo "the camera mode was not shown: $(orange_pixels "$prefix-camera.png") orange pixels, ${changed:-?} pixels changed"; exit 1
+fi
 echo "pixels changed by the switch to the camera: $changed"
-[ "${changed%.*}" -gt 20000 ] || { echo "the camera mode was not shown"; exit 1; }
 echo "screens: $prefix-selection.png $prefix-camera.png"

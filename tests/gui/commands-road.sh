@@ -135,23 +135,6 @@ close_menus() {
   done
 }
 
-# The content's picture, once it stands still (two screenshots alike).
-content_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x${content_h}+${content_x}+${content_y}" +repage "$1"; }
-# The header's left end and the browser's mode box: Back and the mode.
-header_area() { gui_screenshot "$1"; convert "$1" -crop "260x91+${content_x}+${content_y}" +repage "$1"; }
-settled() {  # settled <area function> <file>
-  "$1" "$shots/.s1.png"; sleep 0.3; "$1" "$2"; same_picture "$shots/.s1.png" "$2"
-}
-looks_like() {  # looks_like <area function> <reference>
-  settled "$1" "$shots/.now-area.png" && same_picture "$2" "$shots/.now-area.png"
-}
-# The editor's header starts with Back where the library's shows nothing: a
-# clip has opened once the header, standing still, no longer looks like the
-# library's (a busy machine shows the library a while after the double click,
-# and a picture of it is no picture of the editor).
-editor_open() {
-  settled header_area "$shots/.header-now.png" && ! same_picture "$shots/.all-media-header.png" "$shots/.header-now.png"
-}
 # A reopened clip is drawn afresh: a few pixels of a slider's edges may
 # differ slightly, edit mode's bars or a trim range would not.
 looks_nearly_like() {  # looks_nearly_like <area function> <reference>
@@ -278,8 +261,9 @@ gui_key ctrl+i
 expect_window "$(tr "Info")" "ctrl+I on the editor screen"
 
 step "Back in edit mode drops the edits and ends edit mode"
+wait_until "the editor did not settle" 30 settled content_area "$shots/.before-edit.png"
 click_content -21 20   # the Edit toggle
-sleep 1
+wait_until "edit mode did not show" 30 changed_from content_area "$shots/.before-edit.png"
 editor_h=$((content_h - 41 - 50))
 slider_left=$((content_w / 2 - 185 + 10)); slider_width=351
 click_content $((slider_left + slider_width / 2)) $((content_h - 25))
@@ -346,7 +330,7 @@ step "the camera's clips: the Add menu imports and the editor greys Set Posterfr
 "$program" "-connected:\"$camera\"" >/dev/null 2>&1 || fail "the second start did not hand over the camera"
 camera_shown() { ! looks_like header_area "$shots/.all-media-header.png"; }
 wait_until "the camera's clips were not shown" 60 camera_shown
-sleep 1
+wait_until "the camera's clips did not settle" 30 settled header_area "$shots/.camera-list-header.png"
 shot camera
 # The newest clip comes first: CLIP0001 is the second tile.
 select_tile 1
@@ -355,7 +339,7 @@ gui_key Down Return                     # Import Media...
 expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the camera clip was not imported" 120 grep -q -a "CLIP0001" "$database"
 open_tile 1
-sleep 1
+wait_until "the camera's clip did not open" 60 changed_from header_area "$shots/.camera-list-header.png"
 menu_walk 1 1
 expect_window "$(tr "Preferences")" "Edit's first enabled item with a camera clip open"
 click_content 20 20

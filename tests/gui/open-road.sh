@@ -267,8 +267,8 @@ open_add_menu
 gui_key Down Return                # Import Media..., with no tile selected now
 # The File menu opens once the import has come back: no modal box stands in
 # its way.
-xdotool mousemove $((content_x + 20)) $((content_y - menu_bar_height / 2)); sleep 0.5
-gui_screenshot "$shots/.menu-before.png"
+xdotool mousemove $((content_x + 20)) $((content_y - menu_bar_height / 2))
+wait_until "the screen did not stand still under the pointer" 30 settled gui_screenshot "$shots/.menu-before.png"
 xdotool click 1
 wait_until "the File menu did not open after the import" 30 no_warning_and screen_differs "$shots/.menu-before.png"
 check_not_warned

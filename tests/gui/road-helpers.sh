@@ -156,16 +156,37 @@ thumbnails_at_least() { [ "$(thumbnail_count)" -ge "$1" ]; }
 thumbnail_count() { find "$thumbnails" -maxdepth 1 -type f -size +0 | wc -l; }
 
 # click_for_menu <x> <y> (screen coordinates): a click that opens a pop-up
-# menu; waits until the screen shows it (the pointer rests there first, so
-# its hover look is already in the picture compared with).
+# menu; waits until the screen shows it, standing still. The pointer rests
+# there first until the screen stands still, so its hover look is already in
+# the picture compared with.
 click_for_menu() {
-  xdotool mousemove "$1" "$2"; sleep 0.5
-  gui_screenshot "$shots/.menu-before.png"
+  xdotool mousemove "$1" "$2"
+  wait_until "the screen did not stand still under the pointer" 30 settled gui_screenshot "$shots/.menu-before.png"
   xdotool click 1
   wait_until "no menu opened" 30 screen_differs "$shots/.menu-before.png"
-  sleep 0.3
+  wait_until "the menu did not stand still" 30 settled gui_screenshot "$shots/.menu-open.png"
 }
 screen_differs() { gui_screenshot "$shots/.now.png"; ! same_picture "$1" "$shots/.now.png"; }
+
+# Areas of the screen, each written to a file: the content below the menu bar,
+# and the header's left end with the browser's mode box (Back and the mode).
+content_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x${content_h}+${content_x}+${content_y}" +repage "$1"; }
+header_area() { gui_screenshot "$1"; convert "$1" -crop "260x91+${content_x}+${content_y}" +repage "$1"; }
+settled() {  # settled <area function> <file>: the area stands still (two pictures alike)
+  "$1" "$shots/.s1.png"; sleep 0.3; "$1" "$2"; same_picture "$shots/.s1.png" "$2"
+}
+looks_like() {  # looks_like <area function> <reference>
+  settled "$1" "$shots/.now-area.png" && same_picture "$2" "$shots/.now-area.png"
+}
+changed_from() {  # changed_from <area function> <reference>: standing still, and not as before
+  settled "$1" "$shots/.now-area.png" && ! same_picture "$2" "$shots/.now-area.png"
+}
+# The editor's header starts with Back where the library's shows nothing: a
+# clip has opened once the header, standing still, no longer looks like the
+# library's in "$shots/.all-media-header.png" (a busy machine shows the
+# library a while after the double click, and a picture of it is no picture
+# of the editor).
+editor_open() { changed_from header_area "$shots/.all-media-header.png"; }
 # The library file ($database, set by the road) is replaced as a whole on
 # every save: a new inode. A wait reads the stamp anew on every poll.
 library_stamp() { stat -c '%i %y' "$database"; }

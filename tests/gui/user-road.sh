@@ -80,7 +80,7 @@ shot import-warning
 expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the library did not list three files" 120 library_holds 3
 wait_until "three thumbnails were not written" 120 thumbnails_at_least 3
-sleep 1
+wait_until "the library screen did not settle" 30 settled header_area "$shots/.all-media-header.png"
 shot library-three-tiles
 
 # Tiles: 120 x 86 with 10 pixels of margin, below the header (41) and the
@@ -93,9 +93,9 @@ double_click_content "$(tile_x 0)" "$tile_y"
 # The editor screen: the transport bar along the bottom of the content.
 play_x=151; transport_y=$((content_h - 25))
 video_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x200+${content_x}+$((content_y + 120))" +repage "$1"; }
-sleep 2
+wait_until "the editor did not open" 60 editor_open
+wait_until "the editor did not settle" 30 settled video_area "$shots/.a.png"
 shot editor-open
-video_area "$shots/.a.png"
 
 step "play"
 click_content "$play_x" "$transport_y"
@@ -119,10 +119,10 @@ wait_until "a step forward did not change the picture" 30 picture_moves
 shot stepped
 
 step "trim with Trim Start and Trim End"
+wait_until "the editor did not settle" 30 settled content_area "$shots/.before-edit.png"
 click_content -21 20   # the Edit toggle
 editor_h=$((content_h - 41 - 50))
-wait_until "edit mode did not show the trim buttons" 30 true
-sleep 1
+wait_until "edit mode did not show the trim buttons" 30 changed_from content_area "$shots/.before-edit.png"
 shot edit-mode
 slider_left=$((content_w / 2 - 185 + 10)); slider_width=351
 click_content $((slider_left + slider_width / 4)) $((content_h - 25))
@@ -133,8 +133,9 @@ sleep 1
 shot trimmed
 
 step "choose Concert Hall and Maximize"
+wait_until "the editor did not settle" 30 settled content_area "$shots/.before-tab.png"
 click_content $((content_w / 2)) $((41 + 25))               # the effects tab
-sleep 0.5
+wait_until "the effects tab did not show" 30 changed_from content_area "$shots/.before-tab.png"
 effect_box() {  # effect_box <index> <downs>: picks an item of an effect box
   click_for_menu $((content_x + content_w / 2 - 320 + 230 * $1 + 90)) $((content_y + 41 + editor_h - 30))
   local n; for n in $(seq "$2"); do xdotool key Down; done
