@@ -320,21 +320,29 @@ TEST_F (EditorOnScreen, aMenuInsideTheWindowIsDrawnOverThePicture)
         menu.addItem (i, "Item " + juce::String (i));
     auto* view = window.view();
     const auto target = window.onScreen (view->getBounds().getCentre());
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withParentComponent (&window)
-                            .withTargetScreenArea ({ target.x, target.y, 1, 1 }));
-    // The menu deletes itself when it closes (the framework closes one when
-    // no window of the program has the keyboard focus): it is watched, never
-    // read after it has gone.
-    juce::Component::SafePointer<juce::Component> shown (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (shown, nullptr);
-    ASSERT_FALSE (shown->isOnDesktop());
 
-    const auto menuColour = shown->findColour (juce::PopupMenu::backgroundColourId);
-    const auto menuCentre = shown->getScreenBounds().getCentre();
+    // The menu deletes itself when it closes: it is watched, never read after
+    // it has gone. The framework closes one when no window of the program has
+    // the keyboard focus, which another test program's window on the shared
+    // display may take: the window takes it back and the menu opens again.
+    juce::Component::SafePointer<juce::Component> shown;
+    juce::Colour menuColour;
+    juce::Point<int> menuCentre;
     const auto inMenu = [&] { return screenshot ("menu-over-picture").getPixelAt (menuCentre.x, menuCentre.y); };
-    EXPECT_TRUE (waitFor ([&] { return shown == nullptr || near (inMenu(), menuColour, 8); }));
-    ASSERT_NE (shown, nullptr) << "the menu closed by itself";
+    for (int attempt = 0; attempt < 3 && shown == nullptr; ++attempt)
+    {
+        ASSERT_TRUE (window.takeKeyboardFocus()) << "the window never got the keyboard focus";
+        menu.showMenuAsync (juce::PopupMenu::Options()
+                                .withParentComponent (&window)
+                                .withTargetScreenArea ({ target.x, target.y, 1, 1 }));
+        shown = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (shown, nullptr);
+        ASSERT_FALSE (shown->isOnDesktop());
+        menuColour = shown->findColour (juce::PopupMenu::backgroundColourId);
+        menuCentre = shown->getScreenBounds().getCentre();
+        waitFor ([&] { return shown == nullptr || near (inMenu(), menuColour, 8); });
+    }
+    ASSERT_NE (shown, nullptr) << "the menu closed by itself each time the window had the focus";
     EXPECT_TRUE (near (inMenu(), menuColour, 8)) << "the picture hid the menu: " << inMenu().toString() << " " << menuColour.toString();
     EXPECT_TRUE (near (screenshot ("picture-beside-menu").getPixelAt (quadrant.x, quadrant.y), red))
         << "the picture beside the menu went";

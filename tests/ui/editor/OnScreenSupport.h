@@ -179,6 +179,20 @@ namespace editor_testing
 
         VideoPlayerComponent* view()   { return dynamic_cast<VideoPlayerComponent*> (editor.getPlayerView()); }
 
+        /** Brings the window to the front with the keyboard focus, asking
+            again while the window manager has not given it (a window asked
+            before it was mapped, on a busy machine, may never get it). */
+        bool takeKeyboardFocus()
+        {
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                toFront (true);
+                if (waitFor ([] { return juce::Process::isForegroundProcess(); }, 4000))
+                    return true;
+            }
+            return false;
+        }
+
         /** Waits until the view has drawn a picture uploaded after this call
             and the frame after it, so the picture is on the screen. */
         bool waitForNewPicture()
