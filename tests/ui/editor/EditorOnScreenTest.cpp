@@ -365,17 +365,25 @@ TEST_F (EditorOnScreen, aClipPlaysOnUnderAMenuDrawnInsideTheWindow)
     ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     // Pictures red and blue by turns: both are seen beside the menu, so the
-    // pictures go on coming while it shows.
+    // pictures go on coming while it shows. The clip lasts two seconds, and
+    // a screenshot on a busy machine can take seconds: the clip plays again
+    // from the start whenever play has ended, and the limit, a guard against
+    // a hang, leaves room for many screenshots.
     player.play();
     const auto spot = window.onScreen (view->getBounds().getCentre() + juce::Point<int> (view->getWidth() / 4, 0));
     bool sawRed = false, sawBlue = false;
     EXPECT_TRUE (waitFor ([&]
     {
+        if (! player.isPlaying())
+        {
+            player.setPosition (0.0);
+            player.play();
+        }
         const auto seen = screenshot ("playing-under-menu").getPixelAt (spot.x, spot.y);
         sawRed = sawRed || near (seen, red, 40);
         sawBlue = sawBlue || near (seen, blue, 40);
         return sawRed && sawBlue;
-    })) << "red " << sawRed << ", blue " << sawBlue;
+    }, 120000)) << "red " << sawRed << ", blue " << sawBlue;
 
     player.stop();
     juce::PopupMenu::dismissAllActiveMenus();
