@@ -46,8 +46,7 @@ tile_y=$((41 + 50 + 10 + 40))
 click_tile() { click_content "$(tile_x "$1")" "$tile_y"; }
 # The selection frame: an orange line along the tile's top edge.
 selection_shown() {  # selection_shown <index>
-  gui_screenshot "$shots/.selection.png"
-  convert "$shots/.selection.png" -crop "120x1+$((content_x + 10 + $1 * 130))+$((content_y + 41 + 50 + 10))" +repage "$shots/.selection.png"
+  gui_screenshot "$shots/.selection.png" "120x1+$((content_x + 10 + $1 * 130))+$((content_y + 41 + 50 + 10))"
   local n; n=$(convert "$shots/.selection.png" -fill black +opaque "#FF8811" -fill white -opaque "#FF8811" -format "%[fx:mean*w*h]" info:)
   [ "${n%.*}" -gt 100 ]
 }
@@ -301,7 +300,7 @@ gui_key Down Right Down Return
 expect_window "$(tr "New Album Name")" "the Albums mode's Add menu"
 # The album list shows the album's own picture; an open album shows the
 # clip's colour bars.
-grid_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x$((content_h - 91))+${content_x}+$((content_y + 91))" +repage "$1"; }
+grid_area() { gui_screenshot "$1" "${content_w}x$((content_h - 91))+${content_x}+$((content_y + 91))"; }
 colourful_pixels() { convert "$1" -colorspace HSL -channel G -separate +channel -threshold 80% -format "%[fx:mean*w*h]" info:; }
 clip_shown() { grid_area "$shots/.grid.png"; local n; n=$(colourful_pixels "$shots/.grid.png"); [ "${n%.*}" -gt 4000 ]; }
 album_list_shown() { ! clip_shown; }

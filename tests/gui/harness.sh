@@ -7,7 +7,8 @@
 #   gui_launch build/release/Corvela/Corvela [args...]
 #   gui_wait_window "Corvela"         # prints the window id
 #   gui_key ctrl+comma; gui_click 100 200; gui_type "text"
-#   gui_screenshot /tmp/shot.png
+#   gui_screenshot /tmp/shot.png      # or a part: gui_screenshot /tmp/part.png 200x100+10+20
+#   gui_same_picture a.png b.png      # the same pixels
 #   gui_stop                          # also runs at exit
 set -u
 
@@ -110,7 +111,22 @@ gui_key()        { xdotool key --delay 50 "$@"; sleep 0.2; }
 gui_type()       { xdotool type --delay 30 "$1"; sleep 0.2; }
 gui_click()      { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
 gui_move()       { xdotool mousemove "$1" "$2"; sleep 0.2; }
-gui_screenshot() { import -window root "$1"; }
+
+# gui_screenshot <file.png> [WxH+X+Y]: the screen, or a part of it.
+# gui_same_picture <a.png> <b.png>: both hold the same pixels.
+# A road takes hundreds of both while it waits; the tests' own screen_grab
+# (CORVELA_SCREEN_GRAB, set by ctest) costs a few hundredths of a second each
+# where ImageMagick's import and compare take a third of a second of the
+# processor the program under test needs. Run by hand, ImageMagick does them.
+gui_screenshot() {
+  if [ -n "${CORVELA_SCREEN_GRAB:-}" ]; then "$CORVELA_SCREEN_GRAB" "$@"; return; fi
+  import -window root "$1" || return
+  if [ -n "${2:-}" ]; then convert "$1" -crop "$2" +repage "$1"; fi
+}
+gui_same_picture() {
+  if [ -n "${CORVELA_SCREEN_GRAB:-}" ]; then "$CORVELA_SCREEN_GRAB" --same "$1" "$2"; return; fi
+  [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]
+}
 
 # gui_alive: the launched program still runs.
 gui_alive()      { kill -0 "$gui_app_pid" 2>/dev/null; }

@@ -63,12 +63,11 @@ tile_left() { echo $((content_x + 10 + $1 * 130)); }
 tile_top=$((41 + 50 + 10))
 tile_shows() { [ "$(colour_at $(($(tile_left "$1") + 60)) $((content_y + tile_top + 34)))" = "$2" ]; }
 tile_picture() {  # tile_picture <index> <file>: the inside of the tile's picture
-  gui_screenshot "$2"
-  convert "$2" -crop "100x50+$(($(tile_left "$1") + 10))+$((content_y + tile_top + 10))" +repage "$2"
+  gui_screenshot "$2" "100x50+$(($(tile_left "$1") + 10))+$((content_y + tile_top + 10))"
 }
 click_tile() { gui_click $(($(tile_left "$1") + 60)) $((content_y + tile_top + 40)); }
 double_click_tile() { double_click_content $((10 + $1 * 130 + 60)) $((tile_top + 40)); }
-grid_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x$((content_h - 41))+${content_x}+$((content_y + 41))" +repage "$1"; }
+grid_area() { gui_screenshot "$1" "${content_w}x$((content_h - 41))+${content_x}+$((content_y + 41))"; }
 
 # --- The library file and its thumbnails.
 # tile_of <file name>: the tile index of the library item of that file (the

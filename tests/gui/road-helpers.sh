@@ -170,8 +170,8 @@ screen_differs() { gui_screenshot "$shots/.now.png"; ! same_picture "$1" "$shots
 
 # Areas of the screen, each written to a file: the content below the menu bar,
 # and the header's left end with the browser's mode box (Back and the mode).
-content_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x${content_h}+${content_x}+${content_y}" +repage "$1"; }
-header_area() { gui_screenshot "$1"; convert "$1" -crop "260x91+${content_x}+${content_y}" +repage "$1"; }
+content_area() { gui_screenshot "$1" "${content_w}x${content_h}+${content_x}+${content_y}"; }
+header_area() { gui_screenshot "$1" "260x91+${content_x}+${content_y}"; }
 settled() {  # settled <area function> <file>: the area stands still (two pictures alike)
   "$1" "$shots/.s1.png"; sleep 0.3; "$1" "$2"; same_picture "$shots/.s1.png" "$2"
 }
@@ -191,7 +191,7 @@ editor_open() { changed_from header_area "$shots/.all-media-header.png"; }
 # every save: a new inode. A wait reads the stamp anew on every poll.
 library_stamp() { stat -c '%i %y' "$database"; }
 library_saved_since() { [ "$(library_stamp)" != "$1" ]; }
-same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
+same_picture() { gui_same_picture "$1" "$2"; }
 open_add_menu() { click_for_menu $((content_x + content_w - 61)) $((content_y + 20)); }
 
 # The name field of a question window with an empty message: a click gives

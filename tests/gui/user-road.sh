@@ -92,7 +92,7 @@ step "open the .mov"
 double_click_content "$(tile_x 0)" "$tile_y"
 # The editor screen: the transport bar along the bottom of the content.
 play_x=151; transport_y=$((content_h - 25))
-video_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x200+${content_x}+$((content_y + 120))" +repage "$1"; }
+video_area() { gui_screenshot "$1" "${content_w}x200+${content_x}+$((content_y + 120))"; }
 wait_until "the editor did not open" 60 editor_open
 wait_until "the editor did not settle" 30 settled video_area "$shots/.a.png"
 shot editor-open
@@ -217,7 +217,7 @@ sleep 1
 shot after-delete
 
 step "quit and start again: the library as it was left"
-grid_area() { gui_screenshot "$1"; convert "$1" -crop "${content_w}x$((content_h - 41))+${content_x}+$((content_y + 41))" +repage "$1"; }
+grid_area() { gui_screenshot "$1" "${content_w}x$((content_h - 41))+${content_x}+$((content_y + 41))"; }
 grid_area "$shots/.before.png"
 strings -n 3 "$database" | sort > "$shots/.before.txt"
 quit_program
