@@ -91,7 +91,7 @@ run_config() {  # run_config <config> <left-out patterns...>
   if [ $# -gt 0 ]; then exclude=(-E "$(IFS='|'; echo "$*")"); fi
   echo "=== $config: build ==="
   if ! "$root/tools/build.sh" "$config"; then failed=$((failed + 1)); failures+=("$config: build"); time_config "$config" "$start"; return; fi
-  echo "=== $config: test ==="
+  echo "=== $config: built in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s; test ==="
   give_test_media "$build_root/$config"
   (cd "$build_root/$config" && ctest --output-on-failure -j"$jobs" "${exclude[@]}") 2>&1 | tee "$log"
   count_ctest "$config"
@@ -118,6 +118,7 @@ if [ ${#tsan_lines[@]} -gt 0 ]; then
   targets=$(printf '%s\n' "${tsan_lines[@]}" | awk '{print $1}' | sort -u)
   # shellcheck disable=SC2086
   if "$root/tools/build.sh" tsan $targets corvela_stage corvela_plugins; then
+    echo "=== tsan: built in $(( (SECONDS - tsan_start) / 60 )) min $(( (SECONDS - tsan_start) % 60 )) s ==="
     give_test_media "$build_root/tsan"
     for line in "${tsan_lines[@]}"; do
       read -r target filter <<<"$line"
