@@ -6,8 +6,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 config=${1:-release}; shift || true
 
 # Debug information is line tables and functions (-g1): every backtrace, from
-# gdb or a sanitizer, still names the function, file and line, and the build
-# writes and links a quarter less than with full variable information.
+# gdb or a sanitizer, still names the function, file and line, and a cold
+# build takes about a fifth less time than with every variable described.
 case "$config" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG") ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCORVELA_SANITIZE=address) ;;
