@@ -134,14 +134,6 @@ close_menus() {
   done
 }
 
-# A reopened clip is drawn afresh: a few pixels of a slider's edges may
-# differ slightly, edit mode's bars or a trim range would not.
-looks_nearly_like() {  # looks_nearly_like <area function> <reference>
-  settled "$1" "$shots/.now-area.png" || return 1
-  local differing; differing=$(compare -fuzz 10% -metric AE "$2" "$shots/.now-area.png" null: 2>&1 | cut -d' ' -f1)
-  [ "${differing%.*}" -lt 500 ] 2>/dev/null
-}
-
 client_size_is() { window_place "$window"; [ "$WIDTH" -eq "$1" ] && [ "$HEIGHT" -eq "$2" ]; }
 client_height_below() { window_place "$window"; [ "$HEIGHT" -lt "$1" ]; }
 
@@ -243,6 +235,10 @@ new_album_from_selection "Trip"
 step "the editor screen with a video: menus and keys"
 open_tile 0
 wait_until "the editor did not open" 60 editor_open
+# The clip's first picture, its colour bars over most of the content, makes
+# the reference of its opening: the editor's header shows before it does.
+video_shown() { content_area "$shots/.video.png"; local n; n=$(colourful_pixels "$shots/.video.png"); [ "${n%.*}" -gt 100000 ]; }
+wait_until "the video's first picture did not show" 60 video_shown
 wait_until "the editor did not settle" 30 settled content_area "$shots/.video-opened.png"
 shot editor-video
 # File: Export Snapshot, Properties, Exit; Edit: Set Posterframe, (Rename
@@ -271,6 +267,8 @@ shot edited
 click_content 20 20    # Back
 wait_until "Back did not return to the library" 30 looks_like header_area "$shots/.all-media-header.png"
 open_tile 0
+# A reopened clip is drawn afresh: a few pixels of a slider's edges may
+# differ slightly, edit mode's bars or a trim range would not.
 wait_until "the video opened again is not as at its first opening (edit mode or trim left over)" 30 \
   looks_nearly_like content_area "$shots/.video-opened.png"
 click_content 20 20
@@ -301,7 +299,6 @@ expect_window "$(tr "New Album Name")" "the Albums mode's Add menu"
 # The album list shows the album's own picture; an open album shows the
 # clip's colour bars.
 grid_area() { gui_screenshot "$1" "${content_w}x$((content_h - 91))+${content_x}+$((content_y + 91))"; }
-colourful_pixels() { convert "$1" -colorspace HSL -channel G -separate +channel -threshold 80% -format "%[fx:mean*w*h]" info:; }
 clip_shown() { grid_area "$shots/.grid.png"; local n; n=$(colourful_pixels "$shots/.grid.png"); [ "${n%.*}" -gt 4000 ]; }
 album_list_shown() { ! clip_shown; }
 clip_shown && fail "the album list shows a clip"

@@ -181,12 +181,26 @@ looks_like() {  # looks_like <area function> <reference>
 changed_from() {  # changed_from <area function> <reference>: standing still, and not as before
   settled "$1" "$shots/.now-area.png" && ! same_picture "$2" "$shots/.now-area.png"
 }
-# The editor's header starts with Back where the library's shows nothing: a
-# clip has opened once the header, standing still, no longer looks like the
-# library's in "$shots/.all-media-header.png" (a busy machine shows the
-# library a while after the double click, and a picture of it is no picture
-# of the editor).
-editor_open() { changed_from header_area "$shots/.all-media-header.png"; }
+# nearly_same <a> <b>: fewer than 500 pixels differ by more than a tenth. A part
+# of the screen drawn again may come back a shade off along the edge of what
+# was repainted; another screen differs in thousands of pixels.
+nearly_same() {
+  local differing; differing=$(compare -fuzz 10% -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)
+  [ "${differing%.*}" -lt 500 ] 2>/dev/null
+}
+looks_nearly_like() {  # looks_nearly_like <area function> <reference>
+  settled "$1" "$shots/.now-area.png" && nearly_same "$2" "$shots/.now-area.png"
+}
+# The editor's header starts with Back where the library's shows the mode box:
+# a clip has opened once the header, standing still, no longer looks even
+# nearly like the library's in "$shots/.all-media-header.png". A busy machine
+# shows the library a while after the double click, and its header, partly
+# drawn again for the click, may then be a shade off the one taken at start.
+editor_open() {
+  settled header_area "$shots/.now-area.png" && ! nearly_same "$shots/.all-media-header.png" "$shots/.now-area.png"
+}
+# colourful_pixels <file>: how many of its pixels are of a strong colour.
+colourful_pixels() { convert "$1" -colorspace HSL -channel G -separate +channel -threshold 80% -format "%[fx:mean*w*h]" info:; }
 # The library file ($database, set by the road) is replaced as a whole on
 # every save: a new inode. A wait reads the stamp anew on every poll.
 library_stamp() { stat -c '%i %y' "$database"; }

@@ -94,6 +94,10 @@ double_click_content "$(tile_x 0)" "$tile_y"
 play_x=151; transport_y=$((content_h - 25))
 video_area() { gui_screenshot "$1" "${content_w}x200+${content_x}+$((content_y + 120))"; }
 wait_until "the editor did not open" 60 editor_open
+# The clip's first picture, colour bars across the video area, is the
+# reference the playing picture must move from: the header shows before it.
+video_shown() { video_area "$shots/.v.png"; local n; n=$(colourful_pixels "$shots/.v.png"); [ "${n%.*}" -gt 50000 ]; }
+wait_until "the video's first picture did not show" 60 video_shown
 wait_until "the editor did not settle" 30 settled video_area "$shots/.a.png"
 shot editor-open
 
