@@ -470,26 +470,32 @@ bool VideoPlayer::showsAlready (const VideoFrame& f) const
 void VideoPlayer::showPausedHead (MoveStamp& seen)
 {
     // Paused, the view shows the head without taking it. A forward step lets
-    // the picture on screen go and shows the next at once; with the head not
-    // on screen yet (nothing drawn since opening, or since play stopped) a
-    // step takes the head itself. As many steps as the queue holds are taken
-    // here; the rest wait for the pump to decode more.
+    // the picture on screen go and shows the next at once. A landed picture
+    // is where the player is, drawn or not yet, so a step goes past it too;
+    // with any other head not on screen yet (nothing drawn since opening, or
+    // since play stopped) a step takes the head itself. As many steps as the
+    // queue holds are taken here; the rest wait for the pump to decode more.
     bool leftOneBehind = false, tookUnseen = false;
+    VideoFrameRef landingPassedUnseen;
     while (auto* head = currentPictureHead())
     {
-        if (showsAlready (**head))
+        const bool onScreen = showsAlready (**head);
+        const bool stepsFromHere = onScreen || head == &landedFront;
+        if (stepsFromHere && moves.takeViewStep())
         {
-            if (! moves.takeViewStep())
-            {
-                followShownPicture (**head, seen);
-                return;
-            }
             VideoFrameRef passed;
             popPictureHead (passed);
+            if (! onScreen)
+                landingPassedUnseen = std::move (passed);
             leftOneBehind = true;
             continue;
         }
-        if (! leftOneBehind && moves.takeViewStep())
+        if (onScreen)
+        {
+            followShownPicture (**head, seen);
+            return;
+        }
+        if (! leftOneBehind && ! stepsFromHere && moves.takeViewStep())
         {
             VideoFrameRef taken;
             popPictureHead (taken);
@@ -500,8 +506,13 @@ void VideoPlayer::showPausedHead (MoveStamp& seen)
         if (tookUnseen)
             return;
         showPicture (*head, seen);
+        landingPassedUnseen.reset();
         leftOneBehind = false;
     }
+    // Nothing after the landing a step went past is decoded yet: until it
+    // is, the screen shows where the player is.
+    if (landingPassedUnseen)
+        showPicture (std::move (landingPassedUnseen), seen);
     if (isFinishedDecoding())
         moves.dropViewSteps();   // nothing comes after the last picture
 }

@@ -57,11 +57,12 @@ namespace
 TEST_F (PlayerMoves, ForwardStepsAddUpASeekReplacesThemAndCloseDropsThem)
 {
     // Keys pressed between two draws: F a step forward, B a step back, a
-    // number a seek to that picture, C closing and opening the clip again.
+    // number a seek to that picture, C closing and opening the clip again,
+    // W the moves asked so far landing before the next key.
     struct Row { const char* keys; int shown; };
     for (const auto& r : { Row { "F", 21 }, Row { "FF", 22 }, Row { "FFFB", 22 }, Row { "FB", 20 },
-                           Row { "F 30", 30 }, Row { "FF 30", 30 }, Row { "30 F", 31 }, Row { "BFF", 21 },
-                           Row { "FC", 0 }, Row { "FFC", 0 } })
+                           Row { "F 30", 30 }, Row { "FF 30", 30 }, Row { "30 F", 31 }, Row { "30 W F", 31 },
+                           Row { "30 W FF", 32 }, Row { "BFF", 21 }, Row { "FC", 0 }, Row { "FFC", 0 } })
     {
         SCOPED_TRACE (r.keys);
         if (! player.isOpen())
@@ -80,6 +81,8 @@ TEST_F (PlayerMoves, ForwardStepsAddUpASeekReplacesThemAndCloseDropsThem)
                     player.stepForward();
                 else if (c == 'B')
                     player.stepBackward();
+                else if (c == 'W')
+                    ASSERT_TRUE (testing_support::waitUntil ([this] { return ! player.isMoving(); }));
                 else if (c == 'C')
                 {
                     player.close();
