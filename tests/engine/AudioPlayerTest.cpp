@@ -15,7 +15,7 @@ using testing_support::TempFolder;
 
 namespace
 {
-    constexpr int blockSize = 512;
+    constexpr int deviceBlockSize = 512;
 
     float pullBlock (AudioPlayer& player, juce::AudioBuffer<float>& buffer)
     {
@@ -30,11 +30,11 @@ namespace
         std::atomic<bool> stopped { false };
         std::thread device ([&]
         {
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::AudioBuffer<float> buffer (2, deviceBlockSize);
             while (! stopped)
             {
                 buffer.clear();
-                player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+                player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, deviceBlockSize));
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
         });
@@ -59,7 +59,7 @@ namespace
     {
         explicit PreparedPlayer (const char* fixture, double deviceRate = 44100.0)
         {
-            player.prepareToPlay (blockSize, deviceRate);
+            player.prepareToPlay (deviceBlockSize, deviceRate);
             opened = player.open (mediaFile (fixture), &error);
         }
         ~PreparedPlayer()
@@ -179,7 +179,7 @@ TEST (AudioPlayerTest, EveryReadableFormatOpensAndSounds)
         EXPECT_GT (p.player.getLength(), 0.9);
 
         p.player.play();
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, deviceBlockSize);
         float loudest = 0.0f;
         for (int i = 0; i < 8; ++i)
             loudest = std::max (loudest, pullBlock (p.player, buffer));
@@ -241,7 +241,7 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
 
     std::thread puller ([&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, deviceBlockSize);
         while (keepPulling && pulls.size() < 4000)
         {
             const double start = p.player.getPosition();
@@ -269,7 +269,7 @@ TEST (AudioPlayerTest, TrimEndStopsWithoutBlockingThePuller)
     bool sawCrossing = false, sawAfter = false;
     for (const auto& pull : pulls)
     {
-        const double end = pull.startPosition + blockSize / 44100.0;
+        const double end = pull.startPosition + deviceBlockSize / 44100.0;
 
         if (pull.startPosition <= 0.5 && end > 0.5)
         {
@@ -295,7 +295,7 @@ TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
     ASSERT_TRUE (p.opened);
     ChangeCounter changes;
     p.player.addChangeListener (&changes);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, deviceBlockSize);
 
     // The render's pattern: play, pull, stop on the pulling thread.
     p.player.play();
@@ -315,7 +315,7 @@ TEST (AudioPlayerTest, StopsNeedNoFurtherPull)
     // Playing on continues from there.
     p.player.play();
     EXPECT_GT (pullBlock (p.player, buffer), 0.05f);
-    EXPECT_NEAR (p.player.getPosition(), positionBefore + blockSize / 44100.0, 8.0 / 44100.0);
+    EXPECT_NEAR (p.player.getPosition(), positionBefore + deviceBlockSize / 44100.0, 8.0 / 44100.0);
     pumpMessages (20);
     changes.count = 0;
 
@@ -346,14 +346,14 @@ TEST (AudioPlayerTest, FileAtAnotherRateKeepsPositionAndPitch)
     p.player.play();
 
     constexpr int blocks = 40;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, deviceBlockSize);
     std::vector<float> left;
     for (int i = 0; i < blocks; ++i)
     {
         pullBlock (p.player, buffer);
-        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + deviceBlockSize);
     }
-    EXPECT_NEAR (p.player.getPosition(), blocks * blockSize / 44100.0, 8.0 / 44100.0);   // resampler read-ahead
+    EXPECT_NEAR (p.player.getPosition(), blocks * deviceBlockSize / 44100.0, 8.0 / 44100.0);   // resampler read-ahead
     stopWhilePulling (p.player);
 
     // Count rising zero crossings over the second half (past any start-up ramp).
@@ -380,22 +380,22 @@ TEST (AudioPlayerTest, SeekDuringPlaybackLandsAndCloseLeavesSilence)
     ASSERT_TRUE (p.opened);
     p.player.play();
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, deviceBlockSize);
     for (int i = 0; i < 4; ++i)
         pullBlock (p.player, buffer);
 
     p.player.setPosition (1.5);
     EXPECT_NEAR (p.player.getPosition(), 1.5, 1e-9);
     EXPECT_GT (pullBlock (p.player, buffer), 0.05f);
-    EXPECT_NEAR (p.player.getPosition(), 1.5 + blockSize / 44100.0, 8.0 / 44100.0);   // the resampler reads ahead
+    EXPECT_NEAR (p.player.getPosition(), 1.5 + deviceBlockSize / 44100.0, 8.0 / 44100.0);   // the resampler reads ahead
 
     stopWhilePulling (p.player);
     p.player.close();
     EXPECT_FALSE (p.player.isPlaying());
     buffer.applyGain (0.0f);
     buffer.setSample (0, 0, 0.5f);
-    p.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
-    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+    p.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, deviceBlockSize));
+    EXPECT_EQ (buffer.getMagnitude (0, deviceBlockSize), 0.0f);
 }
 
 // Seeks, trims and reopening on the message thread while another thread pulls:
@@ -409,7 +409,7 @@ TEST (AudioPlayerThreadingTest, PullingWhileTheMessageThreadSeeksAndReopens)
     std::atomic<bool> keepPulling { true };
     std::thread puller ([&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, deviceBlockSize);
         while (keepPulling)
             pullBlock (p.player, buffer);
     });

@@ -10,37 +10,20 @@ using Slot = EffectHostInspector::Slot;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
+    constexpr int chainBlockSize = 512;
 
-    /** The staged install folder as the program's install path, for the scope. */
-    class StagedInstall
+    /** The real plug-ins the build has not staged yet, by name. */
+    juce::String missingPlugins()
     {
-    public:
-        StagedInstall()
-        {
-            registryFile.replaceWithText (juce::String ("InstallPath=") + CORVELA_STAGE_DIR + "\n");
-            registry = std::make_unique<testing_support::ScopedEnvironment> (
-                "CORVELA_REGISTRY_FILE", registryFile.getFullPathName().toStdString());
-        }
-
-        static juce::String missingPlugins()
-        {
-            juce::StringArray missing;
-            for (int n = 1; n <= 8; ++n)
-                if (! juce::File (CORVELA_PLUGIN_DIR).getChildFile ("EFX" + juce::String (n) + ".so").existsAsFile())
-                    missing.add ("EFX" + juce::String (n));
-            return missing.joinIntoString (", ");
-        }
-
-    private:
-        testing_support::TempFolder folder;
-        juce::File registryFile { folder.child ("registry.conf") };
-        std::unique_ptr<testing_support::ScopedEnvironment> registry;
-    };
+        juce::StringArray missing;
+        for (int n = 1; n <= 8; ++n)
+            if (! juce::File (CORVELA_PLUGIN_DIR).getChildFile ("EFX" + juce::String (n) + ".so").existsAsFile())
+                missing.add ("EFX" + juce::String (n));
+        return missing.joinIntoString (", ");
+    }
 
     #define SKIP_WITHOUT_REAL_PLUGINS() \
-        if (const auto missing = StagedInstall::missingPlugins(); missing.isNotEmpty()) \
+        if (const auto missing = missingPlugins(); missing.isNotEmpty()) \
             GTEST_SKIP() << "not built yet: " << missing
 
     /** Runs a signal through the chain block by block; returns input and output. */
@@ -53,21 +36,21 @@ namespace
     Run process (EffectHost& host, int numBlocks, Signal&& signal)
     {
         Run run;
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, chainBlockSize);
         juce::MidiBuffer midi;
         for (int b = 0; b < numBlocks; ++b)
         {
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < chainBlockSize; ++i)
             {
-                const auto [l, r] = signal (b * blockSize + i);
+                const auto [l, r] = signal (b * chainBlockSize + i);
                 buffer.setSample (0, i, l);
                 buffer.setSample (1, i, r);
                 run.inLeft.push_back (l);
                 run.inRight.push_back (r);
             }
             host.processBlock (buffer, midi);
-            run.outLeft.insert (run.outLeft.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-            run.outRight.insert (run.outRight.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+            run.outLeft.insert (run.outLeft.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + chainBlockSize);
+            run.outRight.insert (run.outRight.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + chainBlockSize);
         }
         return run;
     }
@@ -86,9 +69,9 @@ namespace
 TEST (EffectHostRealPluginsTest, RightAfterLoadingABlockPassesUnchanged)
 {
     SKIP_WITHOUT_REAL_PLUGINS();
-    StagedInstall install;
+    testing_support::StagedInstall install;
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, chainBlockSize);
     ASSERT_TRUE (host.loaded);
     EXPECT_FALSE (host.anyActive());
 
@@ -100,9 +83,9 @@ TEST (EffectHostRealPluginsTest, RightAfterLoadingABlockPassesUnchanged)
 TEST (EffectHostRealPluginsTest, BandNetworkAtUnityGivesBackItsInput)
 {
     SKIP_WITHOUT_REAL_PLUGINS();
-    StagedInstall install;
+    testing_support::StagedInstall install;
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, chainBlockSize);
     ASSERT_TRUE (host.loaded);
 
     // Maximize's splitters and mixers, with the compressors transparent (Thresh 0
@@ -130,7 +113,7 @@ TEST (EffectHostRealPluginsTest, BandNetworkAtUnityGivesBackItsInput)
 
         double inputPower = 0.0, outputPower = 0.0;
         float worst = 0.0f;
-        for (size_t i = 40 * blockSize; i < run.inLeft.size(); ++i)
+        for (size_t i = 40 * chainBlockSize; i < run.inLeft.size(); ++i)
         {
             inputPower += (double) run.inLeft[i] * run.inLeft[i] + (double) run.inRight[i] * run.inRight[i];
             outputPower += (double) run.outLeft[i] * run.outLeft[i] + (double) run.outRight[i] * run.outRight[i];
@@ -148,13 +131,13 @@ TEST (EffectHostRealPluginsTest, BandNetworkAtUnityGivesBackItsInput)
 TEST (EffectHostRealPluginsTest, EveryPresetChangesTheSoundAudiblyAndFinitely)
 {
     SKIP_WITHOUT_REAL_PLUGINS();
-    StagedInstall install;
+    testing_support::StagedInstall install;
 
     for (int id = 1; id <= 10; ++id)
     {
         SCOPED_TRACE (testing::Message() << "preset " << id);
         EffectHost host;
-        host.prepareToPlay (rate, blockSize);
+        host.prepareToPlay (rate, chainBlockSize);
         ASSERT_TRUE (host.loaded);
         host.selectPreset ((EffectPresetId) id);
         EXPECT_TRUE (host.anyActive());

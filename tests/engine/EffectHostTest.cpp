@@ -11,15 +11,14 @@ using Slot = EffectHostInspector::Slot;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
+    constexpr int hostBlockSize = 256;
 
     int processCalls (EffectHost& host, Slot slot)
     {
         return logOf (EffectHostInspector::instance (host, slot)).processCalls;
     }
 
-    void processOneBlock (EffectHost& host, int numSamples = blockSize)
+    void processOneBlock (EffectHost& host, int numSamples = hostBlockSize)
     {
         juce::AudioBuffer<float> buffer (2, numSamples);
         fillTestBlock (buffer, 0, rate);
@@ -38,21 +37,21 @@ TEST (EffectHostTest, WithoutPluginsNothingLoadsAndNothingIsActive)
             install.plugins().createDirectory();
 
         EffectHost host;
-        host.prepareToPlay (rate, blockSize);
+        host.prepareToPlay (rate, hostBlockSize);
         EXPECT_FALSE (host.loaded);
         host.selectPreset (EffectPresetId::concertHall);
         host.resetGroup (EffectGroup::mastering);
         EXPECT_FALSE (host.anyActive());
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, hostBlockSize);
         fillTestBlock (buffer, 0, rate);
         const juce::AudioBuffer<float> input (buffer);
         juce::MidiBuffer midi;
         host.processBlock (buffer, midi);   // a caller that forgot to check: the block is left alone
-        EXPECT_EQ (buffer.getMagnitude (0, 0, blockSize), input.getMagnitude (0, 0, blockSize));
+        EXPECT_EQ (buffer.getMagnitude (0, 0, hostBlockSize), input.getMagnitude (0, 0, hostBlockSize));
 
         host.release();
-        host.prepareToPlay (rate, blockSize);
+        host.prepareToPlay (rate, hostBlockSize);
         EXPECT_FALSE (host.loaded);
     }
 }
@@ -103,7 +102,7 @@ TEST (EffectHostTest, MissingFirstSplitterStopsAfterOneAttempt)
         libraries.push_back (std::make_unique<HeldLibrary> (install.plugins().getChildFile ("EFX" + juce::String (n) + ".so")));
 
     EffectHost host;   // the finder makes one instance of each library
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, hostBlockSize);
 
     EXPECT_FALSE (host.loaded);
     for (const auto& library : libraries)
@@ -124,7 +123,7 @@ TEST (EffectHostTest, MissingPlateCreatesTheOtherFifteenAtEveryPreparation)
     for (int preparation = 1; preparation <= 2; ++preparation)
     {
         SCOPED_TRACE (preparation);
-        host.prepareToPlay (rate, blockSize);
+        host.prepareToPlay (rate, hostBlockSize);
         EXPECT_FALSE (host.loaded);
 
         int alive = 0;
@@ -145,7 +144,7 @@ TEST (EffectHostTest, LoadingSwitchesEveryGroupOffAndPreparesEachInstance)
     install.installAllProbes();
 
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, hostBlockSize);
     ASSERT_TRUE (host.loaded);
     EXPECT_FALSE (host.anyActive());
     EXPECT_EQ (EffectHostInspector::stereo (host).enabled.load(), 0);
@@ -162,7 +161,7 @@ TEST (EffectHostTest, LoadingSwitchesEveryGroupOffAndPreparesEachInstance)
         EXPECT_EQ (log.hostVersion, 2400);
         EXPECT_EQ (log.opens, 1);
         EXPECT_EQ (log.sampleRate, rate);
-        EXPECT_EQ (log.blockSize, blockSize);
+        EXPECT_EQ (log.blockSize, hostBlockSize);
         EXPECT_EQ (log.precision, (long) kVstProcessPrecision64);
         EXPECT_TRUE (log.resumed);
     }
@@ -199,7 +198,7 @@ TEST (EffectHostTest, StagesRunOnlyWhenTheirSwitchReadsExactlyOne)
     InstallFolder install;
     install.installAllProbes();
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, hostBlockSize);
     ASSERT_TRUE (host.loaded);
 
     for (const auto& c : cases)
@@ -225,7 +224,7 @@ TEST (EffectHostTest, StereoStageMixesInSinglePrecision)
     InstallFolder install;
     install.installAllProbes();
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, hostBlockSize);
     ASSERT_TRUE (host.loaded);
 
     struct Case { EffectPresetId preset; float leftFromL, leftFromR; };
@@ -240,13 +239,13 @@ TEST (EffectHostTest, StereoStageMixesInSinglePrecision)
         host.selectPreset (c.preset);
         EXPECT_TRUE (host.anyActive());
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, hostBlockSize);
         fillTestBlock (buffer, 0, rate);
         juce::AudioBuffer<float> input (buffer);
         juce::MidiBuffer midi;
         host.processBlock (buffer, midi);   // the limiter runs too: the probe passes through
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < hostBlockSize; ++i)
         {
             const float l = input.getSample (0, i), r = input.getSample (1, i);
             EXPECT_NEAR (buffer.getSample (0, i), c.leftFromL * l + c.leftFromR * r, 1e-6);
@@ -267,7 +266,7 @@ TEST (EffectHostTest, EmptyBlockPassesThroughEveryStage)
     InstallFolder install;
     install.installAllProbes();
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, hostBlockSize);
     ASSERT_TRUE (host.loaded);
     host.selectPreset (EffectPresetId::stadium);
     host.selectPreset (EffectPresetId::maximize);
@@ -285,7 +284,7 @@ TEST (EffectHostTest, EmptyBlockPassesThroughEveryStage)
     }
 
     processOneBlock (host);   // and the next full block still works
-    EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::plate)).lastSampleCount, blockSize);
+    EXPECT_EQ (logOf (EffectHostInspector::instance (host, Slot::plate)).lastSampleCount, hostBlockSize);
 }
 
 namespace
@@ -311,7 +310,7 @@ TEST (EffectHostTest, BandNetworkGivesEachInstanceItsBand)
     InstallFolder install;
     install.installAllProbes();
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, hostBlockSize);
     ASSERT_TRUE (host.loaded);
 
     markBandNetwork (host);

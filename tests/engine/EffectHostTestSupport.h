@@ -60,6 +60,8 @@ public:
 
 namespace effect_host_testing
 {
+    constexpr double rate = 48000.0;
+
     /** The probe's record of what its host did, through its vendor request. */
     inline probe::Log& logOf (juce::AudioPluginInstance& instance)
     {

@@ -13,8 +13,7 @@ using namespace effect_host_testing;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 128;
+    constexpr int threadedBlockSize = 128;
 
     // With the probes passing everything through, a block leaves the chain as
     // the stereo stage made it: L' = fromL L + fromR R, R' = fromL R + fromR L.
@@ -53,10 +52,10 @@ TEST (EffectHostThreadingTest, EveryBlockPlaysOneWholeSettingWhilePresetsChange)
     InstallFolder install;
     install.installAllProbes();
     EffectHost host;
-    host.prepareToPlay (rate, blockSize);
+    host.prepareToPlay (rate, threadedBlockSize);
     ASSERT_TRUE (host.loaded);
 
-    juce::AudioBuffer<float> input (2, blockSize);
+    juce::AudioBuffer<float> input (2, threadedBlockSize);
     fillTestBlock (input, 0, rate);
 
     std::atomic<bool> running { true };
@@ -65,7 +64,7 @@ TEST (EffectHostThreadingTest, EveryBlockPlaysOneWholeSettingWhilePresetsChange)
 
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, threadedBlockSize);
         juce::MidiBuffer midi;
 
         while (running.load())

@@ -41,12 +41,6 @@ namespace
         return file;
     }
 
-    // Deletes the command manager after the content, as the main window does.
-    struct CommandManagerAfterContent
-    {
-        ~CommandManagerAfterContent()   { deleteCommandManager(); }
-    };
-
     /** What the device thread saw over a whole clip. */
     struct DeviceRun
     {

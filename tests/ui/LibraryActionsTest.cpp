@@ -25,13 +25,6 @@ using namespace ui_testing;
 
 namespace
 {
-    // The command manager goes after the content, as in the main window:
-    // buttons bound to commands leave it in their destructors.
-    struct CommandManagerAfterContent
-    {
-        ~CommandManagerAfterContent()   { deleteCommandManager(); }
-    };
-
     struct LibraryActions : ::testing::Test
     {
         ScopedSettings settings;

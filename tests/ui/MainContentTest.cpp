@@ -76,13 +76,6 @@ namespace
         return allSamplesAre (buffer, 0.0f) ? 0.0f : allSamplesAre (buffer, 0.25f) ? 0.25f : -1.0f;
     }
 
-    // Deletes the command manager after the content, as the main window does:
-    // buttons bound to commands leave it in their destructors.
-    struct CommandManagerAfterContent
-    {
-        ~CommandManagerAfterContent()   { deleteCommandManager(); }
-    };
-
     struct ContentFixture : ::testing::Test
     {
         ScopedSettings settings;

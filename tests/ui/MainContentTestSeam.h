@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CommandManager.h"
 #include "ui/MainContentComponent.h"
 
 /*  The tests' view of the main content's private members: references bound
@@ -37,4 +38,13 @@ public:
     juce::StringArray& draggedOutFiles;
     juce::Label& titleLabel;
     std::atomic<bool>& audioEnabled;
+};
+
+/*  Deletes the command manager after the content, as the main window does:
+    buttons bound to commands leave it in their destructors. A member before
+    the content.
+*/
+struct CommandManagerAfterContent
+{
+    ~CommandManagerAfterContent()   { deleteCommandManager(); }
 };

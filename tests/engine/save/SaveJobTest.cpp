@@ -16,14 +16,6 @@ using namespace save_testing;
 
 namespace
 {
-    juce::MemoryBlock bytesOf (const juce::File& f)
-    {
-        juce::MemoryBlock m;
-        f.loadFileAsData (m);
-        return m;
-    }
-
-    struct Trim { double start, end; };
     constexpr Trim untouched { 0.0, -1.0 };
 
     void setTrim (IMediaPlayer& player, Trim trim)

@@ -1,5 +1,6 @@
 // A save killed part-way: its ffmpeg dies with it, and a later start removes
 // what it staged, beside the destination and in the temporary folder.
+#include "SaveTestSupport.h"
 #include "platform/StagingFolder.h"
 #include "support/TestEnvironment.h"
 
@@ -16,18 +17,10 @@
 extern char** environ;
 
 using testing_support::TempFolder;
+using save_testing::namesIn;
 
 namespace
 {
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
-
     bool isAlive (int pid)
     {
         std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");

@@ -164,4 +164,15 @@ namespace save_testing
         names.sort (false);
         return names;
     }
+
+    /** A file's bytes, for checking that something was left as it was. */
+    inline juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock m;
+        f.loadFileAsData (m);
+        return m;
+    }
+
+    /** A trim asked of the player before a save: an end below 0 is none. */
+    struct Trim { double start, end; };
 }

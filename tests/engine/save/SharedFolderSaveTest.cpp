@@ -52,8 +52,6 @@ namespace
             }
         }
     };
-
-    struct Trim { double start, end; };
 }
 
 TEST (SharedFolderSave, LinksPlantedWhileSavingReachNothingOfTheUsers)

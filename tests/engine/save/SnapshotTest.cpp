@@ -21,13 +21,6 @@ namespace
         return juce::JPEGImageFormat().decodeImage (in);
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& f)
-    {
-        juce::MemoryBlock m;
-        f.loadFileAsData (m);
-        return m;
-    }
-
     /** A 1920 x 1080 clip whose pictures carry their index as brightness. */
     class LargeClip : public ::testing::Test
     {

@@ -9,7 +9,6 @@ using namespace video_test;
 
 namespace
 {
-    constexpr double rate = 48000.0;
     const char* const clip = "video_short_pictures_long_tone.mov";
 }
 

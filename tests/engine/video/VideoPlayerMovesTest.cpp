@@ -12,8 +12,6 @@ using Interleave = VideoPlayerInterleavings;
 
 namespace
 {
-    constexpr double frameSeconds = 1001.0 / 30000.0;
-
     struct PlayerMoves : ::testing::Test
     {
         void SetUp() override

@@ -8,8 +8,6 @@ using namespace video_test;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-
     /** The first 1024-sample window before the sound's last sample that is
         silent, or -1 when the tone runs without a gap to its end. */
     int firstGapBeforeTheEnd (const juce::AudioBuffer<float>& sound)

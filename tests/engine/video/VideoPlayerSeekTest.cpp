@@ -10,8 +10,6 @@ using namespace video_test;
 
 namespace
 {
-    constexpr double frameSeconds = 1001.0 / 30000.0;
-
     struct FrameIndexClip : ::testing::Test
     {
         void SetUp() override

@@ -63,6 +63,11 @@ struct VideoPlayerInterleavings
 
 namespace video_test
 {
+    constexpr double rate = 48000.0;
+
+    /** One picture of the 29.97 fps fixtures, in seconds. */
+    constexpr double frameSeconds = 1001.0 / 30000.0;
+
     /** Runs ffprobe on a fixture and returns its trimmed output. */
     inline juce::String probe (const juce::File& file, const juce::StringArray& options)
     {

@@ -30,8 +30,6 @@ namespace
         return findChild<juce::Button> (parent, [&] (juce::Button& b) { return b.getButtonText() == text; });
     }
 
-    void pump()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
-
     /** Shows a panel in a dialog window's modal state and gives the result it
         ended with (-1 while it runs). The modal callback comes asynchronously
         and may come after the run is gone, so the result it writes is shared. */
@@ -45,14 +43,14 @@ namespace
             window.reset (options.create());
             window->enterModalState (true, juce::ModalCallbackFunction::create ([r = result] (int value) { *r = value; }), false);
         }
-        ~ModalRun()   { window->exitModalState (0); pump(); }
+        ~ModalRun()   { window->exitModalState (0); testing_support::letMessagesRun(); }
 
         int current() const   { return *result; }
 
         int waitForResult()
         {
             for (int i = 0; i < 500 && *result < 0; ++i)
-                pump();
+                testing_support::letMessagesRun();
             return *result;
         }
 
@@ -63,7 +61,7 @@ namespace
     void click (juce::Button& button)
     {
         button.triggerClick();
-        pump();
+        testing_support::letMessagesRun();
     }
 }
 

@@ -1,11 +1,10 @@
+#include "support/TestEnvironment.h"
 #include "ui/dialogs/PermanentDeleteQuestion.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    void pump()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
-
     /** The question in its modal state on the display, with the answer it
         ended with (-1 while it runs). The modal callback comes
         asynchronously, so the answer it writes is shared. */
@@ -14,13 +13,13 @@ namespace
         explicit RunningQuestion (bool several) : window (PermanentDeleteQuestion::create (several))
         {
             window->enterModalState (true, juce::ModalCallbackFunction::create ([a = answer] (int value) { *a = value; }), false);
-            pump();
+            testing_support::letMessagesRun();
         }
         ~RunningQuestion()
         {
             if (window->isCurrentlyModal())
                 window->exitModalState (-2);
-            pump();
+            testing_support::letMessagesRun();
         }
 
         /** A key as the window system delivers it: to the focused component
@@ -29,7 +28,7 @@ namespace
         {
             ASSERT_NE (window->getPeer(), nullptr);
             window->getPeer()->handleKeyPress (key);
-            pump();
+            testing_support::letMessagesRun();
         }
 
         void click (const juce::String& buttonText)
@@ -37,13 +36,13 @@ namespace
             for (auto* child : window->getChildren())
                 if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == buttonText)
                     button->triggerClick();
-            pump();
+            testing_support::letMessagesRun();
         }
 
         int waitForAnswer()
         {
             for (int i = 0; i < 500 && *answer < 0; ++i)   // a guard against a hang
-                pump();
+                testing_support::letMessagesRun();
             return *answer;
         }
 
