@@ -38,7 +38,16 @@ namespace
             window.toolbar.setPlayer (&player);
             window.toolbar.setVisible (true);
             window.editor.setPlayer (&player);
-            ASSERT_TRUE (window.waitForNewPicture()) << "nothing was drawn";
+            ASSERT_TRUE (window.waitForNewPicture()) << "nothing was drawn: " << state();
+        }
+
+        /** The view's, the player's and the sound device's state, for a
+            failed wait's message. */
+        juce::String state()
+        {
+            return window.drawingState() + "; player " + (player.isOpen() ? "open" : "closed")
+                 + (player.isMoving() ? ", moving" : "") + ", pictures queued " + juce::String (player.getQueuedPictureCount())
+                 + "; sound device " + (sound != nullptr && sound->isPlaying() ? "playing" : "stopped");
         }
 
         void TearDown() override
@@ -108,7 +117,7 @@ TEST_F (EditorOnScreen, pictureIsDrawnRightWayUpWithItsLetterboxInEachLayout)
             window.editor.setEditing (true, false);
         if (layout == mixTab)
             window.editor.getMixTabButton().triggerClick();
-        ASSERT_TRUE (window.waitForPictureDrawnAtThisSize (320, 180)) << layout;
+        ASSERT_TRUE (window.waitForPictureDrawnAtThisSize (320, 180)) << layout << ": " << state();
         ASSERT_GT (letterboxed (window.view()->getBounds(), 320, 180).getX(), 20) << "a 16:9 clip in these layouts has bars at the sides";
         expectQuadrantsLetterboxed ("quadrants-" + juce::String ((int) layout));
     }
@@ -127,10 +136,10 @@ TEST_F (EditorOnScreen, aFrameStepShowsTheNextPicture)
 
     EXPECT_TRUE (near (centre ("alternating-0"), blue));
     window.toolbar.getNextButton().triggerClick();
-    ASSERT_TRUE (window.waitForNewPicture()) << "the step was not shown";
+    ASSERT_TRUE (window.waitForNewPicture()) << "the step was not shown: " << state();
     EXPECT_TRUE (near (centre ("alternating-1"), red));
     window.toolbar.getNextButton().triggerClick();
-    ASSERT_TRUE (window.waitForNewPicture()) << "the second step was not shown";
+    ASSERT_TRUE (window.waitForNewPicture()) << "the second step was not shown: " << state();
     EXPECT_TRUE (near (centre ("alternating-2"), blue));
 }
 
@@ -200,7 +209,7 @@ TEST_F (EditorOnScreen, windowResizesNeitherStopPlaybackNorChangeThePictureSize)
         EXPECT_TRUE (player.isPlaying()) << "stopped by the resize to " << size.toString();
         EXPECT_TRUE (view->isRepainting());
 
-        ASSERT_TRUE (window.waitForPictureDrawnAtThisSize (320, 180)) << size.toString();
+        ASSERT_TRUE (window.waitForPictureDrawnAtThisSize (320, 180)) << size.toString() << ": " << state();
         ASSERT_TRUE (waitFor ([&] { return player.getPosition() > positionBefore; })) << "the position stood at " << size.toString();
         EXPECT_TRUE (player.isPlaying()) << size.toString();
         EXPECT_EQ (player.getOutputWidth(), 320) << size.toString();
@@ -245,7 +254,7 @@ TEST_F (EditorOnScreen, closingTheEditorWhileAStepIsInFlightFinishes)
         window.editor.setPlayer (&player);
         window.toolbar.setPlayer (&player);
     }
-    EXPECT_TRUE (window.waitForNewPicture());
+    EXPECT_TRUE (window.waitForNewPicture()) << "nothing was drawn after the last open: " << state();
 }
 
 TEST_F (EditorOnScreen, unsavedChangesAreAskedAboutWhenLeavingEditMode)
@@ -348,7 +357,7 @@ TEST_F (EditorOnScreen, aMenuInsideTheWindowIsDrawnOverThePicture)
         << "the picture beside the menu went";
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (window.waitForNewPicture()) << "the picture did not come back after the menu";
+    ASSERT_TRUE (window.waitForNewPicture()) << "the picture did not come back after the menu: " << state();
 }
 
 TEST_F (EditorOnScreen, aClipPlaysOnUnderAMenuDrawnInsideTheWindow)

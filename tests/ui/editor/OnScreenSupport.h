@@ -226,6 +226,14 @@ namespace editor_testing
             });
         }
 
+        /** What the view has done so far, for a failed wait's message. */
+        juce::String drawingState()
+        {
+            auto* v = view();
+            return v == nullptr ? juce::String ("no view")
+                                : "uploads " + juce::String (v->getUploadCount()) + ", renders " + juce::String (v->getRenderCount());
+        }
+
         /** A point of the editor in screen coordinates. */
         juce::Point<int> onScreen (juce::Point<int> inEditor)   { return editor.localPointToGlobal (inEditor); }
 
@@ -251,6 +259,11 @@ namespace editor_testing
         }
 
         bool isOpen() const   { return devices.getCurrentAudioDevice() != nullptr; }
+        bool isPlaying() const
+        {
+            auto* device = devices.getCurrentAudioDevice();
+            return device != nullptr && device->isPlaying();
+        }
 
         juce::String error;
 
