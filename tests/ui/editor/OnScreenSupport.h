@@ -10,6 +10,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -132,10 +133,21 @@ namespace editor_testing
                                                                              juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                                                  .getChildFile ("corvela-editor-shots").getFullPathName()));
         folder.createDirectory();
+        // Written under a name of this process's own and read from there: test
+        // programs running side by side (two runs on one machine) take
+        // screenshots of the same name, and one must never read another's
+        // half-written file. The whole file then takes the kept name.
+        static std::atomic<int> shots { 0 };
         const auto file = folder.getChildFile (name + ".png");
-        if (! run ({ "import", "-window", "root", file.getFullPathName() }))
+        const auto own = folder.getChildFile (name + "." + juce::String (::getpid()) + "-" + juce::String (++shots) + ".png");
+        if (! run ({ "import", "-window", "root", own.getFullPathName() }))
+        {
+            own.deleteFile();
             return {};
-        return juce::ImageFileFormat::loadFrom (file);
+        }
+        auto image = juce::ImageFileFormat::loadFrom (own);
+        own.moveFileTo (file);
+        return image;
     }
 
     /** Colours within a tolerance per channel (the clips pass through 4:2:0). */
