@@ -36,9 +36,6 @@ namespace testing_support
         return true;
     }
 
-    /** Lets the message loop deliver what is queued, for a moment. */
-    inline void letMessagesRun()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
-
     /** Polls the condition until it holds, without the message loop; false only
         when it still does not after the hang guard. Any thread. */
     template <typename Condition>

@@ -8,6 +8,7 @@
 #include "ui/dialogs/SaveDialogComponent.h"
 #include "support/ShownTexts.h"
 #include "support/TestEnvironment.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,14 @@ namespace
             window.reset (options.create());
             window->enterModalState (true, juce::ModalCallbackFunction::create ([r = result] (int value) { *r = value; }), false);
         }
-        ~ModalRun()   { window->exitModalState (0); testing_support::letMessagesRun(); }
+        ~ModalRun()   { window->exitModalState (0); ui_testing::pumpMessages (20); }
 
         int current() const   { return *result; }
 
         int waitForResult()
         {
             for (int i = 0; i < 500 && *result < 0; ++i)
-                testing_support::letMessagesRun();
+                ui_testing::pumpMessages (20);
             return *result;
         }
 
@@ -61,7 +62,7 @@ namespace
     void click (juce::Button& button)
     {
         button.triggerClick();
-        testing_support::letMessagesRun();
+        ui_testing::pumpMessages (20);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "support/TestEnvironment.h"
+#include "UiTestSupport.h"
 #include "ui/dialogs/PermanentDeleteQuestion.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@ namespace
         explicit RunningQuestion (bool several) : window (PermanentDeleteQuestion::create (several))
         {
             window->enterModalState (true, juce::ModalCallbackFunction::create ([a = answer] (int value) { *a = value; }), false);
-            testing_support::letMessagesRun();
+            ui_testing::pumpMessages (20);
         }
         ~RunningQuestion()
         {
             if (window->isCurrentlyModal())
                 window->exitModalState (-2);
-            testing_support::letMessagesRun();
+            ui_testing::pumpMessages (20);
         }
 
         /** A key as the window system delivers it: to the focused component
@@ -28,7 +28,7 @@ namespace
         {
             ASSERT_NE (window->getPeer(), nullptr);
             window->getPeer()->handleKeyPress (key);
-            testing_support::letMessagesRun();
+            ui_testing::pumpMessages (20);
         }
 
         void click (const juce::String& buttonText)
@@ -36,13 +36,13 @@ namespace
             for (auto* child : window->getChildren())
                 if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == buttonText)
                     button->triggerClick();
-            testing_support::letMessagesRun();
+            ui_testing::pumpMessages (20);
         }
 
         int waitForAnswer()
         {
             for (int i = 0; i < 500 && *answer < 0; ++i)   // a guard against a hang
-                testing_support::letMessagesRun();
+                ui_testing::pumpMessages (20);
             return *answer;
         }
 
