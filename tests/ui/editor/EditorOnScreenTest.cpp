@@ -38,7 +38,7 @@ namespace
             window.toolbar.setPlayer (&player);
             window.toolbar.setVisible (true);
             window.editor.setPlayer (&player);
-            ASSERT_TRUE (window.waitForNewPicture()) << "nothing was drawn: " << state();
+            ASSERT_TRUE (window.waitForFirstPicture()) << "nothing was drawn: " << state();
         }
 
         /** The view's, the player's and the sound device's state, for a
@@ -254,7 +254,7 @@ TEST_F (EditorOnScreen, closingTheEditorWhileAStepIsInFlightFinishes)
         window.editor.setPlayer (&player);
         window.toolbar.setPlayer (&player);
     }
-    EXPECT_TRUE (window.waitForNewPicture()) << "nothing was drawn after the last open: " << state();
+    EXPECT_TRUE (window.waitForFirstPicture()) << "nothing was drawn after the last open: " << state();
 }
 
 TEST_F (EditorOnScreen, unsavedChangesAreAskedAboutWhenLeavingEditMode)

@@ -210,9 +210,22 @@ namespace editor_testing
         bool waitForNewPicture()
         {
             auto* v = view();
+            return v != nullptr && waitForPictureAfter (v->getUploadCount());
+        }
+
+        /** Waits until a view the editor has just made has drawn its first
+            picture and the frame after it. The view draws on a thread of its
+            own, which may upload that picture before a wait here starts: the
+            count it starts from is the view's zero, not the count now. */
+        bool waitForFirstPicture()   { return waitForPictureAfter (0); }
+
+        /** Waits until the view's upload count passes `uploads` and two more
+            frames are drawn after that, so the picture is on the screen. */
+        bool waitForPictureAfter (juce::int64 uploads)
+        {
+            auto* v = view();
             if (v == nullptr)
                 return false;
-            const auto uploads = v->getUploadCount();
             juce::int64 rendersAtUpload = -1;
             return waitFor ([&]
             {
