@@ -10,6 +10,7 @@
 #include "platform/FileNames.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
+#include "ui/UiStateReport.h"
 #include "ui/WindowEventPump.h"
 #include "ui/dialogs/FileExporter.h"
 
@@ -166,6 +167,7 @@ void ACApplication::initialise (const juce::String& frameworkCommandLine)
     trashSweep = std::thread ([] { Trash::finishInterruptedMoves(); });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    uiStateReport = UiStateReport::fromEnvironment();
     handleCommandLine (commandLine);
     cameraMonitor.addListener (this);
 }
@@ -300,6 +302,7 @@ void ACApplication::shutdown()
     terminationWatch = nullptr;
     cameraMonitor.removeListener (this);
     singleInstance = nullptr;
+    uiStateReport = nullptr;
     mainWindow = nullptr;
     windowEventPump = nullptr;
 

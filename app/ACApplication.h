@@ -15,6 +15,7 @@
 #include <string>
 
 class MainWindow;
+class UiStateReport;
 class WindowEventPump;
 
 /*  The application object: owns the camera monitor, the single-instance
@@ -77,6 +78,7 @@ private:
 
     CameraDeviceMonitor cameraMonitor;
     std::unique_ptr<WindowEventPump> windowEventPump;   // window events already read are handled
+    std::unique_ptr<UiStateReport> uiStateReport;   // for scripts that drive the program, when asked
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<SingleInstance> singleInstance;

@@ -262,15 +262,6 @@ namespace
         VideoPlayer& player;
         bool deleted = false, playerWasOpen = false;
     };
-
-    /** Lets messages run until the condition holds; false when the deadline,
-        which only guards against a hang, passes first. */
-    bool pumpUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 2000 && ! condition(); ++i)
-            pumpMessages (10);
-        return condition();
-    }
 }
 
 TEST (MainContentShutdown, theVideoViewStopsDrawingBeforeThePlayerGoes)

@@ -1,66 +1,9 @@
-#include "ui/CVLookAndFeel.h"
-#include "UiTestSupport.h"
+#include "MenuWindowFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace juce;
 using namespace ui_testing;
-
-namespace
-{
-    struct TwoMenus final : MenuBarModel
-    {
-        StringArray getMenuBarNames() override    { return { "File", "Edit" }; }
-
-        PopupMenu getMenuForIndex (int, const String&) override
-        {
-            PopupMenu menu;
-            menu.addItem (1, "One");
-            menu.addItem (2, "Two");
-            return menu;
-        }
-
-        void menuItemSelected (int, int) override {}
-    };
-
-    struct MenuWindowFixture
-    {
-        MenuWindowFixture()
-        {
-            box.addItemList ({ "One", "Two", "Three" }, 1);
-            window.setLookAndFeel (&getProgramLookAndFeel());
-            window.setUsingNativeTitleBar (true);
-            window.setMenuBar (&model, 24);
-            window.setBounds (100, 100, 400, 300);
-            addBoxTo (window);
-            window.addToDesktop();
-            window.setVisible (true);
-            pumpMessages();
-        }
-
-        ~MenuWindowFixture()
-        {
-            PopupMenu::dismissAllActiveMenus();
-            pumpMessages();
-            window.setMenuBar (nullptr);
-            window.setLookAndFeel (nullptr);
-        }
-
-        void addBoxTo (DocumentWindow& w)
-        {
-            box.setBounds (10, 10, 120, 24);
-            auto* content = new Component();
-            content->addAndMakeVisible (box);
-            w.setContentOwned (content, false);
-        }
-
-        MenuBarComponent& bar()    { return *dynamic_cast<MenuBarComponent*> (window.getMenuBarComponent()); }
-
-        TwoMenus model;
-        ComboBox box;
-        DocumentWindow window { "menus", Colours::grey, DocumentWindow::allButtons, false };
-    };
-}
 
 // Under X11 the framework closes a modal menu that has a window of its own
 // whenever the main window (native title bar) is configured, and the window

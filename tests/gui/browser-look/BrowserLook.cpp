@@ -10,6 +10,7 @@
 #include "library/FileAsset.h"
 #include "library/LibraryDatabase.h"
 #include "ui/CVLookAndFeel.h"
+#include "ui/UiStateReport.h"
 #include "ui/WindowEventPump.h"
 #include "ui/browser/AssetBrowserComponent.h"
 
@@ -118,12 +119,14 @@ namespace
                 browser->getModeBox().setItemEnabled (BrowserMode::camera, true);
             }
             window = std::make_unique<LookWindow> (browser);
+            uiStateReport = UiStateReport::fromEnvironment();
 
             Timer::callAfterDelay (seconds * 1000, [] { JUCEApplicationBase::quit(); });
         }
 
         void shutdown() override
         {
+            uiStateReport.reset();
             window.reset();
             windowEventPump.reset();
             LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -136,6 +139,7 @@ namespace
         ApplicationProperties store;
         std::unique_ptr<WindowEventPump> windowEventPump;   // as the program: window events already read are handled
         std::unique_ptr<LookWindow> window;
+        std::unique_ptr<UiStateReport> uiStateReport;   // the mode box's list, as the script reads it
     };
 }
 

@@ -70,20 +70,7 @@ namespace browser_testing
         std::function<void (int)> onClicked;
     };
 
-    /** Runs the message loop until the condition holds; false after the
-        deadline, which only guards against a hang. */
-    template <typename Condition>
-    bool pumpUntil (Condition condition, int deadlineMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
+    using ui_testing::pumpUntil;
 
     /** A mouse event on a tile at its centre, as the framework builds one. */
     inline juce::MouseEvent mouseEventOn (juce::Component& target, juce::ModifierKeys mods,

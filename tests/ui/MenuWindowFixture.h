@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/CVLookAndFeel.h"
+#include "UiTestSupport.h"
+
+namespace ui_testing
+{
+    /** Two menus: File with a greyed item and a separator among its items,
+        and Edit with a sub-menu. */
+    struct TwoMenus final : juce::MenuBarModel
+    {
+        juce::StringArray getMenuBarNames() override    { return { "File", "Edit" }; }
+
+        juce::PopupMenu getMenuForIndex (int index, const juce::String&) override
+        {
+            juce::PopupMenu menu;
+            if (index == 0)
+            {
+                menu.addItem (1, "One");
+                menu.addItem (2, "Two", false);
+                menu.addSeparator();
+                menu.addItem (3, "Three");
+            }
+            else
+            {
+                menu.addItem (4, "Four");
+                menu.addItem (5, "Five");
+                juce::PopupMenu more;
+                more.addItem (6, "Six");
+                menu.addSubMenu ("More", more);
+            }
+            return menu;
+        }
+
+        void menuItemSelected (int, int) override {}
+    };
+
+    /** A window on the display with a native title bar, as the program's
+        main window has, the two menus in its menu bar and a combo box. */
+    struct MenuWindowFixture
+    {
+        MenuWindowFixture()
+        {
+            box.addItemList ({ "One", "Two", "Three" }, 1);
+            window.setLookAndFeel (&getProgramLookAndFeel());
+            window.setUsingNativeTitleBar (true);
+            window.setMenuBar (&model, 24);
+            window.setBounds (100, 100, 400, 300);
+            addBoxTo (window);
+            window.addToDesktop();
+            window.setVisible (true);
+            pumpMessages();
+        }
+
+        ~MenuWindowFixture()
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessages();
+            window.setMenuBar (nullptr);
+            window.setLookAndFeel (nullptr);
+        }
+
+        void addBoxTo (juce::DocumentWindow& w)
+        {
+            box.setBounds (10, 10, 120, 24);
+            auto* content = new juce::Component();
+            content->addAndMakeVisible (box);
+            w.setContentOwned (content, false);
+        }
+
+        juce::MenuBarComponent& bar()    { return *dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent()); }
+
+        TwoMenus model;
+        juce::ComboBox box;
+        juce::DocumentWindow window { "menus", juce::Colours::grey, juce::DocumentWindow::allButtons, false };
+    };
+}
