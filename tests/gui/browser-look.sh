@@ -7,6 +7,7 @@
 set -euo pipefail
 program=${1:?browser_look program}
 prefix=${2:?screenshot prefix}
+source "$(dirname "${BASH_SOURCE[0]}")/ui-state.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -32,6 +33,7 @@ for _ in $(seq 200); do
 done
 
 export HOME="$work/home"
+export CORVELA_UI_STATE="$work/ui-state"   # the program's report of its menus (ui-state.sh)
 mkdir -p "$HOME" "$work/camera/DCIM"
 for name in CLIP0001.MOV CLIP0002.MOV DCIM/CLIP0003.MOV voice.m4a .hidden.mov notes.txt; do
   : > "$work/camera/$name"
@@ -69,7 +71,6 @@ within() {
   done
 }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
-screen_differs() { import -window root "$work/now.png"; ! same_picture "$1" "$work/now.png"; }
 settled() {  # settled <file>: the screen stands still (two pictures alike)
   import -window root "$work/still.png"; sleep 0.3; import -window root "$1"; same_picture "$work/still.png" "$1"
 }
@@ -108,24 +109,17 @@ if ! within 60 frames_shown "${two_frames[@]}" "$prefix-selection.png"; then
 fi
 echo "orange pixels: $(orange_pixels "$prefix-selection.png")"
 
-# The mode box: open it and pick "Camera" with the keyboard. Each key waits
-# until the screen shows what it did; a Down that moved nothing in 15 s was
-# lost and is pressed again.
-xdotool mousemove --window "$id" 130 24
-within 30 settled "$work/before.png" || { echo "the screen did not stand still"; exit 1; }
-xdotool click 1
-within 30 screen_differs "$work/before.png" || { echo "the mode box did not open"; exit 1; }
+# The mode box: open it and pick "Camera" with the keyboard. The click, and
+# each key, waits until the program says its menu opened or moved (ui-state.sh);
+# a click that opened nothing in 15 s was lost and is made again.
+xdotool mousemove --window "$id" 130 24 click 1
+if ! menu_opens 15; then
+  xdotool click 1
+  menu_opens 30 || { echo "the mode box did not open"; exit 1; }
+fi
+menu_keys Down Down Down || { echo "the mode box: $menu_failure"; exit 1; }
 within 30 settled "$prefix-menu.png" || { echo "the mode box's menu did not stand still"; exit 1; }
-for n in 1 2 3; do
-  cp "$prefix-menu.png" "$work/before.png"
-  xdotool key Down
-  if ! within 15 screen_differs "$work/before.png"; then
-    xdotool key Down
-    within 30 screen_differs "$work/before.png" || { echo "Down moved nothing in the mode box"; exit 1; }
-  fi
-  within 30 settled "$prefix-menu.png" || { echo "the mode box's menu did not stand still"; exit 1; }
-done
-xdotool key Return
+menu_keys Return || { echo "the mode box: $menu_failure"; exit 1; }
 # The camera's clips replace the library's tiles, and with them the selection.
 camera_shown() {
   frames_shown 0 0 "$prefix-camera.png" || return 1

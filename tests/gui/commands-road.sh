@@ -58,22 +58,15 @@ select_tile() {
 }
 open_tile() { double_click_content "$(tile_x "$1")" "$tile_y"; }
 
-# open_file_menu: a click on the menu bar's File until its menu shows (on a
-# busy machine a click that lands while the screen is being rebuilt may open
-# nothing).
+# open_file_menu: a click on the menu bar's File until the program says its
+# menu is open (on a busy machine a click that lands while the screen is being
+# rebuilt may open nothing).
 open_file_menu() {
-  local attempt x=$((content_x + 20)) y=$((content_y - 12))
+  local attempt
+  xdotool mousemove $((content_x + 20)) $((content_y - 12))
   for attempt in 1 2 3; do
-    xdotool mousemove "$x" "$y"; sleep 0.5
-    gui_screenshot "$shots/.menu-before.png"
     xdotool click 1
-    local deadline=$((SECONDS + 10))
-    until screen_differs "$shots/.menu-before.png"; do
-      [ "$SECONDS" -ge "$deadline" ] && continue 2
-      sleep 0.2
-    done
-    sleep 0.3
-    return 0
+    menu_opens 10 && return 0
   done
   fail "the File menu did not open"
 }
@@ -84,54 +77,35 @@ open_file_menu() {
 menu_walk() {
   local attempt
   for attempt in 1 2 3; do
-    if menu_walk_keys "$1" "$2"; then
-      gui_key Return
-      return 0
-    fi
+    menu_walk_keys "$1" "$2" && return 0
     echo "  $walk_failure: the menu is walked again"
     close_menus
   done
   fail "$walk_failure"
 }
 
-# menu_walk_keys <menu index> <downs>: the walk up to its Return; fails, with
-# the reason in walk_failure, when a key finds no menu to move.
+# menu_walk_keys <menu index> <downs>: the walk and its Return; fails, with
+# the reason in walk_failure, when a key finds no menu to move. Each key waits
+# until the program says the menu moved (the next menu open, the highlight
+# on another item), so none is handed to a menu a busy machine has not made
+# ready yet.
 menu_walk_keys() {
   open_file_menu
-  local n
-  # Right opens the next menu after the key has been handled: the Down keys
-  # wait until it shows, or a busy machine would hand them to the old one.
-  for n in $(seq "$1"); do
-    gui_screenshot "$shots/.menu-before.png"
-    xdotool key Right
-    if ! within 30 screen_differs "$shots/.menu-before.png"; then
-      walk_failure="the menu right of it did not open"; return 1
-    fi
-    sleep 0.3
-  done
-  # Each Down waits until the highlight moves, so none is handed to a menu
-  # that a busy machine has not made ready yet; one that moved nothing in
-  # 15 s was lost and is pressed again.
-  for n in $(seq "$2"); do
-    gui_screenshot "$shots/.menu-before.png"
-    xdotool key Down
-    if ! within 15 screen_differs "$shots/.menu-before.png"; then
-      xdotool key Down
-      if ! within 30 screen_differs "$shots/.menu-before.png"; then
-        walk_failure="Down moved nothing in the menu"; return 1
-      fi
-    fi
-  done
+  local keys=() n
+  for n in $(seq "$1"); do keys+=(Right); done
+  for n in $(seq "$2"); do keys+=(Down); done
+  menu_keys "${keys[@]}" Return || { walk_failure=$menu_failure; return 1; }
 }
 
-# close_menus: Escape until no menu is left open (Escape means nothing to the
-# library or the editor screen itself), each time until the screen stands still.
+# close_menus: Escape until no menu is left open.
 close_menus() {
   local n
   for n in 1 2 3; do
-    gui_key Escape
-    wait_until "the screen did not stand still after Escape" 30 settled gui_screenshot "$shots/.still.png"
+    menu_open || return 0
+    menu_keys Escape || fail "$menu_failure"
   done
+  menu_open && fail "Escape left a menu open"
+  return 0
 }
 
 client_size_is() { window_place "$window"; [ "$WIDTH" -eq "$1" ] && [ "$HEIGHT" -eq "$2" ]; }
@@ -211,7 +185,7 @@ step "Add in All Media with nothing selected: \"Add Media...\" and no album sub-
 # A second Down would reach a sub-menu if there were one; with none it comes
 # back round to "Add Media...".
 open_add_menu
-gui_key Down Down Return
+in_menu Down Down Return
 wait_window "$(tr "Select a file")" "the Add menu's \"$(tr "Add Media...")\""
 chooser=$found_window
 window_place "$chooser"
@@ -288,13 +262,13 @@ click_content 20 20
 step "Albums: the Add menu, an open album and Back"
 wait_until "Back did not return to the library" 30 looks_like header_area "$shots/.all-media-header.png"
 click_for_menu $((content_x + 130)) $((content_y + 65))     # the mode box
-gui_key Down Down Return                                    # Albums
+in_menu Down Down Return                                    # Albums
 # With the album selected: "Add Media..." is greyed, so Down reaches the
 # sub-menu, which holds "New Album..." alone.
 select_tile 0
 shot albums
 open_add_menu
-gui_key Down Right Down Return
+in_menu Down Right Down Return
 expect_window "$(tr "New Album Name")" "the Albums mode's Add menu"
 # The album list shows the album's own picture; an open album shows the
 # clip's colour bars.
@@ -331,7 +305,7 @@ shot camera
 # The newest clip comes first: CLIP0001 is the second tile.
 select_tile 1
 open_add_menu
-gui_key Down Return                     # Import Media...
+in_menu Down Return                     # Import Media...
 expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the camera clip was not imported" 120 grep -q -a "CLIP0001" "$database"
 open_tile 1

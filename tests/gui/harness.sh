@@ -83,6 +83,7 @@ gui_temp_home() {
   export XDG_CONFIG_HOME="$gui_home/.config" XDG_DATA_HOME="$gui_home/.local/share"
   export XDG_CACHE_HOME="$gui_home/.cache" XDG_STATE_HOME="$gui_home/.local/state"
   export XDG_RUNTIME_DIR="$gui_home/.runtime"
+  export CORVELA_UI_STATE="$gui_home/.ui-state"   # the program's report of its menus (ui-state.sh)
   mkdir -p "$HOME/Documents"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 }

@@ -143,7 +143,7 @@ settings="$HOME/.config/Corvela/Corvela.settings"
 step "start and import four files with the Add menu"
 start_program
 open_add_menu
-gui_key Down Return
+in_menu Down Return
 wait_window "Select a file" "the Add menu's \"Add Media...\" item"
 window_place "$found_window"
 gui_click $((X + 90)) $((Y + 86))   # the first file of the list
@@ -207,7 +207,7 @@ step "Set Posterframe in the Edit menu: the thumbnail, the library file and the 
 sums_before=$(thumbnail_sums)
 stamp_before=$(library_stamp)
 menu_bar_item 60
-gui_key Down Return                # Set Posterframe, the Edit menu's first item
+in_menu Down Return                # Set Posterframe, the Edit menu's first item
 poster_written() { [ -n "$(changed_thumbnail "$sums_before")" ]; }
 wait_until "no thumbnail was written" 30 poster_written
 poster="$thumbnails/$(changed_thumbnail "$sums_before")"
@@ -218,7 +218,7 @@ shot poster-frame
 step "Export Snapshot over an existing JPEG: only the new picture is left"
 old_size=$(stat -c %s "$HOME/Pictures/old.jpg")
 menu_bar_item 20
-gui_key Down Return                # Export Snapshot, the File menu's first item
+in_menu Down Return                # Export Snapshot, the File menu's first item
 choose_path "Export current frame as jpeg" "$HOME/Pictures/old.jpg"
 answer "File already exists" "the chooser's question before overwriting" Return
 snapshot_written() { [ "$(stat -c %s "$HOME/Pictures/old.jpg")" != "$old_size" ]; }
@@ -229,7 +229,7 @@ wait_until "the snapshot was not written" 30 snapshot_written
 
 step "Export Snapshot where nothing can be written: \"Could not write file.\""
 menu_bar_item 20
-gui_key Down Return
+in_menu Down Return
 choose_path "Export current frame as jpeg" "/proc/snapshot.jpg"
 answer "Error" "a snapshot that cannot be written" Return
 
@@ -249,7 +249,7 @@ shot camera
 step "import the selected clip: the warning, \"Don't show again\""
 click_tile 0
 open_add_menu
-gui_key Down Return                # Import Media...
+in_menu Down Return                # Import Media...
 wait_window "Warning" "the warning before a camera import"
 shot import-warning
 click_dont_show_again
@@ -263,22 +263,20 @@ timeout 30 "$program" "-connected:\"$second_card\"" || fail "the start with the 
 wait_until "the second card's clip did not show" 60 tile_shows 0 blue
 stamp_before=$(library_stamp)
 open_add_menu
-gui_key Down Return                # Import Media..., with no tile selected now
+in_menu Down Return                # Import Media..., with no tile selected now
 # The File menu opens once the import has come back: no modal box stands in
 # its way.
-xdotool mousemove $((content_x + 20)) $((content_y - menu_bar_height / 2))
-wait_until "the screen did not stand still under the pointer" 30 settled gui_screenshot "$shots/.menu-before.png"
-xdotool click 1
-wait_until "the File menu did not open after the import" 30 no_warning_and screen_differs "$shots/.menu-before.png"
+xdotool mousemove $((content_x + 20)) $((content_y - menu_bar_height / 2)) click 1
+wait_until "the File menu did not open after the import" 30 no_warning_and menu_open
 check_not_warned
-gui_key Escape
+in_menu Escape
 [ "$(library_stamp)" = "$stamp_before" ] || fail "the library file was written by an import of nothing"
 library_holds 5 || fail "an import of nothing changed the library"
 
 step "import the second card's clip: no warning"
 click_tile 0
 open_add_menu
-gui_key Down Return
+in_menu Down Return
 wait_until "the library did not list the second card's clip" 120 no_warning_and library_holds 6
 check_not_warned
 quit_program

@@ -5,6 +5,7 @@
 # language; set media (the folder the program starts in) before start_program.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/harness.sh"
+source "$here/ui-state.sh"
 program=$(realpath "${1:?staged program}")
 shots=${2:-$(mktemp -d)}
 language=${3:-en}
@@ -156,17 +157,19 @@ thumbnails_at_least() { [ "$(thumbnail_count)" -ge "$1" ]; }
 thumbnail_count() { find "$thumbnails" -maxdepth 1 -type f -size +0 | wc -l; }
 
 # click_for_menu <x> <y> (screen coordinates): a click that opens a pop-up
-# menu; waits until the screen shows it, standing still. The pointer rests
-# there first until the screen stands still, so its hover look is already in
-# the picture compared with.
+# menu; waits until the program says the menu is open (a click that opened
+# nothing in 15 s was lost and is made again), then until the screen stands
+# still with it.
 click_for_menu() {
-  xdotool mousemove "$1" "$2"
-  wait_until "the screen did not stand still under the pointer" 30 settled gui_screenshot "$shots/.menu-before.png"
-  xdotool click 1
-  wait_until "no menu opened" 30 screen_differs "$shots/.menu-before.png"
+  xdotool mousemove "$1" "$2" click 1
+  if ! menu_opens 15; then
+    xdotool click 1
+    wait_until "no menu opened" 30 menu_open
+  fi
   wait_until "the menu did not stand still" 30 settled gui_screenshot "$shots/.menu-open.png"
 }
-screen_differs() { gui_screenshot "$shots/.now.png"; ! same_picture "$1" "$shots/.now.png"; }
+# in_menu <key>...: keys to the open menu, each waited on (ui-state.sh).
+in_menu() { menu_keys "$@" || fail "$menu_failure"; }
 
 # Areas of the screen, each written to a file: the content below the menu bar,
 # and the header's left end with the browser's mode box (Back and the mode).
@@ -216,7 +219,7 @@ focus_name_field() { window_place "$1"; gui_click $((X + WIDTH / 2)) $((Y + 69))
 # selected, answered with the name; waits until the library file lists it.
 new_album_from_selection() {
   open_add_menu
-  gui_key Down Down Right Return          # Add to Album: New Album...
+  in_menu Down Down Right Return          # Add to Album: New Album...
   wait_window "$(tr "New Album Name")" "the Add menu's \"$(tr "New Album...")\""
   focus_name_field "$found_window"
   gui_key ctrl+a

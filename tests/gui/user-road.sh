@@ -65,7 +65,7 @@ step "import a .mov, an .m4a and a .wav with the Add menu"
 open_add_menu
 shot add-menu
 # The menu's first item: "Add Media...".
-gui_key Down Return
+in_menu Down Return
 wait_window "$(tr "Select a file")" "the Add menu's \"$(tr "Add Media...")\" item"
 chooser=$found_window
 shot file-chooser
@@ -142,8 +142,8 @@ click_content $((content_w / 2)) $((41 + 25))               # the effects tab
 wait_until "the effects tab did not show" 30 changed_from content_area "$shots/.before-tab.png"
 effect_box() {  # effect_box <index> <downs>: picks an item of an effect box
   click_for_menu $((content_x + content_w / 2 - 320 + 230 * $1 + 90)) $((content_y + 41 + editor_h - 30))
-  local n; for n in $(seq "$2"); do xdotool key Down; done
-  gui_key Return
+  local keys=() n; for n in $(seq "$2"); do keys+=(Down); done
+  in_menu "${keys[@]}" Return
 }
 effect_box 0 3   # REVERB: Off, Room, Jazz Club, Concert Hall
 effect_box 1 1   # MASTERING: Off, Maximize
@@ -156,7 +156,7 @@ wait_window "$(tr "Save")" "the Save button"
 save_dialog=$found_window
 window_place "$save_dialog"
 click_for_menu $((X + 213)) $((Y + 22))
-gui_key Down Down Return                                    # Broadcast (-3 dB)
+in_menu Down Down Return                                    # Broadcast (-3 dB)
 gui_click $((X + 29)) $((Y + 71))                           # Add new file to Library
 shot save-dialog
 gui_click $((X + WIDTH - 56)) $((Y + HEIGHT - 22))   # Save, in the bottom right corner
@@ -187,8 +187,8 @@ echo "saved: $duration s, peak $peak dB"
 
 step "rename the new file"
 click_content "$(tile_x 3)" "$tile_y"
-gui_click $((content_x + 20)) $((content_y - 12))   # the File menu, then Edit next to it
-gui_key Right Down Return               # Edit: Rename (the first enabled item)
+click_for_menu $((content_x + 20)) $((content_y - 12))   # the File menu, then Edit next to it
+in_menu Right Down Return               # Edit: Rename (the first enabled item)
 wait_window "$(tr "Rename File")" "the Edit menu's Rename"
 focus_name_field "$found_window"
 gui_key ctrl+a
