@@ -331,18 +331,6 @@ namespace
         juce::StringArray paths;
         Status status;
     };
-
-    bool waitFor (const std::function<bool()>& condition, int deadlineMs = 60000)
-    {
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > until)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-        return true;
-    }
 }
 
 TEST (Importer, cancellingDuringTheCopyOfALargeFileLeavesNoPartialCopy)
@@ -362,9 +350,9 @@ TEST (Importer, cancellingDuringTheCopyOfALargeFileLeavesNoPartialCopy)
     ImportThread worker (f.importer, { big.getFullPathName(), after.getFullPathName() });
     worker.startThread();
 
-    ASSERT_TRUE (waitFor ([&] { return ! f.libraryFiles().isEmpty(); })) << "the copy never started";
+    ASSERT_TRUE (dispatchUntil ([&] { return ! f.libraryFiles().isEmpty(); })) << "the copy never started";
     worker.signalThreadShouldExit();
-    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! worker.isThreadRunning(); }));
 
     EXPECT_TRUE (f.libraryFiles().isEmpty()) << f.libraryFiles()[0].getFullPathName();
     EXPECT_EQ (f.allMedia.size(), 0);
@@ -384,7 +372,7 @@ TEST (Importer, itemsReachTheCollectionFromTheWorkerUnderTheMessageLock)
     ImportThread worker (f.importer, { mediaFile ("video_h264_aac.mov").getFullPathName(),
                                        mediaFile ("audio_16bit.wav").getFullPathName() });
     worker.startThread();
-    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! worker.isThreadRunning(); }));
 
     EXPECT_EQ (f.allMedia.size(), 2);
     EXPECT_EQ (doneCalls, 2);
@@ -472,9 +460,9 @@ TEST (Importer, cancellingWhileClipsAreReadAheadLeavesOnlyWholeItems)
 
     ImportThread worker (f.importer, paths);
     worker.startThread();
-    ASSERT_TRUE (waitFor ([&] { return f.allMedia.size() > 0 || ! worker.isThreadRunning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return f.allMedia.size() > 0 || ! worker.isThreadRunning(); }));
     worker.signalThreadShouldExit();
-    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! worker.isThreadRunning(); }));
     f.importer.addWaitingItems();
 
     // Every copy left belongs to an item, every item has its thumbnail, and
@@ -516,7 +504,7 @@ TEST (Importer, cancelKeepsEveryClipCopiedBeforeItWithItsCopy)
             juce::Thread::getCurrentThread()->signalThreadShouldExit();
     });
     worker.startThread();
-    ASSERT_TRUE (waitFor ([&] { return ! worker.isThreadRunning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! worker.isThreadRunning(); }));
     f.importer.addWaitingItems();
 
     ASSERT_EQ (f.allMedia.size(), copiedBeforeCancel);

@@ -135,18 +135,7 @@ namespace
         bool onMessageThread = true;
     };
 
-    template <typename Condition>
-    bool pumpUntil (Condition condition, int timeoutMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
+    using testing_support::dispatchUntil;
 
     juce::File makeClip (const TempFolder& folder, const juce::String& name)
     {
@@ -191,7 +180,7 @@ TEST (ThumbnailUpdater, PassMakesEachThumbnailOnceAndAnnouncesEachClipOnce)
     {
         ThumbnailUpdater updater (fakeFactory (control));
         updater.start (camera, thumbs);
-        ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }));
+        ASSERT_TRUE (dispatchUntil ([&] { return counter.total == camera.size(); }));
         EXPECT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
     }
 
@@ -219,7 +208,7 @@ TEST (ThumbnailUpdater, PassMakesEachThumbnailOnceAndAnnouncesEachClipOnce)
     counter = {};
     ThumbnailUpdater again (fakeFactory (control));
     again.start (camera, thumbs);
-    ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return counter.total == camera.size(); }));
     EXPECT_EQ (control.opens - opensBefore, 1);   // only the clip that never gets a picture
 }
 
@@ -236,18 +225,18 @@ TEST (ThumbnailUpdater, ClearingTheCollectionMidPassIsSafe)
 
     ThumbnailUpdater updater (fakeFactory (control));
     updater.start (camera, folder.child ("TempThumbs"));
-    ASSERT_TRUE (pumpUntil ([&] { return control.blockedNow == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return control.blockedNow == 1; }));
 
     camera.clear();
     control.releaseBlocked = true;
-    ASSERT_TRUE (pumpUntil ([&] { return ! updater.isBusy(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! updater.isBusy(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (counter.total, 0);
 
     // Refilled with new items: a new start covers them.
     camera.add (new FileAsset (makeClip (folder, "clip0.mov")));
     updater.start (camera, folder.child ("TempThumbs"));
-    ASSERT_TRUE (pumpUntil ([&] { return counter.total == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return counter.total == 1; }));
 }
 
 TEST (ThumbnailUpdater, StopWaitsBoundedAndNeverKills)
@@ -263,7 +252,7 @@ TEST (ThumbnailUpdater, StopWaitsBoundedAndNeverKills)
     {
         ThumbnailUpdater updater (fakeFactory (control));
         updater.start (camera, folder.child ("TempThumbs"));
-        ASSERT_TRUE (pumpUntil ([&] { return control.blockedNow == 1; }));
+        ASSERT_TRUE (dispatchUntil ([&] { return control.blockedNow == 1; }));
 
         // The clip in progress stays open until after this returns: a stop that
         // waited past its bound for the worker would never return.
@@ -289,7 +278,7 @@ TEST (ThumbnailUpdater, StopEndsALongSoundRenderPromptly)
 
     ThumbnailUpdater updater (fakeFactory (control));
     updater.start (camera, folder.child ("TempThumbs"));
-    ASSERT_TRUE (pumpUntil ([&] { return control.opens == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return control.opens == 1; }));
     juce::Thread::sleep (50);
     EXPECT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
     EXPECT_FALSE (updater.isBusy());
@@ -331,7 +320,7 @@ TEST (ThumbnailUpdater, RealPlayerMakesPicturesOfGeneratedClips)
     {
         ThumbnailUpdater updater (countingFactory);
         updater.start (camera, thumbs);
-        ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }, 60000));
+        ASSERT_TRUE (dispatchUntil ([&] { return counter.total == camera.size(); }));
         EXPECT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
     }
 
@@ -370,7 +359,7 @@ TEST (ThumbnailUpdater, RealPlayerMakesPicturesOfGeneratedClips)
     counter = {};
     ThumbnailUpdater again (countingFactory);
     again.start (camera, thumbs);
-    ASSERT_TRUE (pumpUntil ([&] { return counter.total == camera.size(); }, 60000));
+    ASSERT_TRUE (dispatchUntil ([&] { return counter.total == camera.size(); }));
     EXPECT_LE (players.load(), 1);
 }
 
@@ -392,7 +381,7 @@ TEST (ThumbnailUpdater, StopDuringARealPassReturnsPromptlyAndClearingIsSafe)
 
     ThumbnailUpdater updater;
     updater.start (camera, folder.child ("TempThumbs"));
-    ASSERT_TRUE (pumpUntil ([&] { return counter.total >= 1; }, 60000));
+    ASSERT_TRUE (dispatchUntil ([&] { return counter.total >= 1; }));
 
     camera.clear();   // the pass goes on with its own copy; nothing reaches the gone items
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -497,7 +486,7 @@ TEST (ThumbnailUpdater, AnExistingThumbnailIsReusedOnlyWhenItDecodesAndIsReplace
 
         ThumbnailUpdater updater (fakeFactory (control));
         updater.start (camera, thumbs);
-        ASSERT_TRUE (pumpUntil ([&] { return counter.total == 1; }));
+        ASSERT_TRUE (dispatchUntil ([&] { return counter.total == 1; }));
         ASSERT_TRUE (updater.stop ((int) testing_support::hangGuard.count()));
 
         auto* asset = camera.getAsset (0);
@@ -586,7 +575,7 @@ TEST (ThumbnailUpdater, StoredThumbnailsAreReadOnlyFromTheLibraryFolderAndBroken
 
     ThumbnailUpdater updater (fakeFactory (control));
     updater.startStored (library, thumbs);
-    ASSERT_TRUE (pumpUntil ([&] { return ! updater.isBusy(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! updater.isBusy(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -633,7 +622,7 @@ TEST (ThumbnailUpdater, AnHourOfM4aSoundIsDrawnWithoutATemporarySoundFile)
 
     ThumbnailUpdater updater (fakeFactory (control));
     updater.start (camera, folder.child ("TempThumbs"));
-    ASSERT_TRUE (pumpUntil ([&] { return counter.total == 1; }, 120000));
+    ASSERT_TRUE (dispatchUntil ([&] { return counter.total == 1; }, std::chrono::milliseconds (120000)));
 
     EXPECT_LT (largestNewFile.load(), 1024 * 1024);
     EXPECT_GE (control.blocks.load(), (int) (3600.0 * 8000 / 4096));
@@ -670,7 +659,7 @@ TEST (ThumbnailUpdater, UpdatersSideBySideShareTheItemsWithoutOverlap)
         updaters.back()->startStored (library, thumbs, part, parts);
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return counter.total == library.size(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return counter.total == library.size(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (counter.total, library.size());
     for (int i = 0; i < library.size(); ++i)

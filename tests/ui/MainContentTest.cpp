@@ -278,9 +278,9 @@ TEST (MainContentShutdown, theVideoViewStopsDrawingBeforeThePlayerGoes)
     ASSERT_EQ (seam.currentPlayer.load(), &seam.videoPlayer);
     auto* view = dynamic_cast<VideoPlayerComponent*> (seam.editor.getPlayerView());
     ASSERT_NE (view, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return view->getUploadCount() > 0; })) << "the view never drew a picture";
+    ASSERT_TRUE (dispatchUntil ([&] { return view->getUploadCount() > 0; })) << "the view never drew a picture";
     const auto renders = view->getRenderCount();
-    ASSERT_TRUE (pumpUntil ([&] { return view->getRenderCount() > renders + 2; })) << "the view does not keep drawing";
+    ASSERT_TRUE (dispatchUntil ([&] { return view->getRenderCount() > renders + 2; })) << "the view does not keep drawing";
 
     ViewDeletion deletion { seam.videoPlayer };
     view->addComponentListener (&deletion);

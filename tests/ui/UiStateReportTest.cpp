@@ -60,16 +60,16 @@ TEST (UiStateReport, KeepsItsFileUpToDateAndTakesItAlongWhenItGoes)
     fixture.bar().showMenu (0);
     ASSERT_NE (Component::getCurrentlyModalComponent(), nullptr);
     Component::getCurrentlyModalComponent()->keyPressed (KeyPress (KeyPress::downKey));
-    EXPECT_TRUE (pumpUntil ([&] { return file.loadFileAsString() == reported ("One|Three", "One"); }))
+    EXPECT_TRUE (dispatchUntil ([&] { return file.loadFileAsString() == reported ("One|Three", "One"); }))
         << file.loadFileAsString();
 
     PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpUntil ([&] { return file.loadFileAsString() == reported ({}, {}); }))
+    EXPECT_TRUE (dispatchUntil ([&] { return file.loadFileAsString() == reported ({}, {}); }))
         << file.loadFileAsString();
 
     // The program quits with a menu open (Exit in the File menu).
     fixture.bar().showMenu (0);
-    ASSERT_TRUE (pumpUntil ([&] { return file.loadFileAsString() == reported ("One|Three", {}); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return file.loadFileAsString() == reported ("One|Three", {}); }));
     report.reset();
     EXPECT_FALSE (file.exists());
 }

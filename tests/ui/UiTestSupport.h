@@ -50,18 +50,5 @@ namespace ui_testing
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Runs the message loop until the condition holds; false after the
-        deadline, which only guards against a hang. */
-    template <typename Condition>
-    bool pumpUntil (Condition condition, int deadlineMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
+    using testing_support::dispatchUntil;
 }

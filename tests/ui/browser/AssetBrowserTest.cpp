@@ -80,7 +80,7 @@ namespace
     // The camera's clips are listed on a worker and shown when it is done.
     bool cameraScanEnds (AssetBrowserComponent& browser)
     {
-        return pumpUntil ([&] { return ! browser.getCameraScanner().isPending(); }, 120000);
+        return dispatchUntil ([&] { return ! browser.getCameraScanner().isPending(); }, std::chrono::milliseconds (120000));
     }
 }
 
@@ -185,8 +185,8 @@ TEST (AssetBrowser, StoredTileSizeAndModeAreTakenAndKept)
 
         {
             AssetBrowserComponent browser;
-            ASSERT_TRUE (pumpUntil ([&] { return browser.getGrid().getTileWidth() == c.width; }));
-            ASSERT_TRUE (pumpUntil ([&] { return browser.getModeBox().getSelectedId() == c.mode; }));
+            ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getTileWidth() == c.width; }));
+            ASSERT_TRUE (dispatchUntil ([&] { return browser.getModeBox().getSelectedId() == c.mode; }));
             settle();
             EXPECT_EQ (browser.getMode(), c.mode);
             browser.getSizeSlider().setValue (260.0, sendNotificationSync);
@@ -216,7 +216,7 @@ TEST (AssetBrowser, SameModeAgainSendsNothingAndRebuildsNothing)
     EXPECT_EQ (browser.getGrid().getTile (0), tileBefore);
 
     browser.setMode (BrowserMode::albums);
-    ASSERT_TRUE (pumpUntil ([&] { return changes.count == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return changes.count == 1; }));
     EXPECT_EQ (browser.getModeBox().getSelectedId(), BrowserMode::albums);
     browser.setMode (BrowserMode::albums);
     settle();
@@ -361,11 +361,11 @@ TEST (AssetBrowser, WatcherEmptiesTheGridWhenTheCameraGoesAndRefillsItWhenItCome
     ASSERT_EQ (browser.getGrid().getNumTiles(), 2);
 
     ASSERT_TRUE (camera.moveFileTo (aside));
-    ASSERT_TRUE (pumpUntil ([&] { return browser.getGrid().getNumTiles() == 0; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getNumTiles() == 0; }));
     EXPECT_EQ (browser.getCameraAssets().size(), 0);
 
     ASSERT_TRUE (aside.moveFileTo (camera));
-    ASSERT_TRUE (pumpUntil ([&] { return browser.getGrid().getNumTiles() == 2; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getNumTiles() == 2; }));
 
     // Out of Camera mode the watcher is gone and the grid no longer follows
     // the camera's clips.
@@ -413,7 +413,7 @@ TEST (CameraFolderWatcher, APostedChangeForAGoneWatcherOrAnEndedWatchDoesNothing
         EXPECT_EQ (calls, 0);
 
         folder.createDirectory();
-        ASSERT_TRUE (pumpUntil ([&] { return calls == 1; }));
+        ASSERT_TRUE (dispatchUntil ([&] { return calls == 1; }));
     }
 }
 
@@ -429,12 +429,12 @@ TEST (CameraFolderWatcher, LooksAreLeftOutWhileAScanRuns)
     watcher.start (folder);
     folder.deleteRecursively();
 
-    ASSERT_TRUE (pumpUntil ([&] { return watcher.getNumSkipped() >= 3; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return watcher.getNumSkipped() >= 3; }));
     EXPECT_EQ (watcher.getNumPosted(), 0);
     EXPECT_EQ (calls, 0);
 
     scanning = false;
-    ASSERT_TRUE (pumpUntil ([&] { return calls == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return calls == 1; }));
 }
 
 TEST (AssetBrowser, TheWholeFileSystemAsCameraFolderIsScannedWhileTheWindowAnswers)
@@ -452,7 +452,7 @@ TEST (AssetBrowser, TheWholeFileSystemAsCameraFolderIsScannedWhileTheWindowAnswe
     EXPECT_TRUE (browser.getCameraScanner().isPending());
     browser.setMode (BrowserMode::allMedia);
     EXPECT_FALSE (browser.getCameraScanner().isPending());
-    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getCameraScanner().isScanning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! browser.getCameraScanner().isScanning(); }));
     settle();
     EXPECT_EQ (browser.getCameraAssets().size(), 0);
     EXPECT_EQ (tileIds (browser), (std::vector<int> { 1 }));
@@ -466,7 +466,7 @@ TEST (AssetBrowser, TheWholeFileSystemAsCameraFolderIsScannedWhileTheWindowAnswe
         answered = true;
         answeredDuringScan = browser.getCameraScanner().isPending();
     });
-    ASSERT_TRUE (pumpUntil ([&] { return answered; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return answered; }));
     EXPECT_TRUE (answeredDuringScan);
     ASSERT_TRUE (cameraScanEnds (browser));
     EXPECT_EQ (browser.getGrid().getNumTiles(), browser.getCameraAssets().size());
@@ -534,13 +534,13 @@ TEST (AssetBrowser, SwitchingModesDuringAThumbnailPassIsSafe)
     // Left to finish: every clip gets a picture read from its own thumbnail.
     browser.setMode (BrowserMode::camera);
     auto& clips = browser.getCameraAssets();
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (dispatchUntil ([&]
     {
         for (int i = 0; i < clips.size(); ++i)
             if (clips.getAsset (i)->getThumbnailFile() == File())
                 return false;
         return clips.size() == 8;
-    }, 120000));
+    }, std::chrono::milliseconds (120000)));
 
     for (int i = 0; i < browser.getGrid().getNumTiles(); ++i)
     {
@@ -666,7 +666,7 @@ TEST (AssetBrowser, StoredThumbnailPathsAreReadOnlyWhenSafe)
 
         auto& grid = browser.getGrid();
         ASSERT_EQ (grid.getNumTiles(), 3);
-        ASSERT_TRUE (pumpUntil ([&] { return grid.getTile (2)->getImage().getWidth() == 64; }));
+        ASSERT_TRUE (dispatchUntil ([&] { return grid.getTile (2)->getImage().getWidth() == 64; }));
         EXPECT_GT (grid.getTile (2)->getImage().getPixelAt (32, 18).getRed(), 200);
         EXPECT_EQ (grid.getTile (1)->getImage().getWidth(), 1024);   // outside the folder: the built-in picture
         EXPECT_EQ (grid.getTile (0)->getImage().getWidth(), 1024);   // no media file to make one from
@@ -718,7 +718,7 @@ TEST (AssetBrowser, ACardWhoseNamesAreNotUtf8IsListedUnderTheirOwnBytesAndShownR
                 missing << clips.getAsset (i)->getName() << "\n";
         return missing;
     };
-    EXPECT_TRUE (pumpUntil ([&] { return withoutThumbnail().isEmpty(); }, 120000)) << withoutThumbnail();
+    EXPECT_TRUE (dispatchUntil ([&] { return withoutThumbnail().isEmpty(); }, std::chrono::milliseconds (120000))) << withoutThumbnail();
     std::set<String> thumbnails;
     for (int i = 0; i < clips.size(); ++i)
         thumbnails.insert (clips.getAsset (i)->getThumbnailFile().getFullPathName());

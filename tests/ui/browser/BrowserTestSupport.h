@@ -70,7 +70,7 @@ namespace browser_testing
         std::function<void (int)> onClicked;
     };
 
-    using ui_testing::pumpUntil;
+    using testing_support::dispatchUntil;
 
     /** A mouse event on a tile at its centre, as the framework builds one. */
     inline juce::MouseEvent mouseEventOn (juce::Component& target, juce::ModifierKeys mods,

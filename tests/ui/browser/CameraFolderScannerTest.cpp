@@ -202,7 +202,7 @@ TEST (CameraFolderScanner, TroublesomeFoldersEndWithinTheirBoundsOffTheMessageTh
         scanner.scan (c.folderToScan (camera.get()));
         EXPECT_TRUE (scanner.isPending());
 
-        const bool ended = pumpUntil ([&] { return found.has_value(); }, 15000);
+        const bool ended = dispatchUntil ([&] { return found.has_value(); }, std::chrono::milliseconds (15000));
         releaseFifoReaders (fifos);
         EXPECT_TRUE (ended);
         if (! ended)
@@ -267,23 +267,23 @@ TEST (CameraFolderScanner, ACancelOrANewScanDropsTheEarlierOneAndDestructionEnds
                                                           CameraFolderScanner::Limits {}, walker);
 
     scanner->scan (camera.child ("endless"));
-    ASSERT_TRUE (pumpUntil ([&] { return endlessStarted == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return endlessStarted == 1; }));
     EXPECT_TRUE (scanner->isScanning());
     scanner->cancel();
     EXPECT_FALSE (scanner->isPending());
-    ASSERT_TRUE (pumpUntil ([&] { return endlessStopped == 1 && ! scanner->isScanning(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return endlessStopped == 1 && ! scanner->isScanning(); }));
     ui_testing::pumpMessages (20);
     EXPECT_EQ (deliveries, 0);
 
     scanner->scan (camera.child ("endless"));
-    ASSERT_TRUE (pumpUntil ([&] { return endlessStarted == 2; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return endlessStarted == 2; }));
     scanner->scan (camera.get());
-    ASSERT_TRUE (pumpUntil ([&] { return deliveries == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return deliveries == 1; }));
     EXPECT_EQ (endlessStopped.load(), 2);
     EXPECT_EQ (last, (Array<File> { camera.child ("A.MOV") }));
 
     scanner->scan (camera.child ("endless"));
-    ASSERT_TRUE (pumpUntil ([&] { return endlessStarted == 3; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return endlessStarted == 3; }));
     scanner.reset();
     EXPECT_EQ (endlessStopped.load(), 3);
     ui_testing::pumpMessages (20);
