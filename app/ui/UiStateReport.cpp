@@ -4,18 +4,43 @@ using namespace juce;
 
 namespace
 {
+    AccessibilityHandler* asMenu (Component* component)
+    {
+        if (component == nullptr || ! component->isVisible() || ! component->isAlwaysOnTop())
+            return nullptr;
+        auto* handler = component->getAccessibilityHandler();
+        return handler != nullptr && handler->getRole() == AccessibilityRole::popupMenu ? handler : nullptr;
+    }
+
+    // A menu whose item was chosen leaves its modal state at once, but stays
+    // on the screen until its choice has been carried out and its window
+    // brought back to the front; a click meanwhile would meet that, so the
+    // menu counts as open until it has gone. Menus are windows of their own
+    // or children of the window they belong to.
+    AccessibilityHandler* closingMenu()
+    {
+        auto& desktop = Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i))
+            {
+                if (auto* menu = asMenu (window))
+                    return menu;
+                for (auto* child : window->getChildren())
+                    if (auto* menu = asMenu (child))
+                        return menu;
+            }
+        return nullptr;
+    }
+
     // The innermost menu is the modal component on top: a submenu enters its
     // modal state after the menu that opened it.
     AccessibilityHandler* openMenu()
     {
         auto& modals = *ModalComponentManager::getInstance();
-        for (int i = 0; i < modals.getNumModalComponents(); ++i)
-            if (auto* modal = modals.getModalComponent (i); modal != nullptr && modal->isShowing())
-            {
-                auto* handler = modal->getAccessibilityHandler();
-                return handler != nullptr && handler->getRole() == AccessibilityRole::popupMenu ? handler : nullptr;
-            }
-        return nullptr;
+        if (modals.getNumModalComponents() > 0)
+            if (auto* menu = asMenu (modals.getModalComponent (0)))
+                return menu;
+        return closingMenu();
     }
 
     String oneLine (const String& text)

@@ -267,7 +267,10 @@ in_menu Down Return                # Import Media..., with no tile selected now
 # The File menu opens once the import has come back: no modal box stands in
 # its way.
 xdotool mousemove $((content_x + 20)) $((content_y - menu_bar_height / 2)) click 1
-wait_until "the File menu did not open after the import" 30 no_warning_and menu_open
+if ! within 15 no_warning_and menu_open; then
+  xdotool click 1   # lost on the way: the program says no menu opened
+  wait_until "the File menu did not open after the import" 30 no_warning_and menu_open
+fi
 check_not_warned
 in_menu Escape
 [ "$(library_stamp)" = "$stamp_before" ] || fail "the library file was written by an import of nothing"

@@ -73,3 +73,21 @@ TEST (UiStateReport, KeepsItsFileUpToDateAndTakesItAlongWhenItGoes)
     report.reset();
     EXPECT_FALSE (file.exists());
 }
+
+// Return on an item ends the menu's modal state at once, but the menu stays
+// on the screen until the choice has been carried out: a script that clicked
+// meanwhile would meet it, so it is reported open until it has gone.
+TEST (UiStateReport, AMenuWhoseItemWasChosenCountsAsOpenUntilItHasGone)
+{
+    MenuWindowFixture fixture;
+    fixture.bar().showMenu (0);
+    auto* menu = Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    menu->keyPressed (KeyPress (KeyPress::downKey));
+    menu->keyPressed (KeyPress (KeyPress::returnKey));
+    ASSERT_EQ (Component::getCurrentlyModalComponent(), nullptr) << "the menu is still modal";
+
+    EXPECT_EQ (UiStateReport::describe(), reported ("One|Three", "One"));
+    EXPECT_TRUE (dispatchUntil ([] { return UiStateReport::describe() == reported ({}, {}); }))
+        << UiStateReport::describe();
+}
