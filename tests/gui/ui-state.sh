@@ -8,25 +8,21 @@ ui_state() { cat "$CORVELA_UI_STATE" 2>/dev/null || true; }
 ui_menu() { ui_state | sed -n 's/^menu: //p'; }
 ui_highlighted() { ui_state | sed -n 's/^highlighted: //p'; }
 menu_open() { [ -n "$(ui_menu)" ]; }
+ui_state_is_not() { [ "$(ui_state)" != "$1" ]; }
 
-# ui_state_moves <seconds> <state before>: waits until the state is another;
-# the limit only guards against a hang.
-ui_state_moves() {
-  local deadline=$((SECONDS + $1))
-  while [ "$(ui_state)" = "$2" ]; do
+# ui_poll <seconds> <command...>: polls the command until it succeeds; false
+# once the limit, which only guards against a hang, has passed.
+ui_poll() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
     [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.1
   done
 }
-
 # menu_opens <seconds>: waits until a menu is open.
-menu_opens() {
-  local deadline=$((SECONDS + $1))
-  until menu_open; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.1
-  done
-}
+menu_opens() { ui_poll "$1" menu_open; }
+# ui_state_moves <seconds> <state before>: waits until the state is another.
+ui_state_moves() { ui_poll "$1" ui_state_is_not "$2"; }
 
 # menu_keys <key>...: each key to the open menu, the next only once the menu
 # has moved (another highlighted item, another menu, or none left open). A key

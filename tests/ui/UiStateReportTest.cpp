@@ -29,9 +29,9 @@ TEST (UiStateReport, NamesTheOpenMenusItemsAndTheOneTheKeysReach)
 
     struct Step { int key; const char* items; const char* highlighted; };
     const Step walk[] = {
-        { KeyPress::downKey,  "One|Three", "One" },
-        { KeyPress::downKey,  "One|Three", "Three" },
-        { KeyPress::upKey,    "One|Three", "One" },
+        { KeyPress::downKey,   "One|Three",      "One" },
+        { KeyPress::downKey,   "One|Three",      "Three" },
+        { KeyPress::upKey,     "One|Three",      "One" },
         { KeyPress::rightKey,  "Four|Five|More", "" },
         { KeyPress::downKey,   "Four|Five|More", "Four" },
         { KeyPress::upKey,     "Four|Five|More", "More" },
