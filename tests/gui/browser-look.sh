@@ -62,14 +62,9 @@ done
 
 # Each step waits for what it looks for on the screen; the limits only guard
 # against a hang, which a busy machine must never reach.
-# within <limit in seconds> <command...>: polls the command until it succeeds.
-within() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.2
-  done
-}
+# within <limit in seconds> <command...>: polls the command until it succeeds
+# (the poll of ui-state.sh).
+within() { ui_poll "$@"; }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
 settled() {  # settled <file>: the screen stands still (two pictures alike)
   import -window root "$work/still.png"; sleep 0.3; import -window root "$1"; same_picture "$work/still.png" "$1"
