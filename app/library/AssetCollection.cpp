@@ -20,7 +20,15 @@ void AssetCollection::add (Asset* asset)
         return;
 
     assets.emplace_back (asset);
+    index (asset);
     sendCollectionChanged();
+}
+
+void AssetCollection::index (Asset* asset) const
+{
+    // The first of several with one id stays the one found.
+    if (indexed)
+        byId.emplace (asset->getAssetId(), asset);
 }
 
 void AssetCollection::remove (int id)
@@ -32,6 +40,21 @@ void AssetCollection::remove (int id)
             std::unique_ptr<Asset> removed (std::move (*it));
             assets.erase (it);
             removed.reset();
+
+            if (indexed)
+            {
+                byId.erase (id);
+
+                for (const auto& a : assets)
+                {
+                    if (a->getAssetId() == id)
+                    {
+                        byId.emplace (id, a.get());
+                        break;
+                    }
+                }
+            }
+
             sendCollectionChanged();
             return;
         }
@@ -44,6 +67,8 @@ void AssetCollection::clear()
     // already empty.
     auto old = std::move (assets);
     assets.clear();
+    byId.clear();
+    indexed = false;
     old.clear();
 }
 
@@ -54,11 +79,18 @@ Asset* AssetCollection::getAsset (int index) const
 
 Asset* AssetCollection::findById (int id) const
 {
-    for (const auto& a : assets)
-        if (a->getAssetId() == id)
-            return a.get();
+    if (! indexed)
+    {
+        byId.clear();
+        byId.reserve (assets.size());
+        indexed = true;
 
-    return nullptr;
+        for (const auto& a : assets)
+            index (a.get());
+    }
+
+    const auto found = byId.find (id);
+    return found != byId.end() ? found->second : nullptr;
 }
 
 void AssetCollection::assetUpdated (int id)
@@ -105,6 +137,7 @@ void AssetCollection::readFrom (const juce::ValueTree& tree)
             continue;
 
         asset->readFrom (node);
+        index (asset.get());
         assets.push_back (std::move (asset));
     }
 

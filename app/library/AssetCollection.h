@@ -4,6 +4,7 @@
 #include "library/AssetCollectionListener.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 /*  An owning, ordered list of assets (insertion order) with listeners.
@@ -33,7 +34,8 @@ public:
     /** Null when index is out of range. */
     Asset* getAsset (int index) const;
 
-    /** The first asset with the id, or null. */
+    /** The first asset with the id, or null. Looked up by id, not by a walk:
+        the views ask for thousands at a time. */
     Asset* findById (int id) const;
 
     /** Tells every listener that this item changed (null when it is not here). */
@@ -53,8 +55,13 @@ public:
 
 private:
     void sendCollectionChanged();
+    void index (Asset* asset) const;
 
     std::vector<std::unique_ptr<Asset>> assets;
+    // The first asset of each id; made at the first look-up after a change
+    // that an update cannot follow.
+    mutable std::unordered_map<int, Asset*> byId;
+    mutable bool indexed = false;
     juce::ListenerList<AssetCollectionListener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssetCollection)

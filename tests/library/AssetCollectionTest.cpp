@@ -202,3 +202,37 @@ TEST (AssetIds, ConcurrentCallersNeverShareAnId)
     for (int id : all)
         releaseAssetId (id);
 }
+
+TEST (AssetCollection, FindByIdFindsTheFirstItemOfAnIdThroughEveryChange)
+{
+    // A library file may hold one id twice; the first item is always the one found.
+    AssetCollection collection;
+    juce::ValueTree tree ("Assets");
+    for (const auto* url : { "/m/first.mov", "/m/other.mov", "/m/second.mov" })
+        tree.appendChild (fileNode (juce::String (url) == "/m/other.mov" ? 6 : 5, url), nullptr);
+    collection.readFrom (tree);
+
+    const auto urlOf = [&collection] (int id)
+    {
+        auto* item = dynamic_cast<FileAsset*> (collection.findById (id));
+        return item != nullptr ? item->getFile().getFullPathName() : juce::String ("none");
+    };
+
+    EXPECT_EQ (urlOf (5), "/m/first.mov");
+    collection.remove (5);
+    EXPECT_EQ (urlOf (5), "/m/second.mov");
+
+    auto* later = new FileAsset();
+    later->readFrom (fileNode (5, "/m/later.mov"));
+    collection.add (later);
+    EXPECT_EQ (urlOf (5), "/m/second.mov");
+    collection.remove (5);
+    EXPECT_EQ (urlOf (5), "/m/later.mov");
+    EXPECT_EQ (urlOf (6), "/m/other.mov");
+
+    collection.clear();
+    EXPECT_EQ (urlOf (6), "none");
+    collection.readFrom (tree);
+    EXPECT_EQ (urlOf (5), "/m/first.mov");
+    EXPECT_EQ (urlOf (7), "none");
+}
