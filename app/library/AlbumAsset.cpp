@@ -12,7 +12,7 @@ namespace
 AlbumAsset::AlbumAsset (const juce::String& albumName)
     : Asset (albumName)
 {
-    thumbnailImage = LibraryIcons::albumAsset();
+    builtInPicture = LibraryIcons::albumAsset();
 }
 
 AlbumAsset::~AlbumAsset()

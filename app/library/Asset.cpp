@@ -1,10 +1,22 @@
 #include "library/Asset.h"
 
 #include "library/AssetIds.h"
-#include "library/ThumbnailFiles.h"
+#include "library/ThumbnailCache.h"
+
+#include <atomic>
+
+namespace
+{
+    juce::uint64 newPictureKey()
+    {
+        static std::atomic<juce::uint64> lastKey { 0 };
+        return ++lastKey;
+    }
+}
 
 Asset::Asset (const juce::String& initialName)
-    : id (nextAssetId()),
+    : pictureKey (newPictureKey()),
+      id (nextAssetId()),
       name (initialName),
       importTime (juce::Time::currentTimeMillis())
 {
@@ -12,6 +24,7 @@ Asset::Asset (const juce::String& initialName)
 
 Asset::~Asset()
 {
+    ThumbnailCache::shared().forget (pictureKey);
     releaseAssetId (id);
 }
 
@@ -30,17 +43,52 @@ void Asset::setThumbnail (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    thumbnail = file;
-    thumbnailImage = ThumbnailFiles::read (file);
+    // The file may have been written anew under the same name.
+    ThumbnailCache::shared().forget (pictureKey);
+    setThumbnail (file, ThumbnailFiles::read (file));
 }
 
-void Asset::setThumbnail (const juce::File& file, const juce::Image& picture)
+void Asset::setThumbnail (const juce::File& file, juce::Image picture, int decodedForWidth)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
     thumbnail = file;
-    thumbnailImage = picture;
+    thumbnailState = picture.isValid() ? ThumbnailState::decodes : ThumbnailState::none;
+    ThumbnailCache::shared().keep (pictureKey, file, std::move (picture), decodedForWidth);
+}
+
+void Asset::setThumbnailUnreadable()
+{
+    thumbnailState = ThumbnailState::none;
+    ThumbnailCache::shared().forget (pictureKey);
+}
+
+juce::Image Asset::getThumbnailImage() const
+{
+    if (thumbnailState != ThumbnailState::decodes)
+        return builtInPicture;
+
+    auto& cache = ThumbnailCache::shared();
+
+    if (auto picture = cache.find (pictureKey, thumbnail, ThumbnailFiles::minDecodedWidth); picture.isValid())
+        return picture;
+
+    auto picture = ThumbnailFiles::read (thumbnail);
+
+    if (! picture.isValid())
+        return builtInPicture;
+
+    cache.keep (pictureKey, thumbnail, picture, ThumbnailFiles::minDecodedWidth);
+    return picture;
+}
+
+juce::Image Asset::findCachedThumbnail (int& decodedForWidth) const
+{
+    if (thumbnailState != ThumbnailState::decodes)
+        return {};
+
+    return ThumbnailCache::shared().findAny (pictureKey, thumbnail, decodedForWidth);
 }
 
 void Asset::writeTo (juce::ValueTree& node) const
@@ -62,6 +110,8 @@ void Asset::readFrom (const juce::ValueTree& node)
     importTime = (juce::int64) node.getProperty (AssetProperties::importMs, 0);
 
     // The picture is not read here: the path comes from the library file and
-    // may name anything (a FIFO would hold the message thread for good). The
-    // browser's thumbnail pass reads it, checked, on its own thread.
+    // may name anything (a FIFO would hold the message thread for good), and
+    // a library of thousands would hold thousands of pictures. The library
+    // screen reads it, checked, on a thread of its own when it shows the item.
+    thumbnailState = thumbnail == juce::File() ? ThumbnailState::none : ThumbnailState::unchecked;
 }

@@ -19,11 +19,9 @@ void FileAsset::setFile (const juce::File& newFile)
 {
     file = newFile;
 
-    if (thumbnail.getFullPathName().isNotEmpty() && thumbnail.existsAsFile())
-        return;
-
-    thumbnailImage = FileNames::hasExtension (file, "mov") ? LibraryIcons::videoAsset()
-                                                   : LibraryIcons::audioAsset();
+    // Shown while its thumbnail is read, and when it has none.
+    builtInPicture = FileNames::hasExtension (file, "mov") ? LibraryIcons::videoAsset()
+                                                           : LibraryIcons::audioAsset();
 }
 
 void FileAsset::writeTo (juce::ValueTree& node) const

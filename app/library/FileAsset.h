@@ -21,8 +21,9 @@ public:
 
     juce::File getFile() const      { return file; }
 
-    /** Points the item at the file; without a thumbnail file of its own it
-        shows the built-in picture of its kind (video for ".mov", else audio). */
+    /** Points the item at the file; its built-in picture, shown while it has
+        no picture of its own, is that of the file's kind (video for ".mov",
+        else audio). */
     void setFile (const juce::File& newFile);
 
     /** Renames the media file on disk within its folder, keeping its own

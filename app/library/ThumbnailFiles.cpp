@@ -1,6 +1,8 @@
 #include "library/ThumbnailFiles.h"
+#include "core/Settings.h"
 #include "platform/FileNames.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -110,7 +112,7 @@ namespace
                 jpeg_destroy_decompress (&info);
         }
 
-        bool run (const juce::MemoryBlock& bytes)
+        bool run (const juce::MemoryBlock& bytes, int minWidth)
         {
             info.err = jpeg_std_error (&errors.manager);
             errors.manager.error_exit = failDecode;
@@ -135,7 +137,7 @@ namespace
 
             unsigned int eighths = 1;
 
-            while (eighths < 8 && (info.image_width * eighths + 7) / 8 < (JDIMENSION) ThumbnailFiles::minDecodedWidth)
+            while (eighths < 8 && (info.image_width * eighths + 7) / 8 < (JDIMENSION) juce::jmax (1, minWidth))
                 ++eighths;
 
             info.scale_num = eighths;
@@ -165,6 +167,36 @@ namespace
             return errors.manager.num_warnings == 0;
         }
     };
+
+    // Counts the pictures decoded here that are still alive: each one's pixel
+    // data tells it when it goes, on whichever thread lets go of it last.
+    struct HeldPictures final : juce::ImagePixelData::Listener
+    {
+        void imageDataChanged (juce::ImagePixelData*) override {}
+        void imageDataBeingDeleted (juce::ImagePixelData*) override    { --count; }
+
+        std::atomic<int> count { 0 };
+    };
+
+    HeldPictures& heldPictures()
+    {
+        // Leaked on purpose: pictures in static objects may go after
+        // function-local statics are gone.
+        static auto* instance = new HeldPictures();
+        return *instance;
+    }
+
+    juce::Image counted (juce::Image picture)
+    {
+        if (auto* pixels = picture.getPixelData())
+        {
+            // Not yet shared with any other thread: the listener list is ours.
+            pixels->listeners.add (&heldPictures());
+            ++heldPictures().count;
+        }
+
+        return picture;
+    }
 }
 
 namespace ThumbnailFiles
@@ -187,17 +219,17 @@ namespace ThumbnailFiles
         return realFolder != juce::File() && realFolder == realParent;
     }
 
-    juce::Image read (const juce::File& file)
+    juce::Image read (const juce::File& file, int minWidth)
     {
         juce::MemoryBlock bytes;
 
         if (! readRegularFile (file, bytes))
             return {};
 
-        return decode (bytes);
+        return decode (bytes, minWidth);
     }
 
-    juce::Image decode (const juce::MemoryBlock& bytes)
+    juce::Image decode (const juce::MemoryBlock& bytes, int minWidth)
     {
         const auto* start = static_cast<const unsigned char*> (bytes.getData());
 
@@ -205,6 +237,21 @@ namespace ThumbnailFiles
             return {};
 
         JpegDecode decode;
-        return decode.run (bytes) ? decode.image : juce::Image();
+        return decode.run (bytes, minWidth) ? counted (decode.image) : juce::Image();
+    }
+
+    int getNumPicturesHeld()
+    {
+        return heldPictures().count.load();
+    }
+
+    juce::File libraryFolder()
+    {
+        const auto libraryPath = Settings::getLibraryPath();
+
+        if (! juce::File::isAbsolutePath (libraryPath))
+            return {};
+
+        return juce::File (libraryPath).getChildFile ("Thumbnails");
     }
 }

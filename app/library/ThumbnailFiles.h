@@ -17,8 +17,9 @@ namespace ThumbnailFiles
     constexpr int maxSide = 16384;
 
     /** Pictures are decoded at the smallest of 1/8, 2/8 ... 8/8 of their size
-        that keeps at least this width (the widest tile's), so a library of
-        full-frame thumbnails stays within memory and loads quickly. */
+        that keeps at least a given width; by default this one (the widest
+        tile's), so a library of full-frame thumbnails stays within memory
+        and loads quickly. */
     constexpr int minDecodedWidth = 400;
 
     /** True when file is a direct child of folder once links in the folders'
@@ -30,8 +31,17 @@ namespace ThumbnailFiles
         larger than maxFileBytes, is not a JPEG, is too large a picture, or
         does not decode cleanly (a truncated or damaged file). Wide pictures
         come back scaled down (see minDecodedWidth). */
-    juce::Image read (const juce::File& file);
+    juce::Image read (const juce::File& file, int minWidth = minDecodedWidth);
 
     /** The picture of JPEG bytes in memory, as read() gives it for a file. */
-    juce::Image decode (const juce::MemoryBlock& jpegBytes);
+    juce::Image decode (const juce::MemoryBlock& jpegBytes, int minWidth = minDecodedWidth);
+
+    /** How many pictures that read() or decode() made are alive now, wherever
+        they are held. */
+    int getNumPicturesHeld();
+
+    /** "Thumbnails" in the library folder of the settings: the only folder a
+        thumbnail named by the library file is read from. None when the
+        setting is not an absolute path. */
+    juce::File libraryFolder();
 }

@@ -76,16 +76,53 @@ void ThumbnailUpdater::startStored (AssetCollection& newCollection, const juce::
     parts = juce::jmax (1, parts);
 
     for (int i = juce::jlimit (0, parts - 1, part); i < newCollection.size(); i += parts)
-    {
-        auto* fileAsset = dynamic_cast<FileAsset*> (newCollection.getAsset (i));
-
-        // The path comes from the library file: only our own folder is read.
-        if (fileAsset != nullptr && ThumbnailFiles::isDirectlyInside (fileAsset->getThumbnailFile(), folder))
-            clips.push_back ({ fileAsset->getAssetId(), fileAsset->getFile(),
-                               fileAsset->getThumbnailFile(), false, false });
-    }
+        if (auto clip = storedClip (newCollection.getAsset (i), folder))
+            clips.push_back (*clip);
 
     startClips (newCollection, folder, std::move (clips));
+}
+
+std::optional<ThumbnailUpdater::Clip> ThumbnailUpdater::storedClip (Asset* asset, const juce::File& folder)
+{
+    auto* fileAsset = dynamic_cast<FileAsset*> (asset);
+
+    // The path comes from the library file: only our own folder is read.
+    if (fileAsset == nullptr || ! ThumbnailFiles::isDirectlyInside (fileAsset->getThumbnailFile(), folder))
+        return {};
+
+    return Clip { fileAsset->getAssetId(), fileAsset->getFile(), fileAsset->getThumbnailFile(), false, false };
+}
+
+void ThumbnailUpdater::remakeStored (AssetCollection& newCollection, const juce::File& folder, int id)
+{
+    auto clip = storedClip (newCollection.findById (id), folder);
+
+    if (! clip.has_value())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        // Added to the run under way: a new start would drop the clip in
+        // progress, and a screen that finds broken thumbnails one by one
+        // would never see one made.
+        if (collection == &newCollection && thumbnailFolder == folder)
+        {
+            queue.push_back (*clip);
+            clip.reset();
+        }
+    }
+
+    if (clip.has_value())
+    {
+        startClips (newCollection, folder, { *clip });
+        return;
+    }
+
+    if (! isThreadRunning())
+        startThread();
+
+    notify();
 }
 
 void ThumbnailUpdater::startClips (AssetCollection& newCollection, const juce::File& folder, std::deque<Clip> clips)
@@ -343,7 +380,7 @@ void ThumbnailUpdater::handleAsyncUpdate()
         done.swap (results);
     }
 
-    for (const auto& result : done)
+    for (auto& result : done)
     {
         if (collection == nullptr || result.generation != generation.load())
             return;
@@ -355,7 +392,7 @@ void ThumbnailUpdater::handleAsyncUpdate()
             continue;
 
         if (result.thumbnail.file != juce::File())
-            fileAsset->setThumbnail (result.thumbnail.file, result.thumbnail.picture);
+            fileAsset->setThumbnail (result.thumbnail.file, std::move (result.thumbnail.picture));
 
         collection->assetUpdated (result.clip.id);
     }

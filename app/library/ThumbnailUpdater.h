@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 /*  Gives items their thumbnail pictures off the message thread.
 
@@ -53,6 +54,12 @@ public:
         that they read side by side. */
     void startStored (AssetCollection& collection, const juce::File& folder, int part = 0, int parts = 1);
 
+    /** Message thread. As startStored for the one item with that id (whose
+        thumbnail did not decode when the library screen read it), after the
+        items still waiting when the updater works on that collection and
+        folder already. */
+    void remakeStored (AssetCollection& collection, const juce::File& folder, int id);
+
     /** Message thread. Drops the clips not yet done and results not yet
         applied, asks the clip in progress to give up and waits at most
         timeoutMs for it. True when the worker is idle; otherwise it finishes
@@ -95,6 +102,7 @@ private:
     void run() override;
     void handleAsyncUpdate() override;
     void startClips (AssetCollection&, const juce::File& folder, std::deque<Clip>);
+    static std::optional<Clip> storedClip (Asset*, const juce::File& folder);
 
     Thumbnail makeThumbnail (const Clip& clip, const juce::File& folder, juce::uint32 generation);
     juce::Image makeImage (const juce::File& mediaFile, juce::uint32 generation);

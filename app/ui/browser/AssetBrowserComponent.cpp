@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "library/FileAsset.h"
+#include "library/ThumbnailCache.h"
 
 #include <BinaryData.h>
 
@@ -77,14 +78,11 @@ void AssetBrowserComponent::tellUser (const String& message)
 //==============================================================================
 AssetBrowserComponent::AssetBrowserComponent()
     : cameraThumbnails (std::make_unique<ThumbnailUpdater>()),
+      storedThumbnails (std::make_unique<ThumbnailUpdater>()),
       cameraScanner (std::make_unique<CameraFolderScanner> ([this] (const Array<File>& clips) { showCameraClips (clips); })),
       cameraWatcher (std::make_unique<CameraFolderWatcher> ([this] { refresh(); }, 1000,
                                                             [scanner = cameraScanner.get()] { return scanner->isScanning(); }))
 {
-    const int readers = jlimit (1, 4, SystemStats::getNumCpus() / 2);
-    for (int i = 0; i < readers; ++i)
-        libraryThumbnails.push_back (std::make_unique<ThumbnailUpdater>());
-
     loadLibrary();
 
     grid = std::make_unique<GridComponent> (&listeners, this);
@@ -159,8 +157,11 @@ AssetBrowserComponent::~AssetBrowserComponent()
 
     // Joined before its folder goes, so no clip in progress writes into it.
     cameraThumbnails.reset();
-    libraryThumbnails.clear();
+    storedThumbnails.reset();
     deleteTemporaryThumbnails();
+
+    // What the tiles showed is of no more use.
+    ThumbnailCache::shared().releaseUnused();
 }
 
 //==============================================================================
@@ -168,19 +169,12 @@ void AssetBrowserComponent::loadLibrary()
 {
     // Loading deletes every album, the open one among them.
     closeAlbumQuietly();
-    for (auto& updater : libraryThumbnails)
-        updater->stop (200);
+    storedThumbnails->stop (200);
 
-    const auto libraryPath = Settings::getLibraryPath();
     // A file that could not be read is never saved over: the library code
-    // refuses such saves until a later load succeeds, and says so.
-    const auto result = LibraryDatabase::load (libraryPath, allMedia, albums);
-
-    // The items' pictures are read on the updater's thread, checked.
-    if (File::isAbsolutePath (libraryPath))
-        for (size_t i = 0; i < libraryThumbnails.size(); ++i)
-            libraryThumbnails[i]->startStored (allMedia, File (libraryPath).getChildFile ("Thumbnails"),
-                                               (int) i, (int) libraryThumbnails.size());
+    // refuses such saves until a later load succeeds, and says so. The items'
+    // pictures are not read here: the grid reads those it shows.
+    const auto result = LibraryDatabase::load (Settings::getLibraryPath(), allMedia, albums);
 
     if (result.shouldTellUser || ! result.ok)
         tellUser (result.message);
@@ -436,6 +430,16 @@ Asset* AssetBrowserComponent::getAsset (int index)
         return allMedia.findById (currentAlbum->getId (index));
 
     return currentCollection->getAsset (index);
+}
+
+Asset* AssetBrowserComponent::findShownAsset (int id)
+{
+    return findAsset (id);
+}
+
+void AssetBrowserComponent::thumbnailUnreadable (int id)
+{
+    storedThumbnails->remakeStored (allMedia, ThumbnailFiles::libraryFolder(), id);
 }
 
 //==============================================================================

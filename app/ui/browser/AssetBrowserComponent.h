@@ -22,7 +22,8 @@
     It owns the library's collections (All Media, Albums, the camera's clips)
     and the Recently Added list, decides what the grid shows in each mode,
     reads and writes the library file, scans the camera's folder and watches
-    it in Camera mode, and runs the thumbnail passes.
+    it in Camera mode, and runs the thumbnail passes. The items' pictures are
+    read by the grid, for the tiles it shows.
 
     Message thread only. Its helpers work on their own threads and hand their
     results back to the message thread: the camera-folder scanner, its watcher
@@ -87,6 +88,8 @@ public:
 
     int getNumAssets() override;
     Asset* getAsset (int index) override;
+    Asset* findShownAsset (int id) override;
+    void thumbnailUnreadable (int id) override;
 
     GridComponent& getGrid()                { return *grid; }
     const CameraFolderWatcher& getCameraWatcher() const     { return *cameraWatcher; }
@@ -134,8 +137,8 @@ private:
     bool gridFollowsCamera = false;
 
     std::unique_ptr<ThumbnailUpdater> cameraThumbnails;
-    // The library's pictures are read by a few updaters side by side.
-    std::vector<std::unique_ptr<ThumbnailUpdater>> libraryThumbnails;
+    // Makes again the library's thumbnails that the grid found broken.
+    std::unique_ptr<ThumbnailUpdater> storedThumbnails;
     juce::Array<juce::File> temporaryThumbnailFolders;
     std::unique_ptr<CameraFolderScanner> cameraScanner;
     std::unique_ptr<CameraFolderWatcher> cameraWatcher;

@@ -1,6 +1,7 @@
 #include "ui/browser/GridComponent.h"
 
 #include "library/Asset.h"
+#include "library/ThumbnailCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@ GridComponent::GridComponent (BrowserListeners* browserListeners, AssetDataSourc
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
+    // The viewport scrolls by moving the content: the tiles near the view change.
+    content.addComponentListener (this);
 
     resized();
     collectionChanged();
@@ -26,8 +29,11 @@ GridComponent::GridComponent (BrowserListeners* browserListeners, AssetDataSourc
 
 GridComponent::~GridComponent()
 {
+    pictureLoader.cancel();
+    content.removeComponentListener (this);
     selection.clear();
     viewport.setViewedComponent (nullptr, false);
+    ThumbnailCache::shared().setCapacity (ThumbnailCache::defaultCapacity);
 }
 
 void GridComponent::collectionChanged()
@@ -37,6 +43,7 @@ void GridComponent::collectionChanged()
     selection.clear();
     content.removeAllChildren();
     tiles.clear();
+    nearTiles = {};
 
     const int count = dataSource != nullptr ? dataSource->getNumAssets() : 0;
     tiles.reserve ((size_t) count);
@@ -48,7 +55,9 @@ void GridComponent::collectionChanged()
         if (asset == nullptr)
             continue;
 
-        auto tile = std::make_unique<AssetComponent> (asset->getName(), asset->getThumbnailImage(), asset->getAssetId());
+        // Built from the item's record alone: the tiles near the view take
+        // their pictures once they are laid out.
+        auto tile = std::make_unique<AssetComponent> (asset->getName(), asset->getBuiltInPicture(), asset->getAssetId());
         tile->setListener (this);
         content.addAndMakeVisible (*tile);
         tiles.push_back (std::move (tile));
@@ -64,15 +73,159 @@ void GridComponent::assetChanged (Asset* asset)
     if (asset == nullptr)
         return;
 
+    // Its tiles elsewhere show the built-in picture until they come near.
     const int id = asset->getAssetId();
-    const auto found = std::find_if (tiles.begin(), tiles.end(),
-                                     [id] (const auto& tile) { return tile->getAssetId() == id; });
 
-    if (found == tiles.end())
-        return;
+    for (int i = nearTiles.getStart(); i < nearTiles.getEnd(); ++i)
+    {
+        if (tiles[(size_t) i]->getAssetId() == id)
+        {
+            showPicturesNearTheView();
+            return;
+        }
+    }
+}
 
-    (*found)->setImage (asset->getThumbnailImage());
-    (*found)->repaint();
+//==============================================================================
+juce::Range<int> GridComponent::tilesOnScreen() const
+{
+    // Read from the content's own position: the viewport may hear of a scroll
+    // after the grid does.
+    const int top = -content.getY();
+    const int bottom = top + viewport.getMaximumVisibleHeight();
+
+    // Tiles are placed in display order, so neither edge ever goes up.
+    const auto first = std::partition_point (tiles.begin(), tiles.end(),
+                                             [top] (const auto& tile) { return tile->getBottom() <= top; });
+    const auto end = std::partition_point (first, tiles.end(),
+                                           [bottom] (const auto& tile) { return tile->getY() < bottom; });
+
+    return { (int) (first - tiles.begin()), (int) (end - tiles.begin()) };
+}
+
+int GridComponent::pictureWidth() const
+{
+    // Never more than every picture was read at before: no more memory per
+    // picture, and the same look.
+    const auto scale = Component::getApproximateScaleFactorForComponent (this);
+    return jlimit (1, ThumbnailFiles::minDecodedWidth, roundToInt ((float) tileWidth * scale));
+}
+
+void GridComponent::showPicturesNearTheView()
+{
+    const auto onScreen = tilesOnScreen();
+    const int around = jmax (onScreen.getLength(), minTilesAround);
+    const Range<int> near (jmax (0, onScreen.getStart() - around),
+                           jmin ((int) tiles.size(), onScreen.getEnd() + around));
+
+    // Tiles that leave let go of their pictures, so that the cache may too.
+    for (int i = nearTiles.getStart(); i < jmin (nearTiles.getEnd(), (int) tiles.size()); ++i)
+        if (! near.contains (i))
+            dropPicture (*tiles[(size_t) i]);
+
+    nearTiles = near;
+
+    const int width = pictureWidth();
+    const auto folder = ThumbnailFiles::libraryFolder();
+    std::vector<ThumbnailLoader::Request> wanted;
+
+    const auto consider = [&] (int i)
+    {
+        if (auto request = showPicture (*tiles[(size_t) i], width, folder))
+            wanted.push_back (std::move (*request));
+    };
+
+    // Those on screen first, then the page below, where scrolling goes most,
+    // then the page above.
+    for (int i = onScreen.getStart(); i < onScreen.getEnd(); ++i)
+        consider (i);
+    for (int i = onScreen.getEnd(); i < near.getEnd(); ++i)
+        consider (i);
+    for (int i = onScreen.getStart(); --i >= near.getStart();)
+        consider (i);
+
+    // Room for what is near and a screen more, so that a scroll back finds
+    // its pictures; set once the near tiles hold theirs.
+    ThumbnailCache::shared().setCapacity (jmax (ThumbnailCache::defaultCapacity, near.getLength() + onScreen.getLength()));
+    pictureLoader.want (std::move (wanted));
+}
+
+std::optional<ThumbnailLoader::Request> GridComponent::showPicture (AssetComponent& tile, int width, const File& folder)
+{
+    auto* asset = dataSource != nullptr ? dataSource->findShownAsset (tile.getAssetId()) : nullptr;
+
+    if (asset == nullptr)
+        return {};
+
+    int decodedForWidth = 0;
+    const auto cached = asset->findCachedThumbnail (decodedForWidth);
+
+    // Until its own picture is read, a tile looks as every tile does while loading.
+    tile.setImage (cached.isValid() ? cached : asset->getBuiltInPicture());
+
+    if (cached.isValid() && decodedForWidth >= width)
+        return {};
+
+    switch (asset->getThumbnailState())
+    {
+        case Asset::ThumbnailState::decodes:
+            return ThumbnailLoader::Request { asset->getAssetId(), asset->getThumbnailFile(), {}, width };
+
+        case Asset::ThumbnailState::unchecked:
+            if (folder == File())
+                return {};
+            return ThumbnailLoader::Request { asset->getAssetId(), asset->getThumbnailFile(), folder, width };
+
+        case Asset::ThumbnailState::none:
+            break;
+    }
+
+    return {};
+}
+
+void GridComponent::dropPicture (AssetComponent& tile)
+{
+    if (auto* asset = dataSource != nullptr ? dataSource->findShownAsset (tile.getAssetId()) : nullptr)
+        tile.setImage (asset->getBuiltInPicture());
+}
+
+void GridComponent::picturesRead (std::vector<ThumbnailLoader::Result> results)
+{
+    for (auto& result : results)
+    {
+        auto* asset = dataSource != nullptr ? dataSource->findShownAsset (result.request.id) : nullptr;
+
+        // The view may show other items by now, or the item another file.
+        if (asset == nullptr || asset->getThumbnailFile() != result.request.file)
+            continue;
+
+        if (result.picture.isValid())
+        {
+            asset->setThumbnail (result.request.file, std::move (result.picture), result.request.minWidth);
+
+            // Taken at once: the cache lets go of pictures nobody holds when
+            // the next ones come in. Any width will do here; what is still
+            // to read is asked for below.
+            for (int i = nearTiles.getStart(); i < nearTiles.getEnd(); ++i)
+                if (tiles[(size_t) i]->getAssetId() == result.request.id)
+                    showPicture (*tiles[(size_t) i], 0, {});
+
+            continue;
+        }
+
+        asset->setThumbnailUnreadable();
+
+        if (result.remake)
+            dataSource->thumbnailUnreadable (result.request.id);
+    }
+
+    showPicturesNearTheView();
+}
+
+void GridComponent::componentMovedOrResized (Component& component, bool wasMoved, bool)
+{
+    if (&component == &content && wasMoved)
+        showPicturesNearTheView();
 }
 
 void GridComponent::setTileWidth (int width)
@@ -109,6 +262,8 @@ void GridComponent::layoutTiles()
         tile->setBounds (marginX + column * pitchX, marginY + rowTop, tileWidth, tileHeight);
         ++column;
     }
+
+    showPicturesNearTheView();
 }
 
 void GridComponent::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/AssetCollectionListener.h"
+#include "library/ThumbnailLoader.h"
 #include "ui/browser/AssetBrowserListener.h"
 #include "ui/browser/AssetComponent.h"
 #include "ui/browser/AssetDataSource.h"
@@ -15,13 +16,20 @@
     tile menu and file drops into calls of the browser's listeners; it never
     changes the library itself.
 
+    Only the tiles on screen and a page or so on either side show their
+    items' pictures: the others show the built-in picture of their kind, as
+    every tile does until its picture is read. Pictures are read by a loader
+    of the grid's own, off the message thread, and kept in the thumbnail
+    cache, whose bound the grid sets from what is near the view.
+
     Message thread only: the collections and albums it follows tell it about
-    changes there, and so does the browser.
+    changes there, and so does the browser; the loader's results arrive there.
 */
 class GridComponent : public juce::Component,
                       public juce::FileDragAndDropTarget,
                       public AssetCollectionListener,
-                      public AssetComponent::Listener
+                      public AssetComponent::Listener,
+                      private juce::ComponentListener
 {
 public:
     using BrowserListeners = juce::ListenerList<AssetBrowserListener>;
@@ -33,7 +41,7 @@ public:
         scroll position kept as far as the new content allows). */
     void collectionChanged() override;
 
-    /** The item's tile, when it has one, shows the item's picture. */
+    /** The item's tiles near the view show the item's picture. */
     void assetChanged (Asset*) override;
 
     void tileMouseDown (AssetComponent*, const juce::MouseEvent&) override;
@@ -63,6 +71,15 @@ public:
     juce::Viewport& getViewport()                   { return viewport; }
     juce::Component& getContent()                   { return content; }
 
+    /** The tiles that may show their items' pictures: [first, end). */
+    juce::Range<int> getTilesNearTheView() const    { return nearTiles; }
+
+    const ThumbnailLoader& getPictureLoader() const { return pictureLoader; }
+
+    /** Tiles on either side of those on screen that show their pictures,
+        when a screen shows fewer. */
+    static constexpr int minTilesAround = 24;
+
     void resized() override;
     void paint (juce::Graphics&) override;
 
@@ -77,6 +94,14 @@ private:
     void selectRange (AssetComponent& anchor, AssetComponent& clicked);
     void removeFromSelection (AssetComponent& tile);
 
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void showPicturesNearTheView();
+    std::optional<ThumbnailLoader::Request> showPicture (AssetComponent& tile, int width, const juce::File& folder);
+    void dropPicture (AssetComponent& tile);
+    void picturesRead (std::vector<ThumbnailLoader::Result> results);
+    int pictureWidth() const;
+    juce::Range<int> tilesOnScreen() const;
+
     BrowserListeners* const listeners;
     AssetDataSource* const dataSource;
 
@@ -89,6 +114,10 @@ private:
 
     juce::Component content;
     juce::Viewport viewport { "new viewport" };
+
+    juce::Range<int> nearTiles;
+    // Last, so that it goes first: no result arrives for a grid half gone.
+    ThumbnailLoader pictureLoader { [this] (auto results) { picturesRead (std::move (results)); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridComponent)
 };
