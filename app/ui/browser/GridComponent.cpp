@@ -55,11 +55,11 @@ void GridComponent::collectionChanged()
         if (asset == nullptr)
             continue;
 
-        // Built from the item's record alone: the tiles near the view take
-        // their pictures once they are laid out.
+        // Built from the item's record alone, and hidden: the tiles near the
+        // view are shown, with their pictures, once they are laid out.
         auto tile = std::make_unique<AssetComponent> (asset->getName(), asset->getBuiltInPicture(), asset->getAssetId());
         tile->setListener (this);
-        content.addAndMakeVisible (*tile);
+        content.addChildComponent (*tile);
         tiles.push_back (std::move (tile));
     }
 
@@ -80,7 +80,7 @@ void GridComponent::assetChanged (Asset* asset)
     {
         if (tiles[(size_t) i]->getAssetId() == id)
         {
-            showPicturesNearTheView();
+            showTilesNearTheView();
             return;
         }
     }
@@ -111,19 +111,30 @@ int GridComponent::pictureWidth() const
     return jlimit (1, ThumbnailFiles::minDecodedWidth, roundToInt ((float) tileWidth * scale));
 }
 
-void GridComponent::showPicturesNearTheView()
+void GridComponent::showTilesNearTheView()
 {
     const auto onScreen = tilesOnScreen();
     const int around = jmax (onScreen.getLength(), minTilesAround);
     const Range<int> near (jmax (0, onScreen.getStart() - around),
                            jmin ((int) tiles.size(), onScreen.getEnd() + around));
 
-    // Tiles that leave let go of their pictures, so that the cache may too.
+    // Tiles that leave let go of their pictures, so that the cache may too,
+    // and hide: moving, adding or removing a tile on show asks the window
+    // system whether the window is minimised, which thousands of them made
+    // take seconds.
     for (int i = nearTiles.getStart(); i < jmin (nearTiles.getEnd(), (int) tiles.size()); ++i)
+    {
         if (! near.contains (i))
+        {
             dropPicture (*tiles[(size_t) i]);
+            tiles[(size_t) i]->setVisible (false);
+        }
+    }
 
     nearTiles = near;
+
+    for (int i = near.getStart(); i < near.getEnd(); ++i)
+        tiles[(size_t) i]->setVisible (true);
 
     const int width = pictureWidth();
     const auto folder = ThumbnailFiles::libraryFolder();
@@ -219,13 +230,15 @@ void GridComponent::picturesRead (std::vector<ThumbnailLoader::Result> results)
             dataSource->thumbnailUnreadable (result.request.id);
     }
 
-    showPicturesNearTheView();
+    showTilesNearTheView();
 }
 
 void GridComponent::componentMovedOrResized (Component& component, bool wasMoved, bool)
 {
-    if (&component == &content && wasMoved)
-        showPicturesNearTheView();
+    // A layout moves the content before it places the tiles: it looks
+    // itself once they are placed.
+    if (&component == &content && wasMoved && ! layingOut)
+        showTilesNearTheView();
 }
 
 void GridComponent::setTileWidth (int width)
@@ -237,6 +250,8 @@ void GridComponent::setTileWidth (int width)
 
 void GridComponent::layoutTiles()
 {
+    layingOut = true;
+
     const int width = viewport.getWidth();
     const int count = (int) tiles.size();
     const int pitchX = tileWidth + marginX;
@@ -263,7 +278,8 @@ void GridComponent::layoutTiles()
         ++column;
     }
 
-    showPicturesNearTheView();
+    layingOut = false;
+    showTilesNearTheView();
 }
 
 void GridComponent::resized()

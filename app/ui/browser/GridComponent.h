@@ -16,9 +16,9 @@
     tile menu and file drops into calls of the browser's listeners; it never
     changes the library itself.
 
-    Only the tiles on screen and a page or so on either side show their
-    items' pictures: the others show the built-in picture of their kind, as
-    every tile does until its picture is read. Pictures are read by a loader
+    Only the tiles on screen and a page or so on either side are shown, with
+    their items' pictures: the others are hidden, with the built-in picture
+    of their kind, which every tile shows until its picture is read. Pictures are read by a loader
     of the grid's own, off the message thread, and kept in the thumbnail
     cache, whose bound the grid sets from what is near the view.
 
@@ -71,7 +71,7 @@ public:
     juce::Viewport& getViewport()                   { return viewport; }
     juce::Component& getContent()                   { return content; }
 
-    /** The tiles that may show their items' pictures: [first, end). */
+    /** The tiles shown, which may show their items' pictures: [first, end). */
     juce::Range<int> getTilesNearTheView() const    { return nearTiles; }
 
     const ThumbnailLoader& getPictureLoader() const { return pictureLoader; }
@@ -95,7 +95,7 @@ private:
     void removeFromSelection (AssetComponent& tile);
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-    void showPicturesNearTheView();
+    void showTilesNearTheView();
     std::optional<ThumbnailLoader::Request> showPicture (AssetComponent& tile, int width, const juce::File& folder);
     void dropPicture (AssetComponent& tile);
     void picturesRead (std::vector<ThumbnailLoader::Result> results);
@@ -116,6 +116,7 @@ private:
     juce::Viewport viewport { "new viewport" };
 
     juce::Range<int> nearTiles;
+    bool layingOut = false;
     // Last, so that it goes first: no result arrives for a grid half gone.
     ThumbnailLoader pictureLoader { [this] (auto results) { picturesRead (std::move (results)); } };
 
