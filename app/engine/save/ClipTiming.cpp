@@ -3,6 +3,7 @@
 #include "engine/video/MediaLimits.h"
 #include "engine/video/VideoPlayerInternals.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -12,19 +13,48 @@ namespace
 
     /** Further back than any picture is shown after it is decoded. */
     constexpr int64_t reorderMargin = 1000000;
+
+    /** Where the container starts, as FFmpeg's stream probe works it out (and
+        the ffmpeg tool with it): the earliest start of the picture and sound
+        streams, or of a data stream when that lies less than a second
+        before. A stream whose start the container does not state is probed
+        for. */
+    int64_t containerStartOf (AVFormatContext& c)
+    {
+        for (unsigned i = 0; i < c.nb_streams; ++i)
+            if (c.streams[i]->start_time == AV_NOPTS_VALUE && c.start_time == AV_NOPTS_VALUE)
+            {
+                if (const int r = avformat_find_stream_info (&c, nullptr); r < 0)
+                    ffmpeg::throwError (r);
+                return c.start_time != AV_NOPTS_VALUE ? c.start_time : 0;
+            }
+
+        int64_t start = INT64_MAX, startOfText = INT64_MAX;
+        for (unsigned i = 0; i < c.nb_streams; ++i)
+        {
+            const AVStream& stream = *c.streams[i];
+            const int64_t t = av_rescale_q (stream.start_time, stream.time_base, AV_TIME_BASE_Q);
+            const auto type = stream.codecpar->codec_type;
+            auto& earliest = type == AVMEDIA_TYPE_SUBTITLE || type == AVMEDIA_TYPE_DATA ? startOfText : start;
+            earliest = std::min (earliest, t);
+        }
+        if (startOfText < start && startOfText > start - AV_TIME_BASE)
+            start = startOfText;
+        return start != INT64_MAX ? start : 0;
+    }
 }
 
 std::unique_ptr<ClipTiming> ClipTiming::read (const std::string& path, AVIOInterruptCB interrupt, std::string& error)
 {
     try
     {
+        // Nothing is decoded: the container states what is needed.
         std::unique_ptr<ClipTiming> timing (new ClipTiming());
-        timing->context = MediaLimits::openContainer (path, interrupt, "Error opening video. Incorrect format.");
+        timing->context = MediaLimits::openContainer (path, interrupt, "Error opening video. Incorrect format.", false);
         timing->packet = ffmpeg::makePacket();
 
         auto& c = *timing->context;
-        if (c.start_time != AV_NOPTS_VALUE)
-            timing->containerStart = c.start_time;
+        timing->containerStart = containerStartOf (c);
 
         const int index = av_find_best_stream (&c, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (index < 0)

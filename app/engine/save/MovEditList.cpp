@@ -102,33 +102,32 @@ namespace
                && std::memcmp (&b[hdlr->contents + 8], "vide", 4) == 0;
     }
 
-    bool readAt (int fd, Bytes& into, uint64_t offset, size_t size)
+    /** Moves size bytes at offset with io (pread or pwrite), however many calls it takes. */
+    template <typename Io>
+    bool transferAll (Io&& io, size_t size)
     {
-        into.resize (size);
         for (size_t done = 0; done < size;)
         {
-            const ssize_t got = ::pread (fd, into.data() + done, size - done, (off_t) (offset + done));
-            if (got < 0 && errno == EINTR)
+            const ssize_t moved = io (done);
+            if (moved < 0 && errno == EINTR)
                 continue;
-            if (got <= 0)
+            if (moved <= 0)
                 return false;
-            done += (size_t) got;
+            done += (size_t) moved;
         }
         return true;
     }
 
+    bool readAt (int fd, Bytes& into, uint64_t offset, size_t size)
+    {
+        into.resize (size);
+        return transferAll ([&] (size_t done) { return ::pread (fd, into.data() + done, size - done, (off_t) (offset + done)); }, size);
+    }
+
     bool writeAt (int fd, const Bytes& bytes, uint64_t offset)
     {
-        for (size_t done = 0; done < bytes.size();)
-        {
-            const ssize_t put = ::pwrite (fd, bytes.data() + done, bytes.size() - done, (off_t) (offset + done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            done += (size_t) put;
-        }
-        return true;
+        return transferAll ([&] (size_t done) { return ::pwrite (fd, bytes.data() + done, bytes.size() - done, (off_t) (offset + done)); },
+                            bytes.size());
     }
 
     /** Where the movie box lies: the last top-level box, as the tool writes it. */

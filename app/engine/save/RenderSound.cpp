@@ -25,7 +25,7 @@ std::unique_ptr<ClipSound> ClipSound::open (const std::string& path, AVIOInterru
     try
     {
         std::unique_ptr<ClipSound> sound (new ClipSound());
-        sound->context = MediaLimits::openContainer (path, interrupt, "Error opening audio stream. Incorrect format.");
+        sound->context = MediaLimits::openContainer (path, interrupt, "Error opening audio stream. Incorrect format.", false);
         sound->streamIndex = av_find_best_stream (sound->context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (sound->streamIndex < 0)
             ffmpeg::throwError (sound->streamIndex);

@@ -29,12 +29,13 @@ namespace
     juce::String noSoundText()       { return TRANS("The clip has no sound to save."); }
 
     /** For the length of a render the device plays silence, and the players
-        and the playing chain are released and held ready for the render's
-        blocks at the media's rate, as a render has always left them; the
-        render itself reads and runs nothing of theirs. Afterwards they are
-        prepared for the device as it is then, so play goes on from fresh
-        queues; without an audio device they are left released rather than
-        prepared at a rate of 0. */
+        and the playing chain are held ready for the render's blocks at the
+        media's rate, as a render has always left them; the render itself
+        reads and runs nothing of theirs. Afterwards they are prepared for the
+        device as it is then. Preparing again needs no release first, and a
+        player whose rate stays as it was keeps its queues, so a save at the
+        device's own rate costs the playing side nothing; without an audio
+        device they are not prepared at a rate of 0. */
     class RenderSession
     {
     public:
@@ -43,9 +44,6 @@ namespace
         {
             if (rig.audioEnabled != nullptr)
                 rig.audioEnabled->store (false);
-
-            if (rig.releaseResources)
-                rig.releaseResources();
             if (rig.prepareToPlay)
                 rig.prepareToPlay (SaveJob::blockSize, mediaRate);
         }
@@ -57,8 +55,6 @@ namespace
             // The device as it is now: it may have restarted at another rate
             // while the render ran.
             const auto device = rig.deviceSetup ? rig.deviceSetup() : SaveRig::DeviceSetup {};
-            if (rig.releaseResources)
-                rig.releaseResources();
             if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
                 rig.prepareToPlay (device.bufferSize, device.sampleRate);
 
@@ -174,7 +170,23 @@ std::unique_ptr<SaveSource> SaveJob::openSource (juce::String& errorText) const
     return SaveSource::open (file, info.sourceIdentity, errorText);
 }
 
-SaveJob::SoundRange SaveJob::openTrimmedSound (const SaveSource& source, juce::String& errorText)
+std::unique_ptr<SaveSource> SaveJob::openTrimmedSound (SoundRange& range, juce::String& errorText)
+{
+    const auto info = rig.player->getInfo();
+    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
+    {
+        errorText = noSoundText();
+        return nullptr;
+    }
+
+    auto source = openSource (errorText);
+    if (source == nullptr)
+        return nullptr;
+    range = trimmedSoundOf (*source, errorText);
+    return range.sound != nullptr ? std::move (source) : nullptr;
+}
+
+SaveJob::SoundRange SaveJob::trimmedSoundOf (const SaveSource& source, juce::String& errorText)
 {
     SoundRange range;
     range.file = source.getFile();
@@ -242,18 +254,9 @@ SaveResult SaveJob::renderStaged (const juce::File& target, NormalizeMode mode)
     if ((result.errorText = refuseSource (target)).isNotEmpty())
         return result;
 
-    const auto info = rig.player->getInfo();
-    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
-    {
-        result.errorText = noSoundText();
-        return result;
-    }
-
-    const auto source = openSource (result.errorText);
+    SoundRange range;
+    const auto source = openTrimmedSound (range, result.errorText);
     if (source == nullptr)
-        return result;
-    auto range = openTrimmedSound (*source, result.errorText);
-    if (range.sound == nullptr)
         return result;
 
     auto staged = StagedFile::besides (target, result.errorText);
@@ -440,18 +443,9 @@ SaveResult SaveJob::renderBlocks (const BlockConsumer& consume)
         return result;
     }
 
-    const MediaInfo info = rig.player->getInfo();
-    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
-    {
-        result.errorText = noSoundText();
-        return result;
-    }
-
-    const auto source = openSource (result.errorText);
+    SoundRange range;
+    const auto source = openTrimmedSound (range, result.errorText);
     if (source == nullptr)
-        return result;
-    auto range = openTrimmedSound (*source, result.errorText);
-    if (range.sound == nullptr)
         return result;
 
     const auto render = renderThrough (range, NormalizeMode::off, consume);

@@ -134,8 +134,11 @@ private:
     Render renderThrough (SoundRange& range, NormalizeMode mode, const BlockConsumer& consume);
     /** The player's file, opened for the whole save; null with a text. */
     std::unique_ptr<SaveSource> openSource (juce::String& errorText) const;
+    /** The player's file, opened for the whole save, with its trimmed range
+        of sound in range; null with a text when it has no sound or cannot be read. */
+    std::unique_ptr<SaveSource> openTrimmedSound (SoundRange& range, juce::String& errorText);
     /** The player's trimmed range of sound, read from source; empty with a text. */
-    SoundRange openTrimmedSound (const SaveSource& source, juce::String& errorText);
+    SoundRange trimmedSoundOf (const SaveSource& source, juce::String& errorText);
     static juce::String normalizeWav (const juce::File& file, const juce::File& shown, float peak, float levelDb);
     juce::String refuseSource (const juce::File& destination) const;
     juce::String ffmpeg() const;

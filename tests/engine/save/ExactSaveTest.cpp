@@ -23,15 +23,6 @@ namespace
         return (rate.size() > 1 ? rate[1].getDoubleValue() : 1.0) / rate[0].getDoubleValue();
     }
 
-    void trimTo (IMediaPlayer& player, Trim trim)
-    {
-        if (trim.end < 0.0)
-            return;
-        player.setTrimEnd (player.getLength());
-        player.setTrimStart (trim.start);
-        player.setTrimEnd (trim.end);
-    }
-
     /** The source's click that the saved click at (from the saved first picture) should be. */
     std::optional<numbered::Click> sourceClick (const numbered::Decoded& source, const numbered::Click& saved, double shift)
     {
@@ -90,7 +81,7 @@ namespace
         ASSERT_FALSE (source.pictures.empty());
 
         rig.open (rig.video, clip);
-        trimTo (rig.video, row.trim);
+        setTrim (rig.video, row.trim);
 
         const auto target = folder.child ("saved.mov");
         const auto result = SaveJob (rig.forPlayer (rig.video)).exportFile (target, row.mode);
@@ -194,7 +185,7 @@ TEST (ExactSave, AClipChangedOnDiskIsSavedFromTheFileOpenedOrNotAtAll)
         ASSERT_TRUE (numbered::cached (original).copyFileTo (clip));
         ASSERT_TRUE (numbered::cached (other).copyFileTo (replacement));
         rig.open (rig.video, clip);
-        trimTo (rig.video, row.trim);
+        setTrim (rig.video, row.trim);
 
         auto change = [&]
         {
