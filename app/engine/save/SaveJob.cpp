@@ -17,6 +17,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -27,44 +30,6 @@ namespace
 
     juce::String nothingOpenText()   { return TRANS("Nothing is open to save."); }
     juce::String noSoundText()       { return TRANS("The clip has no sound to save."); }
-
-    /** For the length of a render the device plays silence, and the players
-        and the playing chain are held ready for the render's blocks at the
-        media's rate, as a render has always left them; the render itself
-        reads and runs nothing of theirs. Afterwards they are prepared for the
-        device as it is then. Preparing again needs no release first, and a
-        player whose rate stays as it was keeps its queues, so a save at the
-        device's own rate costs the playing side nothing; without an audio
-        device they are not prepared at a rate of 0. */
-    class RenderSession
-    {
-    public:
-        RenderSession (const SaveRig& r, double mediaRate)
-            : rig (r)
-        {
-            if (rig.audioEnabled != nullptr)
-                rig.audioEnabled->store (false);
-            if (rig.prepareToPlay)
-                rig.prepareToPlay (SaveJob::blockSize, mediaRate);
-        }
-
-        ~RenderSession()
-        {
-            rig.player->stop();
-
-            // The device as it is now: it may have restarted at another rate
-            // while the render ran.
-            const auto device = rig.deviceSetup ? rig.deviceSetup() : SaveRig::DeviceSetup {};
-            if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
-                rig.prepareToPlay (device.bufferSize, device.sampleRate);
-
-            if (rig.audioEnabled != nullptr)
-                rig.audioEnabled->store (true);
-        }
-
-    private:
-        const SaveRig& rig;
-    };
 
     /** FFmpeg's reads for a save give up once the save is cancelled. */
     AVIOInterruptCB interruptOn (const SaveHooks& hooks)
@@ -101,9 +66,81 @@ namespace
     }
 }
 
+/*  The playing side while a save runs: the device plays silence, and the
+    players and the playing chain are held ready for the render's blocks at
+    the media's rate, then prepared for the device as it is once the render
+    is over (it may have restarted at another rate meanwhile). The render reads
+    and runs nothing of theirs, so this is done on a thread of its own, beside
+    the render and the cut; the save waits for it only at its end. Preparing
+    again needs no release first, and a player whose rate stays keeps its
+    queues. Without an audio device they are not prepared at a rate of 0.
+    Made and ended on the save's thread; its worker is joined at the end.
+*/
+class SaveJob::PlayingSide
+{
+public:
+    PlayingSide (const SaveRig& r, double mediaRate)
+        : rig (r)
+    {
+        if (rig.audioEnabled != nullptr)
+            rig.audioEnabled->store (false);
+        worker = std::thread ([this, mediaRate] { holdReady (mediaRate); });
+    }
+
+    ~PlayingSide()
+    {
+        renderIsOver();
+        worker.join();
+        if (rig.audioEnabled != nullptr)
+            rig.audioEnabled->store (true);
+    }
+
+    void renderIsOver()
+    {
+        if (over)
+            return;
+        rig.player->stop();
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            over = true;
+        }
+        renderDone.notify_one();
+    }
+
+private:
+    void holdReady (double mediaRate)
+    {
+        if (rig.prepareToPlay)
+            rig.prepareToPlay (blockSize, mediaRate);
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            renderDone.wait (lock, [this] { return over; });
+        }
+        const auto device = rig.deviceSetup ? rig.deviceSetup() : SaveRig::DeviceSetup {};
+        if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
+            rig.prepareToPlay (device.bufferSize, device.sampleRate);
+    }
+
+    const SaveRig& rig;
+    std::mutex mutex;
+    std::condition_variable renderDone;
+    bool over = false;   // under mutex; read without it on the save's thread, its only writer
+    std::thread worker;
+};
+
 SaveJob::SaveJob (SaveRig r, SaveHooks h)
     : rig (std::move (r)), hooks (std::move (h))
 {
+}
+
+SaveJob::~SaveJob() = default;
+
+SaveResult SaveJob::finish (SaveResult result)
+{
+    // The playing side is as the device wants it before the caller hears.
+    playingSide.reset();
+    result.cancelled = ! result.saved && cancelled();
+    return result;
 }
 
 juce::String SaveJob::ffmpeg() const
@@ -122,15 +159,9 @@ juce::String SaveJob::refuseSource (const juce::File& destination) const
     return SaveTargets::whyNotWritable (destination);
 }
 
-SaveResult SaveJob::noteCancel (SaveResult result) const
-{
-    result.cancelled = ! result.saved && cancelled();
-    return result;
-}
-
 SaveResult SaveJob::exportFile (const juce::File& destination, NormalizeMode mode)
 {
-    return noteCancel (exportWithPlayer (destination, mode));
+    return finish (exportWithPlayer (destination, mode));
 }
 
 SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMode mode)
@@ -159,7 +190,7 @@ SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMo
 
 SaveResult SaveJob::renderToWav (const juce::File& target, NormalizeMode mode)
 {
-    return noteCancel (renderStaged (target, mode));
+    return finish (renderStaged (target, mode));
 }
 
 std::unique_ptr<SaveSource> SaveJob::openSource (juce::String& errorText) const
@@ -451,7 +482,7 @@ SaveResult SaveJob::renderBlocks (const BlockConsumer& consume)
     const auto render = renderThrough (range, NormalizeMode::off, consume);
     result.saved = render.ok;
     result.errorText = render.errorText;
-    return result;
+    return finish (result);
 }
 
 SaveJob::Render SaveJob::renderInto (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range)
@@ -532,7 +563,8 @@ SaveJob::Render SaveJob::renderThrough (SoundRange& range, NormalizeMode mode, c
         }
     }
 
-    const RenderSession session (rig, sound.getSampleRate());
+    playingSide = std::make_unique<PlayingSide> (rig, sound.getSampleRate());
+    struct RenderOver { PlayingSide& side; ~RenderOver() { side.renderIsOver(); } } renderOver { *playingSide };
     const bool mute = mode == NormalizeMode::mute;
     const bool measure = normalizes (mode);
 

@@ -84,6 +84,7 @@ class SaveJob final
 {
 public:
     explicit SaveJob (SaveRig rig, SaveHooks hooks = {});
+    ~SaveJob();
 
     /** Saves the current player's trimmed range to destination: a ".wav"
         (any letter case) gets the rendered sound; any other name gets the
@@ -127,7 +128,9 @@ private:
     SaveResult exportVideo (const juce::File& destination, NormalizeMode mode);
     SaveResult exportWithPlayer (const juce::File& destination, NormalizeMode mode);
     SaveResult renderStaged (const juce::File& target, NormalizeMode mode);
-    SaveResult noteCancel (SaveResult result) const;
+    class PlayingSide;
+    /** Ends the playing side's part and notes a cancel: every public call's last step. */
+    SaveResult finish (SaveResult result);
     /** Renders into file, which texts call shown (file may be a staged name). */
     SaveResult renderAndNormalize (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range);
     Render renderInto (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range);
@@ -147,4 +150,5 @@ private:
 
     SaveRig rig;
     SaveHooks hooks;
+    std::unique_ptr<PlayingSide> playingSide;   // from the render's start to the end of the call
 };
