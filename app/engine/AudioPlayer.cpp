@@ -165,6 +165,9 @@ void AudioPlayer::detachSourceFromPuller()
 
 bool AudioPlayer::open (const juce::File& file, std::string* errorText)
 {
+    // Looked at before the file is read: should it be replaced meanwhile, a
+    // save finds the identity wrong and stops rather than mix two files.
+    const auto identity = FileIdentity::ofPath (file.getFullPathName().toStdString());
     std::unique_ptr<juce::AudioFormatReader> reader (createReader (file));
     std::unique_ptr<juce::AudioFormatReader> backgroundReader (reader != nullptr ? createReader (file) : nullptr);
 
@@ -203,6 +206,7 @@ bool AudioPlayer::open (const juce::File& file, std::string* errorText)
     info.sampleRate = readerRate;
     info.bitsPerSample = bits;
     info.numChannels = channels;
+    info.sourceIdentity = identity;
     return true;
 }
 

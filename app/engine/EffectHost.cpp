@@ -42,6 +42,51 @@ EffectHost::EffectHost()
         debugLog ("Name: %s, UID: %d\n", type->name.toRawUTF8(), type->uniqueId);
 }
 
+EffectHost::EffectHost (CopyOf copy)
+{
+    // The plug-ins found by the original: nothing is looked for again.
+    for (const auto* type : copy.original.knownTypes)
+        knownTypes.add (new juce::PluginDescription (*type));
+}
+
+std::unique_ptr<EffectHost> EffectHost::makeIndependentCopy (double sampleRate, int blockSize)
+{
+    if (! loaded.load())
+        return nullptr;
+
+    std::unique_ptr<EffectHost> copy (new EffectHost (CopyOf { *this }));
+    if (! copy->createAllInstances())
+        return nullptr;
+
+    copy->loaded.store (true, std::memory_order_relaxed);
+    copy->copySettingsFrom (*this);
+    copy->prepareInstances (sampleRate, blockSize);
+    return copy;
+}
+
+void EffectHost::copySettingsFrom (EffectHost& original)
+{
+    const auto from = original.allInstances();
+    const auto to = allInstances();
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        auto& source = **from[i];
+        auto& target = **to[i];
+        const int count = juce::jmin (source.getParameters().size(), target.getParameters().size());
+        for (int p = 0; p < count; ++p)
+            setParameter (target, p, getParameter (source, p));
+    }
+    stereo.set (original.stereo.get());
+}
+
+std::array<EffectHost::Instance*, 16> EffectHost::allInstances()
+{
+    return { &upperSplitter[0], &upperSplitter[1], &lowSplitter[0], &lowSplitter[1],
+             &lowCompressor, &midCompressor, &highCompressor,
+             &upperMixer[0], &upperMixer[1], &outputMixer[0], &outputMixer[1],
+             &outputLimiter, &delay, &room, &hall, &plate };
+}
+
 EffectHost::~EffectHost()
 {
     plate.reset();
@@ -65,10 +110,7 @@ EffectHost::~EffectHost()
 template <typename Function>
 void EffectHost::forEachInstance (Function&& function)
 {
-    for (auto* instance : { &upperSplitter[0], &upperSplitter[1], &lowSplitter[0], &lowSplitter[1],
-                            &lowCompressor, &midCompressor, &highCompressor,
-                            &upperMixer[0], &upperMixer[1], &outputMixer[0], &outputMixer[1],
-                            &outputLimiter, &delay, &room, &hall, &plate })
+    for (auto* instance : allInstances())
         function (*instance);
 }
 
@@ -120,6 +162,7 @@ bool EffectHost::createAllInstances()
 
 void EffectHost::prepareToPlay (double sampleRate, int blockSize)
 {
+    const std::lock_guard<std::mutex> turn (preparing);
     if (! loaded.load (std::memory_order_relaxed))
     {
         if (! createAllInstances())
@@ -148,6 +191,7 @@ void EffectHost::prepareInstances (double sampleRate, int blockSize)
 
 void EffectHost::release()
 {
+    const std::lock_guard<std::mutex> turn (preparing);
     if (! loaded.load (std::memory_order_relaxed))
         return;
 

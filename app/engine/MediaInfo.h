@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <juce_core/juce_core.h>
 
 /** What a player has opened: audio 1, video 2; 0 before anything was opened. */
@@ -25,4 +27,6 @@ struct MediaInfo
     double sampleRate = 0.0;
     int bitsPerSample = 0;
     int numChannels = 0;
+    /** The file as it was when it was opened: a save reads only that file. */
+    FileIdentity sourceIdentity;
 };

@@ -21,9 +21,10 @@ public:
     };
 
     /** Opens the file for writing from its start, emptying it. Null and an
-        error text when it cannot be opened. */
+        error text when it cannot be opened; the text names shown (the name
+        the user knows a staged file by), or file when shown is empty. */
     static std::unique_ptr<CheckedFileStream> open (const juce::File& file, juce::String& errorText,
-                                                    size_t bufferSize = 32768);
+                                                    size_t bufferSize = 32768, const juce::File& shown = {});
 
     /** Flushes and closes; the outcome lands in the status. */
     ~CheckedFileStream() override;

@@ -7,6 +7,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/TrustedFile.h"
 
+#include <cctype>
 #include <cmath>
 
 juce::String formatFfmpegTime (double seconds)
@@ -86,11 +87,50 @@ namespace
                + "\n" + shown + "\n" + juce::translate (FileNames::displayText (reason));
     }
 
-    juce::String describeFailure (const ChildProcess::Result& result)
+    /** The tool's line that says what went wrong. With "-loglevel error" the
+        tool writes the cause first and may end with a line that says only
+        where it happened ("Error initializing output stream 0:1 -- "): the
+        last line that says more is the one. */
+    std::string tellingErrorLine (const std::string& errorOutput)
+    {
+        std::vector<std::string> lines;
+        size_t from = 0;
+        while (from < errorOutput.size())
+        {
+            auto to = errorOutput.find ('\n', from);
+            if (to == std::string::npos)
+                to = errorOutput.size();
+            auto line = errorOutput.substr (from, to - from);
+            while (! line.empty() && std::isspace ((unsigned char) line.back()))
+                line.pop_back();
+            if (! line.empty())
+                lines.push_back (std::move (line));
+            from = to + 1;
+        }
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            if (line->size() < 2 || line->compare (line->size() - 2, 2, "--") != 0)
+                return *line;
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    /** A tool's text with the paths it was given put back to the user's names. */
+    juce::String withShownPaths (juce::String text, const CutRequest& request)
+    {
+        for (const auto& [given, shown] : request.shownAs)
+            text = text.replace ("file:" + given, shown).replace (given, shown);
+        return text;
+    }
+
+    juce::String describeFailure (const ChildProcess::Result& result, const CutRequest& request)
     {
         using Outcome = ChildProcess::Result::Outcome;
-        const auto detail = FileNames::displayText (result.lastErrorLine());
-        const auto withDetail = [&detail] (const juce::String& text) { return detail.isEmpty() ? text : text + "\n" + detail; };
+        const auto detail = withShownPaths (FileNames::displayText (tellingErrorLine (result.errorOutput)), request);
+        // The file being made, as the user named it, then the tool's own words.
+        const auto withDetail = [&] (const juce::String& text)
+        {
+            const auto told = text + "\n" + withShownPaths (request.destination, request);
+            return detail.isEmpty() ? told : told + "\n" + detail;
+        };
 
         switch (result.outcome)
         {
@@ -125,10 +165,10 @@ juce::String runCut (const CutRequest& request, std::function<bool()> shouldCanc
 
     const auto result = ChildProcess::run (arguments, options);
     if (! result.succeeded())
-        return describeFailure (result);
+        return describeFailure (result, request);
 
     const juce::File output (request.destination);
     if (! output.existsAsFile() || output.getSize() == 0)
-        return TRANS("The ffmpeg tool finished but wrote nothing to:") + "\n" + request.destination;
+        return TRANS("The ffmpeg tool finished but wrote nothing to:") + "\n" + withShownPaths (request.destination, request);
     return {};
 }

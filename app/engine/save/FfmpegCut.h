@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /*  Cutting a clip to a time range with the ffmpeg tool, by stream copy: the
@@ -26,6 +27,11 @@ struct CutRequest
     double soundStart = 0.0;    // where in the sound file the range starts
     double start = 0.0;         // where in the clip's container the range starts
     double duration = 0.0;
+
+    /** Paths as the tool gets them (a descriptor's or a staging folder's),
+        each with the user's name for it: the tool's messages name the
+        user's files. */
+    std::vector<std::pair<juce::String, juce::String>> shownAs;
 };
 
 /** The tool's argument vector, its path first. Both inputs are seeked before

@@ -6,13 +6,20 @@
 #include "engine/IMediaPlayer.h"
 #include "engine/VideoPlayer.h"
 #include "engine/save/CheckedFileStream.h"
+#include "engine/save/ClipTiming.h"
 #include "engine/save/FfmpegCut.h"
+#include "engine/save/MovEditList.h"
+#include "engine/save/RenderSound.h"
+#include "engine/save/SaveSource.h"
 #include "engine/save/StagedFile.h"
 #include "platform/SafeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -24,84 +31,116 @@ namespace
     juce::String nothingOpenText()   { return TRANS("Nothing is open to save."); }
     juce::String noSoundText()       { return TRANS("The clip has no sound to save."); }
 
-    /** Restores the player's gain when the save ends, however it ends. */
-    struct UnityGain
+    /** FFmpeg's reads for a save give up once the save is cancelled. */
+    AVIOInterruptCB interruptOn (const SaveHooks& hooks)
     {
-        explicit UnityGain (IMediaPlayer& p) : player (p), previous (p.getGain())   { player.setGain (1.0f); }
-        ~UnityGain()   { player.setGain (previous); }
-        IMediaPlayer& player;
-        float previous;
-    };
+        return { [] (void* h) { const auto& cancel = static_cast<const SaveHooks*> (h)->shouldCancel;
+                                return cancel && cancel() ? 1 : 0; },
+                 const_cast<SaveHooks*> (&hooks) };
+    }
 
-    /** For the length of a render: the device plays silence, the players and
-        the chain are prepared for 4096-sample blocks at the media's rate and
-        the video player decodes sound only, waiting for it rather than leaving
-        gaps. Afterwards everything is as before, prepared for the device as
-        it is then; without an audio device the players are left released
-        rather than prepared at a rate of 0. */
-    class RenderSession
+    constexpr double microsecondsPerSecond = 1.0e6;
+
+    int64_t toMicroseconds (double seconds)   { return (int64_t) std::llround (seconds * microsecondsPerSecond); }
+
+    int64_t samplesIn (int64_t microseconds, double rate)
     {
-    public:
-        RenderSession (const SaveRig& r, double mediaRate)
-            : rig (r)
-        {
-            if (rig.videoPlayer != nullptr && rig.videoPlayer == rig.player)
-            {
-                previousAudioOnly = rig.videoPlayer->setAudioOnly (true);
-                previousOffline = rig.videoPlayer->setOfflineRender (true);
-                flagsSet = true;
-            }
+        return std::max<int64_t> (0, std::llround ((double) microseconds * rate / microsecondsPerSecond));
+    }
 
-            if (rig.audioEnabled != nullptr)
-                rig.audioEnabled->store (false);
-
-            if (rig.releaseResources)
-                rig.releaseResources();
-            if (rig.prepareToPlay)
-                rig.prepareToPlay (SaveJob::blockSize, mediaRate);
-        }
-
-        ~RenderSession()
-        {
-            rig.player->stop();
-            if (flagsSet)
-            {
-                rig.videoPlayer->setAudioOnly (previousAudioOnly);
-                rig.videoPlayer->setOfflineRender (previousOffline);
-            }
-
-            // The device as it is now: it may have restarted at another rate
-            // while the render ran.
-            const auto device = rig.deviceSetup ? rig.deviceSetup() : SaveRig::DeviceSetup {};
-            if (rig.releaseResources)
-                rig.releaseResources();
-            if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
-                rig.prepareToPlay (device.bufferSize, device.sampleRate);
-
-            if (rig.audioEnabled != nullptr)
-                rig.audioEnabled->store (true);
-        }
-
-    private:
-        const SaveRig& rig;
-        bool flagsSet = false, previousAudioOnly = false, previousOffline = false;
-    };
+    juce::String unreadableText (const juce::File& file, const std::string& reason)
+    {
+        return TRANS("The file could not be read:") + "\n" + FileNames::displayPath (file) + "\n"
+               + juce::translate (FileNames::displayText (reason));
+    }
 
     bool isWritableBitDepth (int bits)
     {
         return bits == 8 || bits == 16 || bits == 24 || bits == 32;
     }
 
-    juce::String writeFailure (const juce::File& file, const CheckedFileStream::Status& status)
+    juce::String writeFailure (const juce::File& shown, const CheckedFileStream::Status& status)
     {
-        return TRANS("Could not write the file:") + "\n" + FileNames::displayPath (file) + "\n"
+        return TRANS("Could not write the file:") + "\n" + FileNames::displayPath (shown) + "\n"
                + (status.error != 0 ? status.describe() : TRANS("The sound could not be encoded."));
     }
 }
 
+/*  The playing side while a save runs: the device plays silence, and the
+    players and the playing chain are held ready for the render's blocks at
+    the media's rate, then prepared for the device as it is once the render
+    is over (it may have restarted at another rate meanwhile). The render reads
+    and runs nothing of theirs, so this is done on a thread of its own, beside
+    the render and the cut; the save waits for it only at its end. Preparing
+    again needs no release first, and a player whose rate stays keeps its
+    queues. Without an audio device they are not prepared at a rate of 0.
+    Made and ended on the save's thread; its worker is joined at the end.
+*/
+class SaveJob::PlayingSide
+{
+public:
+    PlayingSide (const SaveRig& r, double mediaRate)
+        : rig (r)
+    {
+        if (rig.audioEnabled != nullptr)
+            rig.audioEnabled->store (false);
+        worker = std::thread ([this, mediaRate] { holdReady (mediaRate); });
+    }
+
+    ~PlayingSide()
+    {
+        renderIsOver();
+        worker.join();
+        if (rig.audioEnabled != nullptr)
+            rig.audioEnabled->store (true);
+    }
+
+    void renderIsOver()
+    {
+        if (over)
+            return;
+        rig.player->stop();
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            over = true;
+        }
+        renderDone.notify_one();
+    }
+
+private:
+    void holdReady (double mediaRate)
+    {
+        if (rig.prepareToPlay)
+            rig.prepareToPlay (blockSize, mediaRate);
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            renderDone.wait (lock, [this] { return over; });
+        }
+        const auto device = rig.deviceSetup ? rig.deviceSetup() : SaveRig::DeviceSetup {};
+        if (rig.prepareToPlay && device.sampleRate > 0.0 && device.bufferSize > 0)
+            rig.prepareToPlay (device.bufferSize, device.sampleRate);
+    }
+
+    const SaveRig& rig;
+    std::mutex mutex;
+    std::condition_variable renderDone;
+    bool over = false;   // under mutex; read without it on the save's thread, its only writer
+    std::thread worker;
+};
+
 SaveJob::SaveJob (SaveRig r, SaveHooks h)
     : rig (std::move (r)), hooks (std::move (h))
 {
+}
+
+SaveJob::~SaveJob() = default;
+
+SaveResult SaveJob::finish (SaveResult result)
+{
+    // The playing side is as the device wants it before the caller hears.
+    playingSide.reset();
+    result.cancelled = ! result.saved && cancelled();
+    return result;
 }
 
 juce::String SaveJob::ffmpeg() const
@@ -120,15 +159,9 @@ juce::String SaveJob::refuseSource (const juce::File& destination) const
     return SaveTargets::whyNotWritable (destination);
 }
 
-SaveResult SaveJob::noteCancel (SaveResult result) const
-{
-    result.cancelled = ! result.saved && cancelled();
-    return result;
-}
-
 SaveResult SaveJob::exportFile (const juce::File& destination, NormalizeMode mode)
 {
-    return noteCancel (exportWithPlayer (destination, mode));
+    return finish (exportWithPlayer (destination, mode));
 }
 
 SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMode mode)
@@ -142,8 +175,6 @@ SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMo
 
     if ((result.errorText = refuseSource (destination)).isNotEmpty())
         return result;
-
-    const UnityGain unity (*rig.player);
 
     if (FileNames::hasExtension (destination, "wav"))
         return renderStaged (destination, mode);
@@ -159,7 +190,87 @@ SaveResult SaveJob::exportWithPlayer (const juce::File& destination, NormalizeMo
 
 SaveResult SaveJob::renderToWav (const juce::File& target, NormalizeMode mode)
 {
-    return noteCancel (renderStaged (target, mode));
+    return finish (renderStaged (target, mode));
+}
+
+std::unique_ptr<SaveSource> SaveJob::openSource (juce::String& errorText) const
+{
+    const auto info = rig.player->getInfo();
+    const bool video = rig.videoPlayer != nullptr && rig.videoPlayer == rig.player;
+    const auto file = video ? FileNames::fromBytes (rig.videoPlayer->getSourcePath()) : juce::File (info.path);
+    return SaveSource::open (file, info.sourceIdentity, errorText);
+}
+
+std::unique_ptr<SaveSource> SaveJob::openTrimmedSound (SoundRange& range, juce::String& errorText)
+{
+    const auto info = rig.player->getInfo();
+    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
+    {
+        errorText = noSoundText();
+        return nullptr;
+    }
+
+    auto source = openSource (errorText);
+    if (source == nullptr)
+        return nullptr;
+    range = trimmedSoundOf (*source, errorText);
+    return range.sound != nullptr ? std::move (source) : nullptr;
+}
+
+SaveJob::SoundRange SaveJob::trimmedSoundOf (const SaveSource& source, juce::String& errorText)
+{
+    SoundRange range;
+    range.file = source.getFile();
+    auto& player = *rig.player;
+    const double start = juce::jmax (0.0, player.getTrimStart());
+    const double seconds = player.getTrimEnd() - start;
+    const bool video = rig.videoPlayer != nullptr && rig.videoPlayer == rig.player;
+
+    std::string reason;
+    if (! video)
+    {
+        auto sound = SoundFileSound::open (source.pathForThisProcess(), reason);
+        if (sound == nullptr)
+        {
+            errorText = unreadableText (source.getFile(), reason);
+            return range;
+        }
+        sound->startAt ((int64_t) std::llround (start * sound->getSampleRate()));
+        range.samples = std::isfinite (seconds) && seconds > 0.0 ? (int64_t) (seconds * sound->getSampleRate()) : 0;
+        range.sound = std::move (sound);
+        return range;
+    }
+
+    auto sound = ClipSound::open (source.pathForThisProcess(), interruptOn (hooks), reason);
+    if (sound == nullptr)
+    {
+        errorText = unreadableText (source.getFile(), reason);
+        return range;
+    }
+
+    try
+    {
+        // A recording's times count from its first sound, a clip's from its
+        // first picture; a clip's trim start names a picture, taken as the
+        // file times it.
+        int64_t from = sound->getFirstSoundTime() + toMicroseconds (start);
+        if (player.getMediaType() == MediaType::video)
+        {
+            auto timing = ClipTiming::read (source.pathForThisProcess(), interruptOn (hooks), reason);
+            if (timing == nullptr)
+                throw std::runtime_error (reason);
+            from = timing->pictureFrom (timing->getFirstPicture() + toMicroseconds (start));
+        }
+        sound->startAt (from);
+        range.samples = std::isfinite (seconds) && seconds > 0.0 ? (int64_t) (seconds * sound->getSampleRate()) : 0;
+    }
+    catch (const std::exception& e)
+    {
+        errorText = unreadableText (source.getFile(), e.what());
+        return range;
+    }
+    range.sound = std::move (sound);
+    return range;
 }
 
 SaveResult SaveJob::renderStaged (const juce::File& target, NormalizeMode mode)
@@ -174,11 +285,18 @@ SaveResult SaveJob::renderStaged (const juce::File& target, NormalizeMode mode)
     if ((result.errorText = refuseSource (target)).isNotEmpty())
         return result;
 
+    SoundRange range;
+    const auto source = openTrimmedSound (range, result.errorText);
+    if (source == nullptr)
+        return result;
+
     auto staged = StagedFile::besides (target, result.errorText);
     if (staged == nullptr)
         return result;
 
-    result = renderAndNormalize (staged->getFile(), mode);
+    result = renderAndNormalize (staged->getFile(), target, mode, range);
+    if (result.saved && (result.errorText = source->whyChanged()).isNotEmpty())
+        result.saved = false;
     if (result.saved && ! staged->commitTo (target, result.errorText))
         result.saved = false;
     return result;
@@ -201,20 +319,72 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
         return result;
     }
 
-    // Only the range that is kept is rendered, so a normalised peak is the
-    // peak of the saved sound; a clip without sound keeps its picture only.
+    const auto source = openSource (result.errorText);
+    if (source == nullptr)
+        return result;
+
+    // The pictures trimmed to, as the file times them: the tool's -ss counts
+    // from the container's start, the player's times from the first picture.
+    // The cut starts at most a millisecond (the tool's resolution) before
+    // the first picture, and the new sound starts exactly where the cut does.
+    std::string reason;
+    auto timing = ClipTiming::read (source->pathForThisProcess(), interruptOn (hooks), reason);
+    int64_t first = 0, end = 0, cutStart = 0;
+    try
+    {
+        if (timing == nullptr)
+            throw std::runtime_error (reason);
+        first = timing->pictureFrom (timing->getFirstPicture() + toMicroseconds (s));
+        end = timing->pictureFrom (timing->getFirstPicture() + toMicroseconds (e));
+        cutStart = std::max<int64_t> (0, (first - timing->getContainerStart()) / 1000 * 1000);
+    }
+    catch (const std::exception& failure)
+    {
+        result.errorText = unreadableText (source->getFile(), failure.what());
+        return result;
+    }
+    if (end <= first)
+    {
+        result.errorText = TRANS("The trimmed range is empty: nothing to save.");
+        return result;
+    }
+    const int64_t outputZero = timing->getContainerStart() + cutStart;
+    const int64_t duration = end - first;
+    timing.reset();
+
     const bool effects = rig.effectHost != nullptr && rig.effectHost->anyActive();
     const bool newSound = hasSound && (s != 0.0 || e != length || effects || mode != NormalizeMode::off);
 
     std::unique_ptr<StagedFile> sound;   // never committed: deleted when the save ends
     if (newSound)
     {
-        sound = StagedFile::create (juce::File::getSpecialLocation (juce::File::tempDirectory), "temp", ".wav",
-                                    result.errorText);
+        const juce::File temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        sound = StagedFile::create (temporaryFolder, "temp", ".wav", result.errorText);
         if (sound == nullptr)
             return result;
+
+        SoundRange range;
+        range.file = source->getFile();
+        auto clipSound = ClipSound::open (source->pathForThisProcess(), interruptOn (hooks), reason);
+        if (clipSound == nullptr)
+        {
+            result.errorText = unreadableText (source->getFile(), reason);
+            return result;
+        }
+        try
+        {
+            clipSound->startAt (outputZero);
+        }
+        catch (const std::exception& failure)
+        {
+            result.errorText = unreadableText (source->getFile(), failure.what());
+            return result;
+        }
+        range.samples = samplesIn (duration, clipSound->getSampleRate());
+        range.sound = std::move (clipSound);
+
         report (-1.0);
-        result = renderAndNormalize (sound->getFile(), mode);
+        result = renderAndNormalize (sound->getFile(), temporaryFolder.getChildFile ("temp.wav"), mode, range);
         if (! result.saved)
         {
             player.setPosition (s);
@@ -233,12 +403,14 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
 
     CutRequest cut;
     cut.ffmpegPath = ffmpeg();
-    cut.source = FileNames::textFromBytes (player.getSourcePath());
+    cut.source = juce::String (source->pathForChildren());
     cut.soundFile = newSound ? sound->getPathForChildren() : juce::String();
     cut.destination = staged->getPathForChildren();
-    cut.start = s + player.getStartOffsetSeconds();
+    cut.start = (double) cutStart / microsecondsPerSecond;
     cut.soundStart = 0.0;
-    cut.duration = e - s;
+    cut.duration = (double) duration / microsecondsPerSecond;
+    cut.shownAs = { { cut.source, FileNames::displayPath (source->getFile()) },
+                    { cut.destination, FileNames::displayPath (destination) } };
 
     report (-1.0);
     const auto cutError = runCut (cut, hooks.shouldCancel);
@@ -249,7 +421,19 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
         return result;
     }
 
-    if (! staged->commitTo (destination, result.errorText))
+    // Pictures kept only to decode the last ones are never shown, so the
+    // pictures end with the trim end's, as long as the sound.
+    const double shown = (double) (end - outputZero) / microsecondsPerSecond;
+    if (! MovEditList::limitPictureTrack (staged->getFile().getFullPathName().toStdString(), shown, reason))
+    {
+        result.saved = false;
+        result.errorText = TRANS("Could not write the file:") + "\n" + FileNames::displayPath (destination) + "\n"
+                           + juce::translate (juce::String (reason));
+        return result;
+    }
+
+    if ((result.errorText = source->whyChanged()).isNotEmpty()
+        || ! staged->commitTo (destination, result.errorText))
     {
         result.saved = false;
         return result;
@@ -259,10 +443,10 @@ SaveResult SaveJob::exportVideo (const juce::File& destination, NormalizeMode mo
     return result;
 }
 
-SaveResult SaveJob::renderAndNormalize (const juce::File& file, NormalizeMode mode)
+SaveResult SaveJob::renderAndNormalize (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range)
 {
     SaveResult result;
-    const auto render = renderInto (file, mode);
+    const auto render = renderInto (file, shown, mode, range);
     if (! render.ok)
     {
         result.errorText = render.errorText;
@@ -276,7 +460,7 @@ SaveResult SaveJob::renderAndNormalize (const juce::File& file, NormalizeMode mo
     // The rendered file is kept as it is when normalising fails.
     if (! render.peakFinite)
         result.warningText = TRANS("The sound was saved without normalising: the effects gave invalid samples.");
-    else if (const auto why = normalizeWav (file, render.peak, normalizeLevelDb (mode)); why.isNotEmpty())
+    else if (const auto why = normalizeWav (file, shown, render.peak, normalizeLevelDb (mode)); why.isNotEmpty())
         result.warningText = TRANS("The sound was saved without normalising:") + "\n" + why;
     return result;
 }
@@ -290,20 +474,18 @@ SaveResult SaveJob::renderBlocks (const BlockConsumer& consume)
         return result;
     }
 
-    const MediaInfo info = rig.player->getInfo();
-    if (! (info.sampleRate > 0.0) || info.numChannels <= 0)
-    {
-        result.errorText = noSoundText();
+    SoundRange range;
+    const auto source = openTrimmedSound (range, result.errorText);
+    if (source == nullptr)
         return result;
-    }
 
-    const auto render = renderThrough (info, NormalizeMode::off, consume);
+    const auto render = renderThrough (range, NormalizeMode::off, consume);
     result.saved = render.ok;
     result.errorText = render.errorText;
-    return result;
+    return finish (result);
 }
 
-SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
+SaveJob::Render SaveJob::renderInto (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range)
 {
     Render render;
     const MediaInfo info = rig.player->getInfo();
@@ -319,18 +501,19 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
         return render;
     }
 
-    auto stream = CheckedFileStream::open (file, render.errorText, streamBufferSize);
+    auto stream = CheckedFileStream::open (file, render.errorText, streamBufferSize, shown);
     if (stream == nullptr)
         return render;
     const auto status = stream->getStatus();
 
+    // The sound's own rate, as read: the render is never resampled.
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), info.sampleRate, juce::AudioChannelSet::canonicalChannelSet (info.numChannels),
+        wav.createWriterFor (stream.get(), range.sound->getSampleRate(), juce::AudioChannelSet::canonicalChannelSet (info.numChannels),
                              info.bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
-        render.errorText = TRANS("Could not write the file:") + "\n" + FileNames::displayPath (file) + "\n"
+        render.errorText = TRANS("Could not write the file:") + "\n" + FileNames::displayPath (shown) + "\n"
                            + TRANS("The sound's format is not supported by WAV.");
         return render;
     }
@@ -341,7 +524,7 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
     std::vector<const float*> channels ((size_t) info.numChannels, silence.get());
     bool written = true;
 
-    render = renderThrough (info, mode, [&] (const juce::AudioBuffer<float>& block, int k)
+    render = renderThrough (range, mode, [&] (const juce::AudioBuffer<float>& block, int k)
     {
         channels[0] = block.getReadPointer (0);
         if (info.numChannels > 1)
@@ -354,44 +537,54 @@ SaveJob::Render SaveJob::renderInto (const juce::File& file, NormalizeMode mode)
     if (! written || (render.ok && (status->error != 0 || ! status->closed)))
     {
         render.ok = false;
-        render.errorText = writeFailure (file, *status);
+        render.errorText = writeFailure (shown, *status);
     }
     return render;
 }
 
-SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mode, const BlockConsumer& consume)
+SaveJob::Render SaveJob::renderThrough (SoundRange& range, NormalizeMode mode, const BlockConsumer& consume)
 {
     Render render;
-    auto& player = *rig.player;
-
-    const double start = juce::jmax (0.0, player.getTrimStart());
-    const double seconds = player.getTrimEnd() - start;
-    int64_t n = std::isfinite (seconds) && seconds > 0.0 ? (int64_t) (seconds * info.sampleRate) : 0;
+    auto& sound = *range.sound;
+    int64_t n = range.samples;
     const int64_t total = n;
 
-    const RenderSession session (rig, info.sampleRate);
-    EffectHost* effects = rig.effectHost;
-    const bool loaded = effects != nullptr && effects->loaded.load();
+    // The chain of the render's own, made before anything else moves: the
+    // settings as the user chose them, and nothing the device or the window
+    // does to the playing chain from here on reaches it.
+    std::unique_ptr<EffectHost> effects;
+    if (rig.effectHost != nullptr && rig.effectHost->anyActive())
+    {
+        effects = rig.effectHost->makeIndependentCopy (sound.getSampleRate(), blockSize);
+        if (effects == nullptr)
+        {
+            render.errorText = TRANS("The effects could not be started for the save.");
+            return render;
+        }
+    }
+
+    playingSide = std::make_unique<PlayingSide> (rig, sound.getSampleRate());
+    struct RenderOver { PlayingSide& side; ~RenderOver() { side.renderIsOver(); } } renderOver { *playingSide };
     const bool mute = mode == NormalizeMode::mute;
     const bool measure = normalizes (mode);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-
-    player.play();
-    player.setPosition (start);
+    std::string readError;
 
     auto fill = [&] (int k)
     {
         buffer.clear (0, k);
+        if (! mute && ! sound.read (buffer, k, readError))
+            return false;
         if (mute)
-            return;
-        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, k));
-        if (loaded)
+            buffer.clear (0, k);
+        if (effects != nullptr)
         {
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, k);
             effects->processBlock (view, midi);
         }
+        return true;
     };
 
     while (n > 0)
@@ -403,7 +596,12 @@ SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mod
         }
 
         const int k = (int) juce::jmin<int64_t> (n, blockSize);
-        fill (k);
+        if (! fill (k))
+        {
+            render.errorText = TRANS("The file could not be read to the end:") + "\n" + FileNames::displayPath (range.file)
+                               + "\n" + juce::translate (FileNames::displayText (readError));
+            return render;
+        }
 
         if (! consume (buffer, k))
             return render;
@@ -411,7 +609,7 @@ SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mod
 
         if (measure)
             for (int c = 0; c < 2; ++c)
-                for (auto* x = buffer.getReadPointer (c), *end = x + k; x != end; ++x)
+                for (auto* x = buffer.getReadPointer (c), *stop = x + k; x != stop; ++x)
                 {
                     if (! std::isfinite (*x))
                         render.peakFinite = false;
@@ -425,7 +623,12 @@ SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mod
     // The effects' tail, faded out over one block.
     if (effects != nullptr && effects->anyActive())
     {
-        fill (blockSize);
+        if (! fill (blockSize))
+        {
+            render.errorText = TRANS("The file could not be read to the end:") + "\n" + FileNames::displayPath (range.file)
+                               + "\n" + juce::translate (FileNames::displayText (readError));
+            return render;
+        }
         for (int c = 0; c < 2; ++c)
         {
             auto* x = buffer.getWritePointer (c);
@@ -442,6 +645,11 @@ SaveJob::Render SaveJob::renderThrough (const MediaInfo& info, NormalizeMode mod
 
 juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float levelDb)
 {
+    return normalizeWav (file, file, peak, levelDb);
+}
+
+juce::String SaveJob::normalizeWav (const juce::File& file, const juce::File& shown, float peak, float levelDb)
+{
     // An infinite peak would scale every sample to 0, a NaN one to NaN.
     if (! std::isfinite (peak) || ! std::isfinite (levelDb))
         return TRANS("The sound holds invalid samples.");
@@ -449,14 +657,14 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
-        return TRANS("The file could not be read as WAV:") + "\n" + FileNames::displayPath (file);
+        return TRANS("The file could not be read as WAV:") + "\n" + FileNames::displayPath (shown);
 
     juce::String error;
     auto staged = StagedFile::besides (file, error);
     if (staged == nullptr)
         return error;
 
-    auto stream = CheckedFileStream::open (staged->getFile(), error, streamBufferSize);
+    auto stream = CheckedFileStream::open (staged->getFile(), error, streamBufferSize, shown);
     if (stream == nullptr)
         return error;
     const auto status = stream->getStatus();
@@ -466,7 +674,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         wav.createWriterFor (stream.get(), reader->sampleRate, juce::AudioChannelSet::canonicalChannelSet (numChannels),
                              (int) reader->bitsPerSample, reader->metadataValues, 0));
     if (writer == nullptr)
-        return TRANS("The WAV format of the file cannot be written:") + "\n" + FileNames::displayPath (file);
+        return TRANS("The WAV format of the file cannot be written:") + "\n" + FileNames::displayPath (shown);
     stream.release();
 
     const double target = std::pow (10.0, (double) levelDb / 20.0);
@@ -478,13 +686,13 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         const int k = (int) juce::jmin<juce::int64> (blockSize, reader->lengthInSamples - position);
         buffer.clear();
         if (! reader->read (&buffer, 0, k, position, true, true))
-            return TRANS("The file could not be read to the end:") + "\n" + FileNames::displayPath (file);
+            return TRANS("The file could not be read to the end:") + "\n" + FileNames::displayPath (shown);
         if (gain != 1.0f)
             buffer.applyGain (0, k, gain);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, k))
         {
             writer.reset();
-            return writeFailure (staged->getFile(), *status);
+            return writeFailure (shown, *status);
         }
         position += k;
     }
@@ -492,7 +700,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
     writer.reset();
     reader.reset();
     if (status->error != 0 || ! status->closed)
-        return writeFailure (staged->getFile(), *status);
+        return writeFailure (shown, *status);
 
     if (! staged->commitTo (file, error))
         return error;

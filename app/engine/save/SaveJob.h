@@ -7,10 +7,15 @@
 #include <atomic>
 #include <functional>
 
+#include <cstdint>
+#include <memory>
+
 struct MediaInfo;
+class RenderSound;
 class IMediaPlayer;
 class VideoPlayer;
 class EffectHost;
+class SaveSource;
 
 /*  Saving an edited clip: the trimmed sound, run through the effect chain, is
     rendered faster than real time into a WAV file, normalised or muted when
@@ -20,9 +25,19 @@ class EffectHost;
     renamed into place, and a destination that is the clip itself (by any
     spelling) is refused.
 
+    The render owns what it renders with for its whole run: the sound is read
+    from the file on a reader of its own and runs through a copy of the effect
+    chain of its own, so nothing the device (a restart at another rate), the
+    view or another thread does to the player or the playing chain reaches
+    the saved sound. The file is opened once and checked to be the one the
+    player opened: the render and the ffmpeg tool read that one descriptor.
+    A video is cut at the very pictures trimmed to, whatever the streams'
+    start times, edit lists or reordered pictures, and its new sound sits
+    where the clip's sat against the pictures, gaps included.
+
     Threads: one job at a time, on a worker (the exporter or the importer),
     while the audio device plays silence (the job clears `audioEnabled` for
-    its run) and nothing else drives the player or the effect chain.
+    its run).
 */
 
 /** What a save drives: the player and effect chain that play in the editor
@@ -69,6 +84,7 @@ class SaveJob final
 {
 public:
     explicit SaveJob (SaveRig rig, SaveHooks hooks = {});
+    ~SaveJob();
 
     /** Saves the current player's trimmed range to destination: a ".wav"
         (any letter case) gets the rendered sound; any other name gets the
@@ -101,13 +117,32 @@ public:
 private:
     struct Render { bool ok = false; juce::String errorText; float peak = 0.0f; bool peakFinite = true; };
 
+    /** What a render reads: the sound from its first sample on, and how many samples. */
+    struct SoundRange
+    {
+        std::unique_ptr<RenderSound> sound;
+        int64_t samples = 0;
+        juce::File file;   // what it is read from, for the texts
+    };
+
     SaveResult exportVideo (const juce::File& destination, NormalizeMode mode);
     SaveResult exportWithPlayer (const juce::File& destination, NormalizeMode mode);
     SaveResult renderStaged (const juce::File& target, NormalizeMode mode);
-    SaveResult noteCancel (SaveResult result) const;
-    SaveResult renderAndNormalize (const juce::File& file, NormalizeMode mode);
-    Render renderInto (const juce::File& file, NormalizeMode mode);
-    Render renderThrough (const MediaInfo& info, NormalizeMode mode, const BlockConsumer& consume);
+    class PlayingSide;
+    /** Ends the playing side's part and notes a cancel: every public call's last step. */
+    SaveResult finish (SaveResult result);
+    /** Renders into file, which texts call shown (file may be a staged name). */
+    SaveResult renderAndNormalize (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range);
+    Render renderInto (const juce::File& file, const juce::File& shown, NormalizeMode mode, SoundRange& range);
+    Render renderThrough (SoundRange& range, NormalizeMode mode, const BlockConsumer& consume);
+    /** The player's file, opened for the whole save; null with a text. */
+    std::unique_ptr<SaveSource> openSource (juce::String& errorText) const;
+    /** The player's file, opened for the whole save, with its trimmed range
+        of sound in range; null with a text when it has no sound or cannot be read. */
+    std::unique_ptr<SaveSource> openTrimmedSound (SoundRange& range, juce::String& errorText);
+    /** The player's trimmed range of sound, read from source; empty with a text. */
+    SoundRange trimmedSoundOf (const SaveSource& source, juce::String& errorText);
+    static juce::String normalizeWav (const juce::File& file, const juce::File& shown, float peak, float levelDb);
     juce::String refuseSource (const juce::File& destination) const;
     juce::String ffmpeg() const;
     bool cancelled() const   { return hooks.shouldCancel && hooks.shouldCancel(); }
@@ -115,4 +150,5 @@ private:
 
     SaveRig rig;
     SaveHooks hooks;
+    std::unique_ptr<PlayingSide> playingSide;   // from the render's start to the end of the call
 };

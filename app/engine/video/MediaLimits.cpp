@@ -24,7 +24,7 @@ namespace MediaLimits
     }
 
     ffmpeg::FormatContextPtr openContainer (const std::string& path, AVIOInterruptCB interrupt,
-                                            const char* formatErrorText)
+                                            const char* formatErrorText, bool probeStreams)
     {
         // A FIFO or a device would block FFmpeg's open in the kernel, where
         // nothing can end it.
@@ -50,6 +50,8 @@ namespace MediaLimits
         // same size bound as the player's, before they allocate for a picture.
         if (context->nb_streams == 0 || context->nb_streams > maxStreams)
             throw std::runtime_error (formatErrorText);
+        if (! probeStreams)
+            return context;
         std::vector<AVDictionary*> probeOptions (context->nb_streams, nullptr);
         for (auto& o : probeOptions)
             av_dict_set_int (&o, "max_pixels", maxPicturePixels, 0);

@@ -38,9 +38,12 @@ namespace MediaLimits
     /** Opens a local file of the demuxers above and reads its stream facts,
         with interrupt on every blocking read and the picture bound applied to
         the decoders that probing runs. Throws a clear error for anything else
-        (formatErrorText for a stream count out of bounds). */
+        (formatErrorText for a stream count out of bounds). Without
+        probeStreams only the container's own facts are read (a QuickTime
+        file states them all but the container's start): no picture is
+        decoded to open it. */
     ffmpeg::FormatContextPtr openContainer (const std::string& path, AVIOInterruptCB interrupt,
-                                            const char* formatErrorText);
+                                            const char* formatErrorText, bool probeStreams = true);
 
     void requirePictureSize (int width, int height);
     bool isPictureSizeAllowed (int width, int height);

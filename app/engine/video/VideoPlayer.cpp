@@ -125,6 +125,10 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
             path = file.getFullPathName().toStdString();
         }
 
+        // Looked at before FFmpeg opens it: should the file be replaced
+        // meanwhile, a save finds the identity wrong and stops rather than
+        // mix two files.
+        const auto identity = FileIdentity::ofPath (path);
         {
             const std::lock_guard<std::mutex> dl (decoderMutex);
             openMedia();
@@ -151,6 +155,7 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
         }
         newInfo.width = audioOnly ? newInfo.bitsPerSample : streamInfo.width;
         newInfo.height = audioOnly ? newInfo.sampleRate : streamInfo.height;
+        newInfo.sourceIdentity = identity;
         {
             const std::lock_guard<std::mutex> il (infoMutex);
             info = newInfo;

@@ -17,15 +17,6 @@ using namespace save_testing;
 namespace
 {
     constexpr Trim untouched { 0.0, -1.0 };
-
-    void setTrim (IMediaPlayer& player, Trim trim)
-    {
-        if (trim.end < 0.0)
-            return;
-        player.setTrimEnd (player.getLength());
-        player.setTrimStart (trim.start);
-        player.setTrimEnd (trim.end);
-    }
 }
 
 TEST (SaveJob, RenderedSampleCounts)

@@ -175,4 +175,13 @@ namespace save_testing
 
     /** A trim asked of the player before a save: an end below 0 is none. */
     struct Trim { double start, end; };
+
+    inline void setTrim (IMediaPlayer& player, Trim trim)
+    {
+        if (trim.end < 0.0)
+            return;
+        player.setTrimEnd (player.getLength());
+        player.setTrimStart (trim.start);
+        player.setTrimEnd (trim.end);
+    }
 }
