@@ -34,8 +34,7 @@ void FileAsset::writeTo (juce::ValueTree& node) const
 
 void FileAsset::readFrom (const juce::ValueTree& node)
 {
-    const auto path = node.getProperty (AssetProperties::url).toString();
-    setFile (path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    setFile (storedPath (node.getProperty (AssetProperties::url).toString()));
     Asset::readFrom (node);
 }
 

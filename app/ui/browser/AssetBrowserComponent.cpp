@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "library/FileAsset.h"
+#include "platform/FolderEntries.h"
 
 #include <BinaryData.h>
 
@@ -340,7 +341,7 @@ void AssetBrowserComponent::deleteTemporaryThumbnails()
 
     for (const auto& folder : temporaryThumbnailFolders)
         if (File::isAbsolutePath (folder.getFullPathName()) && folder.isDirectory())
-            folder.deleteRecursively();
+            FolderEntries::removeTree (folder.getFullPathName().toStdString());
 }
 
 //==============================================================================
