@@ -1,5 +1,7 @@
 #include "engine/save/CheckedFileStream.h"
 
+#include "platform/FileNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,12 +18,14 @@ juce::String CheckedFileStream::Status::describe() const
 }
 
 std::unique_ptr<CheckedFileStream> CheckedFileStream::open (const juce::File& file, juce::String& errorText,
-                                                            size_t bufferSize)
+                                                            size_t bufferSize, const juce::File& shownAs)
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
     {
-        errorText = TRANS("Could not open the file for writing:") + "\n" + file.getFullPathName() + "\n" + systemErrorText (errno);
+        const int error = errno;
+        errorText = TRANS("Could not open the file for writing:") + "\n"
+                    + FileNames::displayPath (shownAs == juce::File() ? file : shownAs) + "\n" + systemErrorText (error);
         return nullptr;
     }
     return std::unique_ptr<CheckedFileStream> (new CheckedFileStream (fd, juce::jmax ((size_t) 4096, bufferSize)));

@@ -21,9 +21,10 @@ public:
     };
 
     /** Opens the file for writing from its start, emptying it. Null and an
-        error text when it cannot be opened. */
+        error text when it cannot be opened, naming shownAs (the file the user
+        knows, where file is a staged one; file itself when empty). */
     static std::unique_ptr<CheckedFileStream> open (const juce::File& file, juce::String& errorText,
-                                                    size_t bufferSize = 32768);
+                                                    size_t bufferSize = 32768, const juce::File& shownAs = {});
 
     /** Flushes and closes; the outcome lands in the status. */
     ~CheckedFileStream() override;

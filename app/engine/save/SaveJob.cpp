@@ -456,7 +456,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
     if (staged == nullptr)
         return error;
 
-    auto stream = CheckedFileStream::open (staged->getFile(), error, streamBufferSize);
+    auto stream = CheckedFileStream::open (staged->getFile(), error, streamBufferSize, file);
     if (stream == nullptr)
         return error;
     const auto status = stream->getStatus();
@@ -484,7 +484,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, k))
         {
             writer.reset();
-            return writeFailure (staged->getFile(), *status);
+            return writeFailure (file, *status);
         }
         position += k;
     }
@@ -492,7 +492,7 @@ juce::String SaveJob::normalizeWav (const juce::File& file, float peak, float le
     writer.reset();
     reader.reset();
     if (status->error != 0 || ! status->closed)
-        return writeFailure (staged->getFile(), *status);
+        return writeFailure (file, *status);
 
     if (! staged->commitTo (file, error))
         return error;

@@ -191,8 +191,13 @@ void AssetBrowserComponent::saveLibrary()
 {
     String error;
 
-    if (! LibraryDatabase::save (Settings::getLibraryPath(), allMedia, albums, error))
+    if (! saveLibrary (error))
         tellUser (error);
+}
+
+bool AssetBrowserComponent::saveLibrary (String& errorText)
+{
+    return LibraryDatabase::save (Settings::getLibraryPath(), allMedia, albums, errorText);
 }
 
 void AssetBrowserComponent::closeAlbumQuietly()
