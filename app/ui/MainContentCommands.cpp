@@ -12,6 +12,7 @@
 #include "ui/AppCommands.h"
 #include "ui/CommandIDs.h"
 #include "ui/browser/BrowserMode.h"
+#include "ui/chooser/ChooserWindow.h"
 #include "platform/FileNames.h"
 #include "ui/dialogs/AboutComponent.h"
 #include "ui/dialogs/FileExporter.h"
@@ -108,14 +109,11 @@ void MainContentComponent::saveCurrentFile()
 
     const bool asWav = info.type == MediaType::audio || soundOnly;
     const auto openFile = FileNames::fromBytes (info.path.toStdString());   // the player's path: the file's own bytes
-    FileChooser chooser (TRANS("Save"),
-                         AppCommands::proposedSaveFile (openFile, asWav, File::getSpecialLocation (File::userDesktopDirectory)),
-                         asWav ? "*.wav" : "*.mov");
-
-    if (! chooser.browseForFileToSave (true))
+    const auto destination = ChooserWindow::saveFile (TRANS("Save"),
+                                                      AppCommands::proposedSaveFile (openFile, asWav, File::getSpecialLocation (File::userDesktopDirectory)),
+                                                      asWav ? "*.wav" : "*.mov");
+    if (destination == File())
         return;
-
-    const auto destination = chooser.getResult();
 
     // Either player: a ".wav" written over the sound being played would
     // destroy it just as a video would.
@@ -222,16 +220,15 @@ void MainContentComponent::setPosterFrame()
 
 void MainContentComponent::exportSnapshot()
 {
-    FileChooser chooser (TRANS("Export current frame as jpeg"), File(), "*.jpg");
-
-    if (! chooser.browseForFileToSave (true))
+    const auto target = ChooserWindow::saveFile (TRANS("Export current frame as jpeg"), File(), "*.jpg");
+    if (target == File())
         return;
 
     SinglePictureDecoder::Source source;
     if (! SinglePictureDecoder::shownPictureSource (videoPlayer, source))
         return;
 
-    snapshotPicture.start (source, [target = chooser.getResult()] (const Image& picture, const String&)
+    snapshotPicture.start (source, [target] (const Image& picture, const String&)
     {
         if (! picture.isValid())
             return;

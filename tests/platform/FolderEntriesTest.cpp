@@ -104,12 +104,15 @@ namespace
 }
 
 // Every folder the program reads goes through FolderEntries: the framework's
-// walk (behind these names) overruns the heap on a name that is not UTF-8.
+// walk (behind these names) overruns the heap on a name that is not UTF-8,
+// and its file choosers read folders with it. Their colour ids are no walk.
 TEST (FolderEntries, noSourceReadsAFolderThroughTheFrameworksWalk)
 {
     const juce::File root (CORVELA_SOURCE_DIR);
     const std::regex frameworkWalk (R"(\b(DirectoryIterator|RangedDirectoryIterator|findChildFiles|getNumberOfChildFiles|)"
-                                    R"(deleteRecursively|copyDirectoryTo|containsSubDirectories|DirectoryContentsList)\b)");
+                                    R"(deleteRecursively|copyDirectoryTo|containsSubDirectories|DirectoryContentsList|)"
+                                    R"(FileBrowserComponent|FileChooserDialogBox|FileChooser|FileTreeComponent|FileListComponent)\b)"
+                                    R"((?!::\w*ColourId))");
     juce::StringArray found;
 
     for (const char* area : { "app", "plugins" })
