@@ -2,6 +2,8 @@
 
 #include "library/AssetIds.h"
 #include "library/ThumbnailCache.h"
+#include "library/ThumbnailFiles.h"
+#include "platform/FileNames.h"
 
 #include <atomic>
 
@@ -91,6 +93,22 @@ juce::Image Asset::findCachedThumbnail (int& decodedForWidth) const
     return ThumbnailCache::shared().findAny (pictureKey, thumbnail, decodedForWidth);
 }
 
+juce::File Asset::storedPath (const juce::String& stored)
+{
+    const auto bytes = stored.toStdString();
+
+    // An empty or relative path stays an empty File: File("") is not a path.
+    if (bytes.empty())
+        return {};
+
+    // A path that is UTF-8 reads as it always has; one that is not is the
+    // file's own bytes, which the framework's File must not take apart.
+    if (FileNames::displayText (bytes).toStdString() == bytes)
+        return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+
+    return bytes.front() == '/' ? FileNames::fromBytes (bytes) : juce::File();
+}
+
 void Asset::writeTo (juce::ValueTree& node) const
 {
     node.setProperty (AssetProperties::id, id, nullptr);
@@ -102,11 +120,10 @@ void Asset::writeTo (juce::ValueTree& node) const
 void Asset::readFrom (const juce::ValueTree& node)
 {
     setId ((int) node.getProperty (AssetProperties::id, 0));
-    name = node.getProperty (AssetProperties::name).toString();
-
-    // An empty path stays an empty File: File("") is not a path.
-    const auto thumbPath = node.getProperty (AssetProperties::thumbUrl).toString();
-    thumbnail = thumbPath.isEmpty() || ! juce::File::isAbsolutePath (thumbPath) ? juce::File() : juce::File (thumbPath);
+    // Texts from the file are bytes (a file written elsewhere may hold any):
+    // the name is shown, so it becomes text every juce function takes.
+    name = FileNames::displayText (node.getProperty (AssetProperties::name).toString().toStdString());
+    thumbnail = storedPath (node.getProperty (AssetProperties::thumbUrl).toString());
     importTime = (juce::int64) node.getProperty (AssetProperties::importMs, 0);
 
     // The picture is not read here: the path comes from the library file and

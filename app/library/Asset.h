@@ -80,6 +80,11 @@ public:
     }
 
 protected:
+    /** The file a path read from the library names: a UTF-8 path as the
+        framework reads it, any other by its bytes; an empty File when the
+        path is empty or not absolute. */
+    static juce::File storedPath (const juce::String& stored);
+
     juce::File thumbnail;
     // Shared through the image cache: every item of a kind holds the same one.
     juce::Image builtInPicture;

@@ -32,14 +32,22 @@ void FileAsset::writeTo (juce::ValueTree& node) const
 
 void FileAsset::readFrom (const juce::ValueTree& node)
 {
-    const auto path = node.getProperty (AssetProperties::url).toString();
-    setFile (path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    setFile (storedPath (node.getProperty (AssetProperties::url).toString()));
     Asset::readFrom (node);
 }
 
 bool FileAsset::rename (juce::String& newName, juce::String* errorText)
 {
-    auto fail = [errorText] (const juce::String& text)
+    // The user's path on a line of its own, then why, as the file
+    // operations say it.
+    auto fail = [this, errorText] (const juce::String& why)
+    {
+        if (errorText != nullptr)
+            *errorText = TRANS ("Could not rename the file:") + "\n" + FileNames::displayPath (file) + "\n" + why;
+        return false;
+    };
+
+    auto passOn = [errorText] (const juce::String& text)
     {
         if (errorText != nullptr)
             *errorText = text;
@@ -47,25 +55,28 @@ bool FileAsset::rename (juce::String& newName, juce::String* errorText)
     };
 
     if (newName.containsChar ('/') || newName.containsChar (0))
-        return fail ("A name cannot contain \"/\".");
+        return fail (TRANS ("A name cannot contain a slash (/)."));
 
     const int lastDot = newName.lastIndexOfChar ('.');
     const auto base = lastDot >= 0 ? newName.substring (0, lastDot) : newName;
 
     if (base.isEmpty())
-        return fail ("The name is empty.");
+        return fail (TRANS ("The name is empty."));
 
     if (file.getFullPathName().isEmpty())
-        return fail ("The item has no media file.");
+        return fail (TRANS ("The item has no media file."));
 
     // The extension keeps its own bytes, which need not be UTF-8.
     const auto ext = FileNames::extensionOf (file);
-    const auto folder = file.getParentDirectory();
+    const auto folder = FileNames::folderOf (file);
 
     const auto wanted = base.toStdString() + ext;
 
     if (wanted == "." || wanted == "..")
-        return fail ("This name is not allowed.");
+        return fail (TRANS ("This name is not allowed."));
+
+    if (wanted.size() > FileNames::maxNameBytes)
+        return fail (TRANS ("The name is too long."));
 
     auto target = FileNames::childOf (folder, wanted);
 
@@ -82,7 +93,7 @@ bool FileAsset::rename (juce::String& newName, juce::String* errorText)
         // Another spelling of the same file (a hard link or a case-insensitive
         // drive such as a camera's card): renaming in place is safe.
         if (! SafeFiles::renameSameFile (file, target, error))
-            return fail (error);
+            return passOn (error);
     }
     else
     {
@@ -98,11 +109,11 @@ bool FileAsset::rename (juce::String& newName, juce::String* errorText)
             if (SafeFiles::moveWithoutReplacing (file, target, error))
                 moved = true;
             else if (! target.exists())
-                return fail (error);
+                return passOn (error);
         }
 
         if (! moved)
-            return fail (error);
+            return passOn (error);
     }
 
     newName = FileNames::displayName (target);

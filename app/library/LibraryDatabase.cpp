@@ -1,11 +1,14 @@
 #include "library/LibraryDatabase.h"
 
 #include "platform/CheckedCopy.h"
+#include "platform/FileNames.h"
+#include "platform/FolderEntries.h"
 
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "platform/SafeFiles.h"
 #include "library/ValueTreeStreamReader.h"
+#include "library/ValueTreeStreamWriter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,11 +53,17 @@ namespace
     // A damaged file already kept aside with the same bytes.
     juce::File findExistingCopy (const juce::File& folder, const juce::MemoryBlock& bytes)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false,
-                                                                juce::String (sideCopyPrefix) + "*" + sideCopySuffix,
-                                                                juce::File::findFiles))
+        const std::string prefix (sideCopyPrefix), suffix (sideCopySuffix);
+
+        for (const auto& entry : FolderEntries::list (folder.getFullPathName().toStdString()))
         {
-            const auto candidate = entry.getFile();
+            const auto& name = entry.name;
+            if (entry.kind != FolderEntries::Kind::file || name.size() < prefix.size() + suffix.size()
+                || name.compare (0, prefix.size(), prefix) != 0
+                || name.compare (name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+
+            const auto candidate = FileNames::childOf (folder, name);
 
             if (candidate.getSize() != (juce::int64) bytes.getSize())
                 continue;
@@ -197,18 +206,23 @@ namespace
     // later saves.
     void removeStaleTemporaries (const juce::File& file)
     {
-        const auto prefix = "." + file.getFileName() + ".";
+        const auto prefix = "." + FileNames::nameOf (file) + ".";
+        const auto folder = file.getParentDirectory().getFullPathName().toStdString();
 
-        for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, prefix + "??????",
-                                                                juce::File::findFiles))
+        for (const auto& entry : FolderEntries::list (folder))
         {
-            const auto stale = entry.getFile();
-            const auto suffix = stale.getFileName().substring (prefix.length());
+            const auto& name = entry.name;
+            if (entry.kind != FolderEntries::Kind::file || name.size() != prefix.size() + 6
+                || name.compare (0, prefix.size(), prefix) != 0)
+                continue;
+
+            const auto suffix = name.substr (prefix.size());
+            const auto stale = folder + "/" + name;
             struct stat status {};
 
-            if (suffix.length() == 6 && suffix.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-                && ::lstat (stale.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode))
-                ::unlink (stale.getFullPathName().toRawUTF8());
+            if (suffix.find_first_not_of ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos
+                && ::lstat (stale.c_str(), &status) == 0 && S_ISREG (status.st_mode))
+                ::unlink (stale.c_str());
         }
     }
 }
@@ -383,7 +397,7 @@ namespace LibraryDatabase
     juce::MemoryBlock serialise (const AssetCollection& allMedia, const AssetCollection& albums)
     {
         juce::MemoryOutputStream out;
-        makeTree (allMedia, albums).writeToStream (out);
+        ValueTreeStreamWriter::write (makeTree (allMedia, albums), out);
         return out.getMemoryBlock();
     }
 

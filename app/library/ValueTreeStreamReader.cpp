@@ -197,6 +197,16 @@ namespace
             return true;
         }
 
+        // A value's text is kept as the bytes it is, valid UTF-8 or not: the
+        // library stores a file name that is not UTF-8 as its own bytes, and
+        // only those bytes name the file again. The framework's reader keeps
+        // them the same way (its text from a length).
+        static juce::String bytesAsText (const juce::uint8* bytes, size_t length)
+        {
+            const auto* chars = reinterpret_cast<const char*> (bytes);
+            return juce::String (juce::CharPointer_UTF8 (chars), juce::CharPointer_UTF8 (chars + length));
+        }
+
         template <typename Number>
         bool readFixed (size_t payload, Number& number)
         {
@@ -272,12 +282,7 @@ namespace
                     if (zero == nullptr)
                         return fail ("unterminated text");
 
-                    juce::String text;
-
-                    if (! makeText (pos, (size_t) (zero - pos), text))
-                        return false;
-
-                    value = text;
+                    value = bytesAsText (pos, (size_t) (zero - pos));
                     pos = valueEnd;
                     return true;
                 }

@@ -13,6 +13,11 @@
     bounded: no input can make it hang, take more than linear time, allocate
     without bound or overflow the stack. On damage it returns what it read up
     to that point and names the nodes that were cut short.
+
+    Type and property names must be text the framework's writer could have
+    written; a text value is kept as the bytes it holds, UTF-8 or not (a file
+    name that is not UTF-8, as ValueTreeStreamWriter stores it): keep such a
+    value away from juce::String's character functions (FileNames).
     Any thread; it keeps no state between calls.
 */
 class ValueTreeStreamReader

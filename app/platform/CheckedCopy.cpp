@@ -2,6 +2,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/FileNames.h"
+#include "platform/FolderEntries.h"
 #include "platform/RegularFile.h"
 
 #include <cerrno>
@@ -53,12 +54,15 @@ namespace
     constexpr const char* temporaryPrefix = ".corvela-copy-";
     constexpr const char* temporarySuffix = ".part";
 
-    bool isTemporaryName (const juce::String& name)
+    bool isTemporaryName (const std::string& name)
     {
-        const auto middle = name.fromFirstOccurrenceOf (temporaryPrefix, false, false)
-                                .upToLastOccurrenceOf (temporarySuffix, false, false);
-        return name.startsWith (temporaryPrefix) && name.endsWith (temporarySuffix)
-               && middle.isNotEmpty() && middle.length() <= 16 && middle.containsOnly ("0123456789abcdef");
+        const std::string prefix (temporaryPrefix), suffix (temporarySuffix);
+        if (name.size() <= prefix.size() + suffix.size() || name.compare (0, prefix.size(), prefix) != 0
+            || name.compare (name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+
+        const auto middle = name.substr (prefix.size(), name.size() - prefix.size() - suffix.size());
+        return middle.size() <= 16 && middle.find_first_not_of ("0123456789abcdef") == std::string::npos;
     }
 
     juce::File temporaryFileBeside (const juce::File& target)
@@ -163,15 +167,16 @@ Result copyFile (const juce::File& source, juce::File& target,
 
 void removeLeftovers (const juce::File& folder)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String (temporaryPrefix) + "*" + temporarySuffix,
-                                                            juce::File::findFiles))
+    const auto folderPath = folder.getFullPathName().toStdString();
+
+    for (const auto& entry : FolderEntries::list (folderPath))
     {
-        const auto file = entry.getFile();
+        const auto path = folderPath + "/" + entry.name;
         struct stat status {};
-        if (isTemporaryName (file.getFileName())
-            && ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode)
+        if (entry.kind == FolderEntries::Kind::file && isTemporaryName (entry.name)
+            && ::lstat (path.c_str(), &status) == 0 && S_ISREG (status.st_mode)
             && status.st_uid == ::getuid())
-            ::unlink (file.getFullPathName().toRawUTF8());
+            ::unlink (path.c_str());
     }
 }
 }

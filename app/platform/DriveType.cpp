@@ -1,5 +1,6 @@
 #include "platform/DriveType.h"
 #include "platform/FileNames.h"
+#include "platform/FolderEntries.h"
 
 #include <fstream>
 #include <sstream>
@@ -97,15 +98,15 @@ namespace
         if (juce::File (entry + "/partition").existsAsFile())
             entry = entry.upToLastOccurrenceOf ("/", false, false);
 
-        const juce::File slaves (entry + "/slaves");
+        const auto slaves = entry + "/slaves";
 
-        if (slaves.isDirectory())
+        if (isDirectory (slaves))
         {
-            const auto below = slaves.findChildFiles (juce::File::findDirectories | juce::File::findFiles, false);
+            const auto below = FolderEntries::list (slaves.toStdString());
 
-            if (! below.isEmpty())
+            if (! below.empty())
             {
-                const auto lower = factsOfSysfsEntry (realPath (below.getFirst().getFullPathName()), depth + 1);
+                const auto lower = factsOfSysfsEntry (realPath (slaves + "/" + FileNames::textFromBytes (below.front().name)), depth + 1);
                 if (lower.found)
                     return lower;
             }

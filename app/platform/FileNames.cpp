@@ -133,6 +133,13 @@ juce::File fromBytes (const std::string& path)
     return juce::File::createFileWithoutCheckingPath (textFromBytes (path));
 }
 
+juce::File folderOf (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    const auto slash = path.rfind ('/');
+    return fromBytes (slash == std::string::npos || slash == 0 ? std::string ("/") : path.substr (0, slash));
+}
+
 juce::File childOf (const juce::File& folder, const std::string& name)
 {
     auto path = folder.getFullPathName().toStdString();

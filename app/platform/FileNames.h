@@ -40,6 +40,10 @@ namespace FileNames
     /** A File for a path whose bytes are kept as they are. */
     juce::File fromBytes (const std::string& path);
 
+    /** The folder that holds the file, found in the path's bytes ("/" for a
+        file at the top). */
+    juce::File folderOf (const juce::File& file);
+
     /** A File for the child called `name` (bytes) of folder. */
     juce::File childOf (const juce::File& folder, const std::string& name);
 

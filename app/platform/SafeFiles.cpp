@@ -12,7 +12,13 @@ namespace
 {
     juce::String describeErrno (int error)
     {
-        return juce::String (std::strerror (error));
+        return juce::translate (juce::String (std::strerror (error)));
+    }
+
+    // The user's path on a line of its own, then why.
+    juce::String failure (const juce::String& what, const juce::File& file, const juce::String& why)
+    {
+        return what + "\n" + FileNames::displayPath (file) + (why.isEmpty() ? juce::String() : "\n" + why);
     }
 
     const char* pathOf (const juce::File& f)
@@ -52,15 +58,15 @@ namespace SafeFiles
 
         if (targetPath.isEmpty() || ! juce::File::isAbsolutePath (targetPath))
         {
-            errorText = "No folder was given for \"" + FileNames::displayName (target) + "\".";
+            errorText = TRANS ("No folder was given for the file:") + "\n" + FileNames::displayName (target);
             return false;
         }
 
-        const auto folder = target.getParentDirectory();
+        const auto folder = FileNames::folderOf (target);
 
         if (! folder.isDirectory())
         {
-            errorText = "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+            errorText = failure (TRANS ("The folder does not exist:"), folder, {});
             return false;
         }
 
@@ -72,7 +78,8 @@ namespace SafeFiles
 
         if (fd < 0)
         {
-            errorText = "Could not write in \"" + folder.getFullPathName() + "\": " + describeErrno (errno);
+            const int error = errno;
+            errorText = failure (TRANS ("Could not write in the folder:"), folder, describeErrno (error));
             return false;
         }
 
@@ -105,7 +112,7 @@ namespace SafeFiles
         if (! ok)
         {
             ::unlink (pattern.c_str());
-            errorText = "Could not write \"" + FileNames::displayPath (target) + "\": " + describeErrno (error);
+            errorText = failure (TRANS ("Could not write the file:"), target, describeErrno (error));
             return false;
         }
 
@@ -173,8 +180,7 @@ namespace SafeFiles
             }
         }
 
-        errorText = "Could not rename \"" + FileNames::displayName (source) + "\" to \"" + FileNames::displayName (target)
-                    + "\": " + describeErrno (error);
+        errorText = failure (TRANS ("Could not rename the file:"), source, describeErrno (error));
         return false;
     }
 
@@ -183,8 +189,8 @@ namespace SafeFiles
         if (::rename (pathOf (source), pathOf (target)) == 0)
             return true;
 
-        errorText = "Could not rename \"" + FileNames::displayName (source) + "\" to \"" + FileNames::displayName (target)
-                    + "\": " + describeErrno (errno);
+        const int error = errno;
+        errorText = failure (TRANS ("Could not rename the file:"), source, describeErrno (error));
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/StagingFolder.h"
 
+#include "platform/FolderEntries.h"
 #include "platform/PrivateFolder.h"
 
 #include <cctype>
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -136,28 +136,9 @@ namespace
         is ever made there. */
     void removeFilesIn (int folderFd, int depth = 0)
     {
-        const int listFd = ::dup (folderFd);
-        if (listFd < 0)
-            return;
-        DIR* dir = ::fdopendir (listFd);
-        if (dir == nullptr)
+        for (const auto& entry : FolderEntries::list (folderFd))
         {
-            ::close (listFd);
-            return;
-        }
-        ::rewinddir (dir);
-
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir (dir))
-        {
-            const std::string entryName (entry->d_name);
-            if (entryName != "." && entryName != "..")
-                names.push_back (entryName);
-        }
-        ::closedir (dir);
-
-        for (const auto& entryName : names)
-        {
+            const auto& entryName = entry.name;
             if (::unlinkat (folderFd, entryName.c_str(), 0) == 0 || errno != EISDIR || depth > 0 || ! isStagingName (entryName))
                 continue;
 
@@ -350,24 +331,14 @@ int StagingFolder::removeLeftovers (const std::string& records)
     if (folder.getStatus() != PrivateFolder::Status::ready)
         return 0;
 
-    const int listFd = ::dup (folder.getDescriptor());
-    DIR* dir = listFd >= 0 ? ::fdopendir (listFd) : nullptr;
-    if (dir == nullptr)
-    {
-        if (listFd >= 0)
-            ::close (listFd);
-        return 0;
-    }
-
     std::vector<std::string> entries;
-    while (const dirent* entry = ::readdir (dir))
+    const std::string suffix (recordSuffix);
+    for (const auto& entry : FolderEntries::list (folder.getDescriptor()))
     {
-        const std::string entryName (entry->d_name);
-        const std::string suffix (recordSuffix);
+        const auto& entryName = entry.name;
         if (entryName.size() > suffix.size() && entryName.compare (entryName.size() - suffix.size(), suffix.size(), suffix) == 0)
             entries.push_back (entryName);
     }
-    ::closedir (dir);
 
     int removed = 0;
     for (const auto& entry : entries)

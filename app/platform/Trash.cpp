@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/FileCopy.h"
+#include "platform/FolderEntries.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -229,12 +229,8 @@ namespace
     std::vector<std::string> folderEntries (const std::string& folder)
     {
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir (folder.c_str()))
-        {
-            while (const dirent* entry = ::readdir (dir))
-                names.emplace_back (entry->d_name);
-            ::closedir (dir);
-        }
+        for (auto& entry : FolderEntries::list (folder))
+            names.push_back (std::move (entry.name));
         return names;
     }
 

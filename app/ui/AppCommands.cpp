@@ -113,29 +113,64 @@ std::optional<juce::String> askForName (const juce::String& title, const juce::S
     return window.getTextEditorContents ("AssetName");
 }
 
-RenameOutcome renameAsset (Asset& item, bool isAlbum, const juce::String& newName, juce::String& errorText)
+RenameOutcome renameAsset (Asset& item, bool isAlbum, const juce::String& newName, juce::String& errorText,
+                           const LibraryRecorder& record)
 {
     if (newName.isEmpty() || newName == item.getName())
         return RenameOutcome::unchanged;
 
+    const auto oldName = item.getName();
+    auto* fileItem = isAlbum ? nullptr : dynamic_cast<FileAsset*> (&item);
+
+    if (! isAlbum && fileItem == nullptr)
+        return RenameOutcome::unchanged;
+
+    const auto oldFile = isAlbum ? juce::File() : fileItem->getFile();
+
     if (isAlbum)
     {
         item.setName (newName);
-        return RenameOutcome::renamed;
+    }
+    else
+    {
+        auto used = newName;
+        if (! fileItem->rename (used, &errorText))
+            return RenameOutcome::failed;
+
+        // The name the file got: with its extension, and a bracketed number
+        // when the wanted one was taken.
+        item.setName (used);
     }
 
-    auto* fileItem = dynamic_cast<FileAsset*> (&item);
-    if (fileItem == nullptr)
-        return RenameOutcome::unchanged;
+    juce::String why;
+    if (record == nullptr || record (why))
+        return RenameOutcome::renamed;
 
-    auto used = newName;
-    if (! fileItem->rename (used, &errorText))
+    // The library file still holds the old name: so must the disk.
+    if (isAlbum)
+    {
+        item.setName (oldName);
+        errorText = why;
         return RenameOutcome::failed;
+    }
 
-    // The name the file got: with its extension, and a bracketed number when
-    // the wanted one was taken.
-    item.setName (used);
-    return RenameOutcome::renamed;
+    const auto newFile = fileItem->getFile();
+    juce::String undoError;
+    const bool undone = SafeFiles::isSameFile (newFile, oldFile) ? SafeFiles::renameSameFile (newFile, oldFile, undoError)
+                                                                : SafeFiles::moveWithoutReplacing (newFile, oldFile, undoError);
+    if (undone)
+    {
+        fileItem->setFile (oldFile);
+        item.setName (oldName);
+        errorText = TRANS ("Could not rename the file:") + "\n" + FileNames::displayPath (oldFile) + "\n" + why;
+    }
+    else
+    {
+        errorText = TRANS ("The file was renamed, but the library could not record it:") + "\n"
+                    + FileNames::displayPath (newFile) + "\n" + why + "\n" + undoError;
+    }
+
+    return RenameOutcome::failed;
 }
 
 juce::File proposedSaveFile (const juce::File& openFile, bool asWav, const juce::File& folder)

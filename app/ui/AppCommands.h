@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 /*  What the application's commands share with the main content that performs
@@ -45,10 +46,18 @@ namespace AppCommands
 
     enum class RenameOutcome { unchanged, renamed, failed };
 
+    /** Records a changed library (saves it); false with why when it cannot. */
+    using LibraryRecorder = std::function<bool (juce::String& why)>;
+
     /** Renames an album (its name only) or a file item (its media file in its
         folder, keeping the extension and never replacing another file, then
-        its name). An empty or unchanged name changes nothing. */
-    RenameOutcome renameAsset (Asset& item, bool isAlbum, const juce::String& newName, juce::String& errorText);
+        its name), then has record save the library. A rename the library
+        cannot record is undone (the file gets its old name back), so the
+        library never names a file that is not there; failed, with errorText
+        naming the file and the cause. An empty or unchanged name changes
+        nothing. */
+    RenameOutcome renameAsset (Asset& item, bool isAlbum, const juce::String& newName, juce::String& errorText,
+                               const LibraryRecorder& record = {});
 
     /** The save chooser's first proposal: the open file's name with ".wav" or
         ".mov", in folder, with a bracketed number when that name is taken. */

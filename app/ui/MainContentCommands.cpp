@@ -12,6 +12,8 @@
 #include "ui/AppCommands.h"
 #include "ui/CommandIDs.h"
 #include "ui/browser/BrowserMode.h"
+#include "ui/chooser/ChooserWindow.h"
+#include "platform/FileNames.h"
 #include "ui/dialogs/AboutComponent.h"
 #include "ui/dialogs/FileExporter.h"
 #include "ui/dialogs/MediaInfoComponent.h"
@@ -63,16 +65,17 @@ void MainContentComponent::renameSelected()
         return;
 
     String errorText;
-    switch (AppCommands::renameAsset (*item, isAlbum, *newName, errorText))
+    const auto record = [this] (String& why) { return browser->saveLibrary (why); };
+
+    switch (AppCommands::renameAsset (*item, isAlbum, *newName, errorText, record))
     {
         case AppCommands::RenameOutcome::renamed:
             browser->refresh();
-            browser->saveLibrary();
             break;
 
         case AppCommands::RenameOutcome::failed:
-            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error renaming file"),
-                                              TRANS("Unable to rename file, probably because of a permissions problem."));
+            browser->refresh();
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error renaming file"), errorText);
             break;
 
         case AppCommands::RenameOutcome::unchanged:
@@ -105,15 +108,12 @@ void MainContentComponent::saveCurrentFile()
     window.reset();
 
     const bool asWav = info.type == MediaType::audio || soundOnly;
-    const File openFile (info.path);
-    FileChooser chooser (TRANS("Save"),
-                         AppCommands::proposedSaveFile (openFile, asWav, File::getSpecialLocation (File::userDesktopDirectory)),
-                         asWav ? "*.wav" : "*.mov");
-
-    if (! chooser.browseForFileToSave (true))
+    const auto openFile = FileNames::fromBytes (info.path.toStdString());   // the player's path: the file's own bytes
+    const auto destination = ChooserWindow::saveFile (TRANS("Save"),
+                                                      AppCommands::proposedSaveFile (openFile, asWav, File::getSpecialLocation (File::userDesktopDirectory)),
+                                                      asWav ? "*.wav" : "*.mov");
+    if (destination == File())
         return;
-
-    const auto destination = chooser.getResult();
 
     // Either player: a ".wav" written over the sound being played would
     // destroy it just as a video would.
@@ -201,9 +201,9 @@ void MainContentComponent::setPosterFrame()
             return;
 
         const File library (Settings::getLibraryPath());
-        if (JpegFile::writePosterFrame (picture, library, assetId).isNotEmpty())
+        if (const auto error = JpegFile::writePosterFrame (picture, library, assetId); error.isNotEmpty())
         {
-            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write thumbnail."));
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write thumbnail.") + "\n" + error);
             return;
         }
 
@@ -220,18 +220,21 @@ void MainContentComponent::setPosterFrame()
 
 void MainContentComponent::exportSnapshot()
 {
-    FileChooser chooser (TRANS("Export current frame as jpeg"), File(), "*.jpg");
-
-    if (! chooser.browseForFileToSave (true))
+    const auto target = ChooserWindow::saveFile (TRANS("Export current frame as jpeg"), File(), "*.jpg");
+    if (target == File())
         return;
 
     SinglePictureDecoder::Source source;
     if (! SinglePictureDecoder::shownPictureSource (videoPlayer, source))
         return;
 
-    snapshotPicture.start (source, [target = chooser.getResult()] (const Image& picture, const String&)
+    snapshotPicture.start (source, [target] (const Image& picture, const String&)
     {
-        if (picture.isValid() && JpegFile::write (picture, target).isNotEmpty())
-            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write file."));
+        if (! picture.isValid())
+            return;
+
+        // The text names the file and why (a full disk, a read-only file).
+        if (const auto error = JpegFile::write (picture, target); error.isNotEmpty())
+            NativeMessageBox::showMessageBox (MessageBoxIconType::NoIcon, TRANS("Error"), TRANS("Could not write file.") + "\n" + error);
     });
 }

@@ -8,6 +8,7 @@
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "ui/SettingsComponent.h"
+#include "ui/chooser/ChooserWindow.h"
 #include "ui/editor/AudioPlayerComponent.h"
 
 #include <cstdio>
@@ -272,11 +273,11 @@ void MainContentComponent::assetDoubleClicked (int assetId)
                                         TRANS ("Locate"), TRANS ("Cancel"), nullptr, nullptr))
         return;
 
-    FileChooser chooser (TRANS ("Find missing file"), File(), "*.wav;*.m4a;*.mov");
-    if (! chooser.browseForFileToOpen())
+    const auto found = ChooserWindow::openFile (TRANS ("Find missing file"), "*.wav;*.m4a;*.mov");
+    if (found == File())
         return;
 
-    item->setFile (chooser.getResult());
+    item->setFile (found);
     openInEditor (item->getFile());
     browser->saveLibrary();
 }

@@ -8,6 +8,7 @@
 #include "library/AlbumAsset.h"
 #include "library/FileAsset.h"
 #include "platform/Trash.h"
+#include "ui/chooser/ChooserWindow.h"
 #include "ui/dialogs/DeleteDialogComponent.h"
 #include "ui/dialogs/DialogKeys.h"
 #include "ui/dialogs/ModalPanel.h"
@@ -255,11 +256,11 @@ void MainContentComponent::addMenuChosen (int itemId)
             return;
         }
 
-        FileChooser chooser (TRANS ("Select a file"), File(), "*.wav;*.m4a;*.mov");
-        if (chooser.browseForMultipleFilesToOpen())
+        const auto chosen = ChooserWindow::openFiles (TRANS ("Select a file"), "*.wav;*.m4a;*.mov");
+        if (! chosen.isEmpty())
         {
             StringArray paths;
-            for (const auto& file : chooser.getResults())
+            for (const auto& file : chosen)
                 paths.add (file.getFullPathName());
             importFiles (paths);
         }

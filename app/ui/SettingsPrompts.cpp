@@ -1,5 +1,7 @@
 #include "ui/SettingsPrompts.h"
 
+#include "ui/chooser/ChooserWindow.h"
+
 using namespace juce;
 
 void SettingsPrompts::showInfo (const String& title, const String& text)
@@ -16,10 +18,7 @@ void SettingsPrompts::showInfoAsync (const String& title, const String& text)
 
 File SettingsPrompts::chooseFolder (const String& title)
 {
-    FileChooser chooser (title, File(), String());
-    if (chooser.browseForDirectory())
-        return chooser.getResult();
-    return {};
+    return ChooserWindow::chooseFolder (title);
 }
 
 SettingsPrompts& getDefaultSettingsPrompts()

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -33,26 +34,7 @@ namespace
     }
 
     /** Writes fail as on a full disk (at most `bytes` per file) for the scope. */
-    class ScopedFileSizeLimit
-    {
-    public:
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            ::getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limited { bytes, previous.rlim_max };
-            ::setrlimit (RLIMIT_FSIZE, &limited);
-        }
-        ~ScopedFileSizeLimit()
-        {
-            ::setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-    private:
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
-    };
+    using ScopedFileSizeLimit = testing_support::FileSizeLimit;
 }
 
 TEST (Settings, roundTripInTemporaryHome)

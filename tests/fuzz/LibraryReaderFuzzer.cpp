@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the library file reader. Besides crashes, hangs and
-// sanitizer reports it checks that a tree read completely writes back to bytes
-// that read again to the same bytes.
+// sanitizer reports it checks that a tree read completely writes back, as the
+// library writes it, to bytes that read again to the same bytes.
 #include "library/ValueTreeStreamReader.h"
+#include "library/ValueTreeStreamWriter.h"
 
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     juce::MemoryOutputStream written;
-    first.tree.writeToStream (written);
+    ValueTreeStreamWriter::write (first.tree, written);
 
     const auto second = ValueTreeStreamReader::read (written.getData(), written.getDataSize());
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::abort();
 
     juce::MemoryOutputStream rewritten;
-    second.tree.writeToStream (rewritten);
+    ValueTreeStreamWriter::write (second.tree, rewritten);
 
     if (rewritten.getMemoryBlock() != written.getMemoryBlock())
         std::abort();

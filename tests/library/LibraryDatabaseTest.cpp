@@ -3,10 +3,13 @@
 #include "library/LibraryDatabase.h"
 #include "library/ValueTreeStreamReader.h"
 #include "platform/CheckedCopy.h"
+#include "platform/FileNames.h"
+#include "support/OddNames.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -277,6 +280,87 @@ TEST (LibraryDatabase, SaveAndLoadRoundTripKeepsAMissingThumbnailPath)
     EXPECT_TRUE (back.allMedia.findById (77)->getThumbnailImage().isValid());   // the built-in picture
     EXPECT_EQ (toBytes (LibraryDatabase::serialise (back.allMedia, back.albums)),
                toBytes (LibraryDatabase::serialise (lib.allMedia, lib.albums)));
+}
+
+TEST (LibraryDatabase, PathsThatAreNotUtf8AreStoredAsTheirOwnBytesAndBothReadersLoadThem)
+{
+    TempFolder folder;
+    const auto media = folder.get().getFullPathName().toStdString() + "/card/DCIM/";
+    const auto cards = testing_support::cardNames();
+    Library lib;
+    for (const auto& card : cards)
+        lib.allMedia.add (new FileAsset (FileNames::fromBytes (media + card.name)));
+
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error)) << error;
+    const auto stored = fileBytes (folder.child ("Assets.db"));
+
+    // Each item in the file: its name as shown, its path as its own bytes, in
+    // the string field the framework's format has for them.
+    for (const auto& card : cards)
+    {
+        SCOPED_TRACE (card.what);
+        for (const auto& field : { Encoder().propString ("name", card.shown).bytes, Encoder().propString ("url", media + card.name).bytes })
+            EXPECT_NE (std::search (stored.begin(), stored.end(), field.begin(), field.end()), stored.end());
+    }
+
+    // Our reader, and the framework's own, give back every file by its bytes.
+    for (const bool strict : { true, false })
+    {
+        SCOPED_TRACE (strict ? "our reader" : "the framework's reader");
+        const auto tree = strict ? ValueTreeStreamReader::read (stored.data(), stored.size()).tree
+                                 : juce::ValueTree::readFromData (stored.data(), stored.size());
+        Library back;
+        LibraryDatabase::readTree (tree, back.allMedia, back.albums);
+        ASSERT_EQ (back.allMedia.size(), (int) cards.size());
+        for (int i = 0; i < back.allMedia.size(); ++i)
+        {
+            auto* item = dynamic_cast<FileAsset*> (back.allMedia.getAsset (i));
+            ASSERT_NE (item, nullptr);
+            EXPECT_EQ (item->getFile().getFullPathName().toStdString(), media + cards[(size_t) i].name) << cards[(size_t) i].what;
+            EXPECT_EQ (item->getName().toStdString(), cards[(size_t) i].shown) << cards[(size_t) i].what;
+        }
+    }
+
+    // A library whose paths are all UTF-8 is stored as the framework writes it.
+    Library plain;
+    plain.allMedia.add (new FileAsset (FileNames::fromBytes (media + cards.back().name)));
+    fillSample (plain);
+    juce::MemoryOutputStream viaFramework;
+    LibraryDatabase::makeTree (plain.allMedia, plain.albums).writeToStream (viaFramework);
+    EXPECT_EQ (toBytes (LibraryDatabase::serialise (plain.allMedia, plain.albums)), toBytes (viaFramework.getMemoryBlock()));
+}
+
+TEST (LibraryDatabase, ALibraryFolderHoldingNamesThatAreNotUtf8LoadsAndKeepsThem)
+{
+    // Clips copied in from a card keep their names in the library folder,
+    // which every load sweeps for what a killed save or copy left.
+    TempFolder folder;
+    const auto top = folder.get().getFullPathName().toStdString() + "/";
+    Library lib;
+    fillSample (lib);
+    juce::String error;
+    ASSERT_TRUE (LibraryDatabase::save (folderPath (folder), lib.allMedia, lib.albums, error)) << error;
+
+    // Names such as a killed save or copy leaves, but of other bytes: not ours.
+    std::vector<std::string> kept { ".Assets.db.\x80\x80\x80\x80\x80\x80",
+                                    ".corvela-copy-\x80 voil\xe0 CLIP0001 recorded at the lake on a long summer evening.part" };
+    for (const auto& card : testing_support::cardNames())
+        kept.push_back (card.name);
+    for (const auto& name : kept)
+        ASSERT_TRUE (testing_support::createFile (top + name));
+    const char* const leftovers[] = { ".Assets.db.a1B2c3", ".corvela-copy-0123abcd.part" };
+    for (const char* name : leftovers)
+        ASSERT_TRUE (folder.child (name).replaceWithText ("left"));
+
+    Library back;
+    EXPECT_TRUE (LibraryDatabase::load (folderPath (folder), back.allMedia, back.albums).ok);
+    EXPECT_EQ (back.allMedia.size(), 3);
+
+    for (const char* name : leftovers)
+        EXPECT_FALSE (folder.child (name).exists()) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ (::access ((top + name).c_str(), F_OK), 0) << name;
 }
 
 TEST (LibraryDatabase, AnyOtherRootNameLoads)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/FolderEntries.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace testing_support
 {
@@ -36,21 +39,45 @@ namespace testing_support
         };
     }
 
-    /** The names in a folder as bytes, sorted. Read with readdir: juce's own
-        directory walk turns each name into text without its length. */
+    /** Names as a camera card or a Windows archive brings them, each with
+        its extension, and one that is UTF-8 and must come through as it
+        always has: the bytes, and the name as the program shows it. */
+    struct CardName
+    {
+        const char* what;
+        std::string name;    // bytes
+        std::string shown;
+    };
+
+    inline std::vector<CardName> cardNames()
+    {
+        const std::string replacement = "\xef\xbf\xbd";   // U+FFFD
+        const std::string evening = " CLIP0001 recorded at the lake on a long summer evening";
+        return {
+            { "Latin-1 e acute before the dot",  "caf\xe9.mov",        "caf" + replacement + ".mov" },
+            { "a stem ending in a lone 0xc3",    "a\xc3.mov",          "a" + replacement + ".mov" },
+            { "an overlong NUL (c0 80)",         "\xc0\x80.mov",       replacement + replacement + ".mov" },
+            { "a lone continuation byte 0x80",   "\x80.mov",           replacement + ".mov" },
+            { "a long Latin-1 name",             "voil\xe0" + evening + ".mov", "voil" + replacement + evening + ".mov" },
+            { "a Latin-1 sound file",            "son\xe9.WAV",        "son" + replacement + ".WAV" },
+            { "UTF-8, as it always was",         "caf\xc3\xa9 \xe3\x83\x86.mov", "caf\xc3\xa9 \xe3\x83\x86.mov" },
+        };
+    }
+
+    /** Makes an empty file at the path's bytes (the framework's File takes
+        such a path apart by characters); false when it cannot. */
+    inline bool createFile (const std::string& path)
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        return fd >= 0 && ::close (fd) == 0;
+    }
+
+    /** The names in a folder as bytes, sorted. */
     inline std::vector<std::string> entryNames (const std::string& folder)
     {
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir (folder.c_str()))
-        {
-            while (const dirent* entry = ::readdir (dir))
-            {
-                const std::string name (entry->d_name);
-                if (name != "." && name != "..")
-                    names.push_back (name);
-            }
-            ::closedir (dir);
-        }
+        for (auto& entry : FolderEntries::list (folder))
+            names.push_back (std::move (entry.name));
         std::sort (names.begin(), names.end());
         return names;
     }

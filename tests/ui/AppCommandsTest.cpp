@@ -143,6 +143,53 @@ TEST_P (RenameTable, renamesTheMediaFileWithoutReplacingAnother)
 
 INSTANTIATE_TEST_SUITE_P (Rows, RenameTable, ::testing::ValuesIn (renameRows));
 
+// A rename that fails leaves the file and the item as they were and says
+// which file and why; one the library cannot record is undone on disk.
+TEST (Rename, aFailureLeavesTheFileAsItWasAndNamesItAndTheCause)
+{
+    struct Row
+    {
+        const char* label;
+        std::string newName;
+        bool libraryRecords;
+        juce::String cause;
+    };
+    const juce::String libraryFull = "The library could not be saved.\nNo space left on device";
+    const Row rows[] = {
+        { "a name longer than a file system takes", std::string (300, 'x'), true,  TRANS ("The name is too long.") },
+        { "a name holding a slash",                 "a/b",                   true,  TRANS ("A name cannot contain a slash (/).") },
+        { "the library cannot record it",           "Holiday",               false, libraryFull },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        TempFolder folder;
+        const auto clip = FileNames::childOf (folder.get(), "caf\xe9.mov");
+        ASSERT_TRUE (clip.replaceWithText ("mine"));
+        FileAsset item (clip);
+        const auto name = item.getName();
+
+        juce::String error;
+        int records = 0;
+        const auto record = [&] (juce::String& why)
+        {
+            ++records;
+            why = libraryFull;
+            return row.libraryRecords;
+        };
+        EXPECT_EQ (AppCommands::renameAsset (item, false, juce::String::fromUTF8 (row.newName.c_str()), error, record),
+                   AppCommands::RenameOutcome::failed);
+
+        EXPECT_EQ (testing_support::entryNames (folder.get().getFullPathName().toStdString()), std::vector<std::string> { "caf\xe9.mov" });
+        EXPECT_EQ (item.getFile(), clip);
+        EXPECT_EQ (item.getName(), name);
+        EXPECT_TRUE (error.contains (FileNames::displayPath (clip))) << error;
+        EXPECT_TRUE (error.contains (row.cause)) << error;
+        EXPECT_EQ (records, row.libraryRecords ? 0 : 1);
+    }
+}
+
 TEST (Rename, anAlbumChangesOnlyItsName)
 {
     AlbumAsset album ("Summer");

@@ -1,4 +1,5 @@
 #include "ui/SettingsComponent.h"
+#include "ui/chooser/ChooserWindow.h"
 #include "UiTestSupport.h"
 #include "support/ShownTexts.h"
 
@@ -7,8 +8,9 @@
 using namespace juce;
 using namespace testing_support;
 
-// In Japanese the program's windows, and the framework's windows and menus it
-// shows (the file choosers, a text field's menu), show no English words.
+// In Japanese the program's windows (the file choosers among them), and the
+// framework's windows and menus it shows (a text field's menu), show no
+// English words.
 
 TEST (TranslatedTexts, preferencesPageShowsEveryWordInJapanese)
 {
@@ -18,36 +20,18 @@ TEST (TranslatedTexts, preferencesPageShowsEveryWordInJapanese)
     EXPECT_TRUE (left.isEmpty()) << "shown in English: " << left.joinIntoString (", ");
 }
 
-namespace
-{
-    /** The framework's file chooser window as the program shows it, over an
-        empty folder, inside a holder rather than on the desktop. */
-    struct ChooserWindow final : Component
-    {
-        ChooserWindow (int flags, const File& folder)
-            : browser (flags, folder, nullptr, nullptr),
-              box (std::make_unique<FileChooserDialogBox> ("Title", String(), browser, true, Colours::black, this))
-        {
-        }
-
-        FileBrowserComponent browser;
-        std::unique_ptr<FileChooserDialogBox> box;   // goes before the browser it shows
-    };
-}
-
 TEST (TranslatedTexts, fileChoosersShowEveryWordInJapanese)
 {
     TempFolder folder;
-    const std::pair<const char*, int> choosers[] = {
-        { "save a file",     FileBrowserComponent::saveMode | FileBrowserComponent::canSelectFiles
-                                 | FileBrowserComponent::warnAboutOverwriting },
-        { "open a file",     FileBrowserComponent::openMode | FileBrowserComponent::canSelectFiles },
-        { "choose a folder", FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories },
+    const std::pair<const char*, FolderBrowser::Options> choosers[] = {
+        { "save a file",     FolderBrowser::Options::toSaveFile ("*.mov") },
+        { "open a file",     FolderBrowser::Options::toOpenFile ("*.mov") },
+        { "open files",      FolderBrowser::Options::toOpenFiles ("*.mov") },
+        { "choose a folder", FolderBrowser::Options::toChooseFolder() },
     };
-    for (const auto& [name, flags] : choosers)
+    for (const auto& [name, options] : choosers)
     {
-        const int chooserFlags = flags;
-        const auto left = textsLeftInEnglish ([&] { return shownTexts (*std::make_unique<ChooserWindow> (chooserFlags, folder.get())); });
+        const auto left = textsLeftInEnglish ([&] { return shownTexts (*std::make_unique<ChooserWindow> ("Title", options, folder.get())); });
         EXPECT_TRUE (left.isEmpty()) << name << " shows in English: " << left.joinIntoString (", ");
     }
 }
@@ -64,8 +48,8 @@ TEST (TranslatedTexts, textFieldMenuShowsEveryWordInJapanese)
     EXPECT_TRUE (left.isEmpty()) << "shown in English: " << left.joinIntoString (", ");
 }
 
-// The questions the framework's file chooser asks itself: before a save over
-// an existing file, and when making a new folder.
+// The questions the file chooser asks: before a save over an existing file,
+// and when making a new folder.
 TEST (TranslatedTexts, fileChooserQuestionsHaveJapaneseEntriesThatKeepTheFileName)
 {
     const LocalisedStrings japanese (File (String (CORVELA_SOURCE_DIR) + "/app/resources/Localize/strings.trans"), false);

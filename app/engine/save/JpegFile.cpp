@@ -2,6 +2,16 @@
 
 #include "engine/save/CheckedFileStream.h"
 #include "engine/save/StagedFile.h"
+#include "platform/FileNames.h"
+
+namespace
+{
+    // The user's path on a line of its own, then why.
+    juce::String failedToWrite (const juce::File& target, const juce::String& why)
+    {
+        return TRANS("Could not write the file:") + "\n" + FileNames::displayPath (target) + "\n" + why;
+    }
+}
 
 namespace JpegFile
 {
@@ -22,15 +32,15 @@ namespace JpegFile
         // stream refuses a write (its error handler writes through a null flag).
         juce::MemoryOutputStream encoded;
         if (! juce::JPEGImageFormat().writeImageToStream (image, encoded))
-            return "Could not encode the picture for \"" + target.getFullPathName() + "\".";
+            return failedToWrite (target, TRANS("The picture could not be encoded."));
 
-        auto stream = CheckedFileStream::open (staged->getFile(), error);
+        auto stream = CheckedFileStream::open (staged->getFile(), error, 32768, target);
         if (stream == nullptr)
             return error;
 
         stream->write (encoded.getData(), encoded.getDataSize());
         if (! stream->finish())
-            return "Could not write \"" + target.getFullPathName() + "\": " + stream->getStatus()->describe() + ".";
+            return failedToWrite (target, stream->getStatus()->describe());
 
         if (! staged->commitTo (target, error))
             return error;

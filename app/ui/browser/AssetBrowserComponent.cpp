@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "library/FileAsset.h"
 #include "library/ThumbnailCache.h"
+#include "platform/FolderEntries.h"
 
 #include <BinaryData.h>
 
@@ -184,8 +185,13 @@ void AssetBrowserComponent::saveLibrary()
 {
     String error;
 
-    if (! LibraryDatabase::save (Settings::getLibraryPath(), allMedia, albums, error))
+    if (! saveLibrary (error))
         tellUser (error);
+}
+
+bool AssetBrowserComponent::saveLibrary (String& errorText)
+{
+    return LibraryDatabase::save (Settings::getLibraryPath(), allMedia, albums, errorText);
 }
 
 void AssetBrowserComponent::closeAlbumQuietly()
@@ -334,7 +340,7 @@ void AssetBrowserComponent::deleteTemporaryThumbnails()
 
     for (const auto& folder : temporaryThumbnailFolders)
         if (File::isAbsolutePath (folder.getFullPathName()) && folder.isDirectory())
-            folder.deleteRecursively();
+            FolderEntries::removeTree (folder.getFullPathName().toStdString());
 }
 
 //==============================================================================

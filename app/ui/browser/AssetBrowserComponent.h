@@ -49,6 +49,10 @@ public:
         reported to the user and leaves the file on disk as it was. */
     void saveLibrary();
 
+    /** Saves the library without telling the user; false with errorText
+        (translated) when it could not be saved. */
+    bool saveLibrary (juce::String& errorText);
+
     /** Shows the mode's items; the same mode again does nothing. A change
         sends a change message. */
     void setMode (int newMode);

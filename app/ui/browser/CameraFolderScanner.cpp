@@ -1,8 +1,8 @@
 #include "ui/browser/CameraFolderScanner.h"
 
 #include "platform/FileNames.h"
+#include "platform/FolderEntries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,74 +48,59 @@ namespace
                 return;
             }
 
-            DIR* dir = ::fdopendir (fd);
-
-            if (dir == nullptr)
-            {
-                ::close (fd);
-                return;
-            }
-
             const auto prefix = ! path.empty() && path.back() == '/' ? path : path + "/";
 
-            while (auto* entry = ::readdir (dir))
+            FolderEntries::forEach (fd, [&] (const FolderEntries::Entry& entry)
             {
                 if (mustStop())
-                    break;
+                    return false;
 
                 ++numEntries;
-                const std::string name (entry->d_name);
 
-                if (name.find_first_not_of ('.') == std::string::npos)
-                    continue;
+                if (entry.name.find_first_not_of ('.') == std::string::npos)
+                    return true;
 
-                const auto kind = kindOf (::dirfd (dir), *entry, name);
+                const auto kind = kindOf (fd, entry);
 
                 if (kind == EntryKind::folder && depth < limits.maxDepth)
                 {
-                    const int child = ::openat (::dirfd (dir), entry->d_name,
+                    const int child = ::openat (fd, entry.name.c_str(),
                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
                     if (child >= 0)
-                        walkFolder (child, prefix + name, depth + 1);
+                        walkFolder (child, prefix + entry.name, depth + 1);
                 }
                 else if (kind == EntryKind::file)
                 {
-                    found.add (FileNames::fromBytes (prefix + name));
+                    found.add (FileNames::fromBytes (prefix + entry.name));
                 }
-            }
 
-            ::closedir (dir);
+                return true;
+            });
+
+            ::close (fd);
         }
 
         // Only clip-named entries are looked at beyond the directory entry,
         // and stat never opens what it looks at (a FIFO stays closed).
-        static EntryKind kindOf (int dirFd, const dirent& entry, const std::string& name)
+        static EntryKind kindOf (int dirFd, const FolderEntries::Entry& entry)
         {
-            auto type = entry.d_type;
+            using Kind = FolderEntries::Kind;
 
-            if (type == DT_UNKNOWN)
-            {
-                struct stat info {};
-                if (::fstatat (dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                    return EntryKind::other;
-                type = S_ISDIR (info.st_mode) ? DT_DIR : S_ISREG (info.st_mode) ? DT_REG : S_ISLNK (info.st_mode) ? DT_LNK : DT_UNKNOWN;
-            }
-
-            if (type == DT_DIR)
+            if (entry.kind == Kind::folder)
                 return EntryKind::folder;
 
-            if (! CameraFolderScanner::isClipName (FileNames::fromBytes (name)))
+            if (! CameraFolderScanner::isClipName (FileNames::fromBytes (entry.name)))
                 return EntryKind::other;
 
-            if (type == DT_REG)
+            if (entry.kind == Kind::file)
                 return EntryKind::file;
 
             // A link to a clip is listed as a clip; a link to a folder is
             // never followed.
-            if (type == DT_LNK)
+            if (entry.kind == Kind::link)
             {
                 struct stat target {};
-                if (::fstatat (dirFd, entry.d_name, &target, 0) == 0 && S_ISREG (target.st_mode))
+                if (::fstatat (dirFd, entry.name.c_str(), &target, 0) == 0 && S_ISREG (target.st_mode))
                     return EntryKind::file;
             }
 
@@ -138,116 +123,18 @@ namespace
 }
 
 //==============================================================================
-CameraFolderScanner::CameraFolderScanner (ClipsFound onClipsFound, Limits limitsToUse, Walker walkerToUse)
-    : juce::Thread ("CameraFolderScanner"),
-      clipsFound (std::move (onClipsFound)),
-      limits (limitsToUse),
-      walker (std::move (walkerToUse))
+CameraFolderScanner::CameraFolderScanner (ClipsFound clipsFound, Limits limits, Walker walker)
+    : worker ("CameraFolderScanner",
+              [limits, walker = std::move (walker)] (const File& folder, const ShouldStop& shouldStop)
+              {
+                  return walker (folder, limits, shouldStop);
+              },
+              [clipsFound = std::move (clipsFound)] (const File&, Array<File> clips)
+              {
+                  if (clipsFound != nullptr)
+                      clipsFound (clips);
+              })
 {
-}
-
-CameraFolderScanner::~CameraFolderScanner()
-{
-    cancel();
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
-}
-
-void CameraFolderScanner::scan (const File& folder)
-{
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        request = folder;
-        requestGeneration = ++generation;
-        result.reset();
-        busy = true;
-    }
-
-    pending = true;
-    cancelPendingUpdate();
-
-    if (! isThreadRunning())
-        startThread();
-
-    notify();
-}
-
-void CameraFolderScanner::cancel()
-{
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        ++generation;
-        request.reset();
-        result.reset();
-    }
-
-    pending = false;
-    cancelPendingUpdate();
-}
-
-void CameraFolderScanner::run()
-{
-    while (! threadShouldExit())
-    {
-        File folder;
-        uint32 scanGeneration = 0;
-
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-
-            if (request.has_value())
-            {
-                folder = *request;
-                scanGeneration = requestGeneration;
-                request.reset();
-            }
-            else
-            {
-                busy = false;
-            }
-        }
-
-        if (scanGeneration == 0)
-        {
-            wait (-1);
-            continue;
-        }
-
-        auto clips = walker (folder, limits, [this, scanGeneration]
-        {
-            return threadShouldExit() || generation.load() != scanGeneration;
-        });
-
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-
-            if (generation.load() != scanGeneration)
-                continue;
-
-            result = Result { scanGeneration, std::move (clips) };
-        }
-
-        triggerAsyncUpdate();
-    }
-}
-
-void CameraFolderScanner::handleAsyncUpdate()
-{
-    std::optional<Result> delivered;
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        std::swap (delivered, result);
-    }
-
-    if (! delivered.has_value() || delivered->generation != generation.load())
-        return;
-
-    pending = false;
-
-    if (clipsFound != nullptr)
-        clipsFound (delivered->clips);
 }
 
 Array<File> CameraFolderScanner::findClips (const File& folder, const Limits& limitsToUse, const ShouldStop& shouldStop)

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "ui/NewestRequestWorker.h"
 
-#include <atomic>
+#include <juce_core/juce_core.h>
+
 #include <functional>
-#include <mutex>
-#include <optional>
 
 /*  Lists the clips in the camera's folder off the message thread.
 
@@ -26,8 +25,7 @@ struct CameraScanLimits
     int maxEntries = 100000;    // directory entries looked at
 };
 
-class CameraFolderScanner final : private juce::Thread,
-                                  private juce::AsyncUpdater
+class CameraFolderScanner final
 {
 public:
     using Limits = CameraScanLimits;
@@ -39,22 +37,21 @@ public:
     /** clipsFound runs on the message thread. The walker runs on the worker
         (another one than findClips only in tests). */
     explicit CameraFolderScanner (ClipsFound clipsFound, Limits limits = {}, Walker walker = findClips);
-    ~CameraFolderScanner() override;
 
     /** Message thread. Drops any scan asked for earlier and lists folder's
         clips anew. */
-    void scan (const juce::File& folder);
+    void scan (const juce::File& folder)    { worker.ask (folder); }
 
     /** Message thread. Drops any scan asked for; nothing more is delivered
         until the next scan. */
-    void cancel();
+    void cancel()                           { worker.cancel(); }
 
     /** Message thread. True from a scan's request until its clips were
         delivered or it was cancelled. */
-    bool isPending() const          { return pending; }
+    bool isPending() const                  { return worker.isPending(); }
 
     /** Any thread. True while the worker has a scan to do or is doing one. */
-    bool isScanning() const         { return busy.load(); }
+    bool isScanning() const                 { return worker.isWorking(); }
 
     /** The media files ("*.wav;*.mp3;*.mov;*.m4a", any case, names not
         beginning with ".") that are regular files, or links to regular files,
@@ -66,27 +63,7 @@ public:
     static bool isClipName (const juce::File& file);
 
 private:
-    struct Result
-    {
-        juce::uint32 generation = 0;
-        juce::Array<juce::File> clips;
-    };
-
-    void run() override;
-    void handleAsyncUpdate() override;
-
-    const ClipsFound clipsFound;
-    const Limits limits;
-    const Walker walker;
-
-    std::atomic<juce::uint32> generation { 0 };
-    std::atomic<bool> busy { false };
-    bool pending = false;                       // message thread only
-
-    std::mutex lock;
-    std::optional<juce::File> request;          // guarded by lock
-    juce::uint32 requestGeneration = 0;         // guarded by lock
-    std::optional<Result> result;               // guarded by lock
+    NewestRequestWorker<juce::File, juce::Array<juce::File>> worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CameraFolderScanner)
 };

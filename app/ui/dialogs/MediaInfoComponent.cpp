@@ -57,10 +57,12 @@ juce::String MediaInfoComponent::resolutionText (const MediaInfo& info)
 
 void MediaInfoComponent::setMedia (const MediaInfo& info)
 {
-    mediaFile = info.path.isNotEmpty() && juce::File::isAbsolutePath (info.path) ? juce::File (info.path) : juce::File();
+    // The player's path is the file's own bytes.
+    mediaFile = info.path.startsWithChar ('/') ? FileNames::fromBytes (info.path.toStdString()) : juce::File();
 
     fileNameValue.setText (FileNames::displayName (mediaFile), juce::dontSendNotification);
-    whereValue.setText (mediaFile.getParentDirectory().getFullPathName(), juce::dontSendNotification);
+    whereValue.setText (mediaFile == juce::File() ? juce::String() : FileNames::displayPath (FileNames::folderOf (mediaFile)),
+                        juce::dontSendNotification);
     createdValue.setText (FileCreationTime::ofFile (mediaFile).toString (true, false), juce::dontSendNotification);
     resolutionValue.setText (resolutionText (info), juce::dontSendNotification);
     durationValue.setText (formatSeconds (info.length), juce::dontSendNotification);

@@ -4,6 +4,7 @@
 #include "engine/EffectHost.h"
 #include "engine/video/VideoPlayer.h"
 #include "engine/save/SaveJob.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -131,29 +132,7 @@ namespace save_testing
         }
     };
 
-    /** Limits the size of every file this process (and its children) writes,
-        as a nearly full disk would; writes past it fail with EFBIG. */
-    class FileSizeLimit
-    {
-    public:
-        explicit FileSizeLimit (rlim_t bytes)
-        {
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            ::getrlimit (RLIMIT_FSIZE, &previous);
-            rlimit limit = previous;
-            limit.rlim_cur = bytes;
-            ::setrlimit (RLIMIT_FSIZE, &limit);
-        }
-        ~FileSizeLimit()
-        {
-            ::setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-    private:
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
-    };
+    using testing_support::FileSizeLimit;
 
     /** The names in a folder, for checking that nothing staged was left. */
     inline juce::StringArray namesIn (const juce::File& folder)

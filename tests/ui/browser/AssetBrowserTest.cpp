@@ -570,6 +570,14 @@ TEST (AssetBrowser, TemporaryThumbnailsGoWithTheBrowserOnlyFromAnAbsoluteLibrary
     const auto thumbs = env.library.getChildFile ("TempThumbs");
     thumbs.createDirectory();
     thumbs.getChildFile ("old.jpg").replaceWithText ("x");
+    // Whatever else the folder holds goes too, under any name.
+    const auto inner = thumbs.getFullPathName().toStdString() + "/inner \xc3";
+    ASSERT_EQ (::mkdir (inner.c_str(), 0700), 0);
+    for (const auto& card : testing_support::cardNames())
+    {
+        EXPECT_TRUE (testing_support::createFile (thumbs.getFullPathName().toStdString() + "/" + card.name));
+        EXPECT_TRUE (testing_support::createFile (inner + "/" + card.name));
+    }
     {
         AssetBrowserComponent browser;
     }
