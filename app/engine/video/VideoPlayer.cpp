@@ -294,7 +294,7 @@ void VideoPlayer::openStreams()
 void VideoPlayer::makeResampler()
 {
     resampler.reset();
-    soundHeldBack = false;
+    noteSoundHeldBack (false);
     if (audioDecoder != nullptr)
         resampler = std::make_unique<SoundConverter> (audioDecoder->context(), (int) outputSampleRate.load());
 }
@@ -395,7 +395,6 @@ void VideoPlayer::initStream()
 void VideoPlayer::closeMedia()
 {
     playing = false;
-    syncStarted = false;
     framesPerStep = 1;
     closed = true;
     opened = false;
@@ -429,7 +428,7 @@ void VideoPlayer::closeMedia()
     formatContext.reset();
     scaler.reset();
     resampler.reset();
-    soundHeldBack = false;
+    noteSoundHeldBack (false);
     {
         const std::lock_guard<std::mutex> il (infoMutex);
         frameFactory.reset();
@@ -612,7 +611,7 @@ void VideoPlayer::releaseNow()
     released = true;
     const std::lock_guard<std::mutex> dl (decoderMutex);
     resampler.reset();
-    soundHeldBack = false;
+    noteSoundHeldBack (false);
 }
 
 //==============================================================================

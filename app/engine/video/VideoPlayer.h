@@ -38,12 +38,23 @@
     So a consumer never shows or plays what predates a seek. Each queue has
     one producer (whoever holds the decoder lock) and one consumer (the view
     for pictures; the device, or a render, for sound); only the consumer
-    takes anything out, and it never waits. The picture a seek or step lands
+    takes anything out, and it never waits, except that the producer takes
+    the consumer's place behind its gate (which turns the consumer back for
+    that moment) to drop what the consumer left behind: stale sound, and
+    pictures the sound has passed while the view draws less often than the
+    pictures change. The picture a seek or step lands
     on goes past the queue, through a slot a newer landing replaces, so moves
     with nobody drawing never pile pictures up. The view publishes the
     picture it shows in a slot of its own, which the steps, the resize and
     the snapshot read. Sound decoded on the way to a seek's place is dropped
     before it is queued, so a seek never waits for anyone to take sound out.
+
+    Pacing: the sound device is the clock. During play the sound plays
+    whatever the view does, and it decides where play ends: at the trim end,
+    or at the file's end once nothing is left to hear or show (fast play,
+    which has no sound, ends with its pictures). The view shows the picture
+    of the sound's time; those it is too late for are dropped, so a view
+    that stalls never holds up the decoding of the sound.
 
     Seeks and steps: setPosition and the frame steps return at once. The
     move waits in a mailbox until the decode pump carries it out (or a worker
@@ -284,6 +295,8 @@ private:
         once the file's whole sound is in, marks the end. */
     void queueHeldBackSound();
     bool hasRoomForSound() const;
+    /** Whether sound waits in the converter, and how much (decoder lock held). */
+    void noteSoundHeldBack (bool held);
     /** The file is read to its end: queues the sound's tail, then marks the end. */
     void reachEnd();
     void finishSound();
@@ -304,6 +317,9 @@ private:
     int picturesWaiting() const;
     bool isQueueFull() const;
     bool isQueueFullForStep() const;
+    /** The ring is full and the converter holds back as much sound as it
+        may: reading stops until the sound path has taken some. */
+    bool soundIsOverfull() const;
     int pictureFillLimit() const;
     int pictureStepLimit() const;
     bool fillUntilFull();         // throws on decoding failures
@@ -330,10 +346,25 @@ private:
     /** The rendering worker's pull: carries out a waiting seek and decodes
         until the block is full or the file ends. */
     void renderSoundBlock (const juce::AudioSourceChannelInfo& info);
+    struct Mixed
+    {
+        int samples = 0;                                   // in the block now
+        int64_t next = std::numeric_limits<int64_t>::min();   // media time of the sound after them; min: none came
+    };
     /** Mixes queued sound of the current serial into the block from sample
-        done on; the samples in the block now. The sound consumer. */
-    int mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done);
+        done on, none from media time endAt on. The sound consumer. */
+    Mixed mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done,
+                          int64_t endAt = std::numeric_limits<int64_t>::max());
     void finishMixing (const juce::AudioSourceChannelInfo& info, int mixed);
+    /** Live play of a clip with pictures has reached the trim end, or the
+        file's end with nothing left to hear or show. */
+    bool playedToItsEnd (const Mixed& mixed, int64_t endAt, const MoveStamp& seen) const;
+    /** While the view draws less often than the pictures change (it stalls,
+        or draws slowly), the pictures the sound has left behind are dropped
+        here instead of by the view, so the queue never fills with pictures
+        nobody will show and stops the decoding of the sound; once more when
+        play has ended, so the view shows where it ended. The decoding thread. */
+    void dropPicturesTheSoundLeft();
     /** A recording's position is its sound clock; its end stops playback. */
     void followSoundOnlyClock (MoveStamp& seen);
     void discardSound();
@@ -428,6 +459,7 @@ private:
     // Decoded sound the ring had no room for waits in the converter: it is
     // never dropped, and nothing counts as decoded to the end until it is queued.
     std::atomic<bool> soundHeldBack { false };
+    std::atomic<int64_t> heldBackSamples { 0 };   // at the device rate
     bool picturesRead = false;           // the picture stream's last packet went to the decoder
     std::atomic<bool> hasPictures { false };
     std::atomic<int> pictureCapacity { FrameFactory::minimumFrames };
@@ -473,7 +505,8 @@ private:
     std::atomic<bool> opened { false };
     std::atomic<int> framesPerStep { 1 };
     MediaClock audioClock;   // the sound clock, media time
-    std::atomic<bool> syncStarted { false };
+    std::atomic<int64_t> displayClock { 0 };         // the sound clock at the view's last call
+    std::atomic<bool> playEndedByClock { false };    // the sound path ended play; the view may be behind
     std::atomic<bool> audioOnly { false };
     std::atomic<bool> offlineRender { false };
     std::atomic<std::thread::id> renderingThread {};   // the thread whose pulls render
