@@ -73,8 +73,10 @@
       While a render runs, the calls of any other thread (the device
       restarting) are only recorded, and carried out when the render ends:
       the render's rate, place and queues are its own.
-    - reconfigureMutex: open, close, carrying out a seek or step,
-      setOutputSize and the sound converter's changes, one at a time.
+    - lifecycleMutex: open, close and the destructor, one at a time.
+    - reconfigureMutex: open, letting go of a closed file, carrying out a
+      seek or step, setOutputSize and the sound converter's changes, one at
+      a time.
     - decoderMutex: the one producer. Whoever demultiplexes, decodes, seeks or
       pushes holds it. Consumers never take it (an offline render try-locks
       it to decode for itself).
@@ -90,10 +92,12 @@
 
     The player starts one thread per open file, the decode pump: it tops up
     the queues and carries out the seeks, frame steps and Step requests, so
-    the message thread never decodes for them. Close and the destructor stop
-    and join it; a read that stalls is ended by FFmpeg's interrupt callback,
-    so close returns in bounded time. The player has no timer: it can be
-    destroyed on any thread.
+    the message thread never decodes for them. Close and releaseResources
+    never wait for a decoding in flight: a close stops the consumers and
+    the reads at once, and the pump lets go of the file when its decoding
+    returns, then ends; the next open and the destructor join it. A read
+    that stalls is ended by FFmpeg's interrupt callback. The player has no
+    timer: it can be destroyed on any thread.
     Exceptions never leave a public entry: a decoding failure closes the
     player and says so with a change message.
 */
@@ -186,6 +190,10 @@ public:
 
     //==============================================================================
     bool isOpen() const                     { return opened.load(); }
+    /** Nothing of the last file is held any more, its pictures and sound
+        included: a close lets go of it at once, or, when it came while a
+        decoding was in flight, as soon as that has returned. Any thread. */
+    bool hasLetGoOfFile() const             { return ! fileHeld.load(); }
     /** A seek or frame step was asked for and its picture has not landed yet. */
     bool isMoving() const                   { return moves.isPending(); }
     VideoStreamInfo getStreamInfo() const;
@@ -265,6 +273,9 @@ private:
     bool isAnotherThreadsRender() const;
     void prepareNow (int samplesPerBlockExpected, double sampleRate);
     void releaseNow();
+    void releaseConverter();           // reconfigure and decoder locks held
+    /** Lets go of the converter a release left to the pump. The pump. */
+    void releaseConverterIfAsked();
     void endRender();             // device turn held
 
     // Opening and decoding (decoder lock held unless said otherwise).
@@ -272,9 +283,17 @@ private:
     void openStreams();
     void deriveFrameRate();
     void initStream();
-    void closeMedia();            // reconfigure lock held
     /** Closes the file of this open's generation, and nothing opened after it. */
     void closeOpen (uint64_t generation);
+    /** Closes at once (lifecycle lock held): a decoding in flight is never
+        waited for; the pump lets go of the file once it has returned. */
+    void closeWithoutWaiting();
+    /** What a close changes for the callers, at once. */
+    void markClosed();
+    /** Empties the queues and frees the file's decoders and pools, once
+        nobody decodes any more (releaseFileLocked: both locks held). */
+    void releaseFile();
+    void releaseFileLocked();
     /** The reads of the file open now are to give up (it is being closed). */
     void interruptReadsOf (uint64_t generation);
     bool readsInterrupted() const   { return interruptedOpen.load() == openCount.load(); }
@@ -429,11 +448,13 @@ private:
     bool runRequestedSteps();
 
     // Tests hold the player's locks as a busy decoder would, take a
-    // consumer's pull or a worker apart to put a move between its steps, and
-    // hold the decoder at each step of the end.
+    // consumer's pull or a worker apart to put a move between its steps,
+    // hold the decoder at each step of the end, and hold a move's decoding
+    // as a slow picture would.
     friend struct VideoPlayerLocks;
     friend struct VideoPlayerInterleavings;
     std::function<void (EndStep)> endStepProbe;   // set before open, by tests only
+    std::function<void()> moveDecodeProbe;        // before each picture a move decodes; tests only
 
     //==============================================================================
     MoveMailbox moves;
@@ -503,6 +524,7 @@ private:
     std::atomic<int> pictureSerial { 0 }, soundSerial { 0 };   // bumped by seeks, steps and rebuilds
 
     std::atomic<bool> opened { false };
+    std::atomic<bool> fileHeld { false };   // from opening until the file is let go of
     std::atomic<int> framesPerStep { 1 };
     MediaClock audioClock;   // the sound clock, media time
     std::atomic<int64_t> displayClock { 0 };         // the sound clock at the view's last call
@@ -514,7 +536,8 @@ private:
     std::atomic<bool> relandAfterRender { false };     // a resize came during the render
     std::atomic<uint64_t> renderWaits { 0 };           // times a render waited for the decoder
 
-    std::mutex deviceTurnMutex, decoderMutex, reconfigureMutex;
+    std::mutex deviceTurnMutex, lifecycleMutex, decoderMutex, reconfigureMutex;
+    std::atomic<bool> converterReleasePending { false };   // a release found the decoder busy
     DecodePump pump;
     std::atomic<bool> changePending { false };       // a change message a pull could not send
     std::atomic<uint64_t> interruptedOpen { 0 };   // the open whose FFmpeg reads give up (it closes)

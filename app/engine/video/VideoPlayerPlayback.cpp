@@ -107,6 +107,7 @@ bool VideoPlayer::pumpRound()
     if (stepsRequested && runRequestedSteps())
         return true;
 
+    releaseConverterIfAsked();
     dropPicturesTheSoundLeft();
     if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
         return false;

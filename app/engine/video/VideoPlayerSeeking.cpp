@@ -45,6 +45,8 @@ bool VideoPlayer::seekTo (int64_t t)
 
 VideoFrameRef VideoPlayer::decodePictureForSeek()
 {
+    if (moveDecodeProbe)
+        moveDecodeProbe();
     // Sound met on the way must not stop the search for a picture.
     return decodeNextFrame (true, false, false);
 }
