@@ -15,6 +15,7 @@
 #include "ui/dialogs/FileExporter.h"
 
 #include <cstdlib>
+#include <utility>
 #include <iostream>
 
 class ACApplication::AsyncQuitRetrier final : public juce::Timer
@@ -108,7 +109,24 @@ bool ACApplication::initialiseApp()
                            {
                                anotherInstanceStarted (juce::String::fromUTF8 (commandLine.data(), (int) commandLine.size()));
                            });
+    // Posted: they come after the message loop has started, with the
+    // window up and a later start answered even while one waits for the user.
+    juce::MessageManager::callAsync ([]
+    {
+        if (auto* app = dynamic_cast<ACApplication*> (juce::JUCEApplicationBase::getInstance()))
+            app->showStartUpWarnings();
+    });
     return true;
+}
+
+void ACApplication::showStartUpWarnings()
+{
+    if (settingsWarning.isNotEmpty())
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
+                                                     std::exchange (settingsWarning, {}));
+    if (mainWindow != nullptr)
+        if (auto* content = mainWindow->getMainContent())
+            content->showStartUpWarnings();
 }
 
 void ACApplication::initialise (const juce::String& frameworkCommandLine)
@@ -149,9 +167,7 @@ void ACApplication::initialise (const juce::String& frameworkCommandLine)
         std::_Exit (1);
     }
 
-    if (openedSettings.message.isNotEmpty())
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(),
-                                                     openedSettings.message);
+    settingsWarning = openedSettings.message;
 
     terminationWatch = std::make_unique<TerminationWatch> ([]
     {
@@ -220,7 +236,10 @@ void ACApplication::anotherInstanceStarted (const juce::String& commandLine)
         startFirmwareCheck (*laterFirmwareChecker);
     }
 
-    if (mainWindow != nullptr)
+    // A warning that waits for the user stays in front of the window it blocks.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->toFront (true);
+    else if (mainWindow != nullptr)
         mainWindow->toFront (true);
 }
 

@@ -72,6 +72,9 @@ private:
     static juce::String launchCommandLine (const juce::String& fromFramework);
 
     void setCameraConnectionPath (const juce::File& folder);
+    /** The start's warnings, once the program answers a later start: they
+        wait for the user, and a later start meanwhile must not. */
+    void showStartUpWarnings();
     void startFirmwareCheck (FirmwareVersionChecker& checker);
     void stopUpdateChecks();
     void removeWhatEarlierSavesLeft();
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<TerminationWatch> terminationWatch;   // SIGTERM quits as the close button does
 
+    juce::String settingsWarning;   // what opening the settings found, told once the program is up
     bool quitAwaitsWork = false;    // a quit was accepted and waits for a save or an import to end
     bool askingAboutSave = false;   // the question whether to cancel a save for a quit is up
 

@@ -77,4 +77,10 @@ make video_short_pictures_long_tone.mov -f lavfi -i "testsrc2=size=160x120:rate=
 make video_long_tone_large_sound_packets.mov -f lavfi -i "testsrc2=size=160x120:rate=10:duration=30" \
      -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=30" -ac 2 -c:v libx264 -preset ultrafast \
      -pix_fmt yuv420p -c:a flac -frame_size 65535 -f mp4 -strict experimental
+# Pacing: 6 s of small pictures at 30 fps over a quiet tone with a click every
+# half second from 0.25 s (12 clicks), the sound as exact PCM: every block of
+# it sounds, and each click tells where in the clip a block came from.
+make video_clicks.mov -f lavfi -i "testsrc2=size=160x120:rate=30:duration=6" \
+     -f lavfi -i "aevalsrc='0.1*sin(2*PI*440*t)+if(lt(mod(t-0.25,0.5),0.004),0.8,0)':s=48000:d=6" \
+     -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le
 echo "$stamp" > .stamp

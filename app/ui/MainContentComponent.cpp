@@ -12,6 +12,7 @@
 #include "ui/editor/AudioPlayerComponent.h"
 
 #include <cstdio>
+#include <utility>
 
 using namespace juce;
 
@@ -75,11 +76,16 @@ MainContentComponent::MainContentComponent (AudioDevice device)
     if (device == AudioDevice::openDefault)
     {
         setAudioChannels (0, 2);
-
-        if (deviceManager.getCurrentAudioDevice() == nullptr)
-            NativeMessageBox::showMessageBox (MessageBoxIconType::WarningIcon, TRANS ("No audio device found"),
-                                              TRANS ("Corvela requires an audio device to operate. Please check that an audio device is correctly installed and enabled."));
+        noAudioDeviceToTell = deviceManager.getCurrentAudioDevice() == nullptr;
     }
+}
+
+void MainContentComponent::showStartUpWarnings()
+{
+    if (! std::exchange (noAudioDeviceToTell, false))
+        return;
+    NativeMessageBox::showMessageBox (MessageBoxIconType::WarningIcon, TRANS ("No audio device found"),
+                                      TRANS ("Corvela requires an audio device to operate. Please check that an audio device is correctly installed and enabled."));
 }
 
 MainContentComponent::~MainContentComponent()

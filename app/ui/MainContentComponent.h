@@ -67,6 +67,11 @@ public:
         the message-manager lock. */
     void cameraPathChanged();
 
+    /** Warns, once, when construction found no audio device, and waits for
+        the user. Message thread, once the program answers a later start:
+        the warning's own message loop serves it meanwhile. */
+    void showStartUpWarnings();
+
     void settingsChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -210,6 +215,7 @@ private:
     juce::Label titleLabel;
     int lastTransportState = TransportState::stopped;
     std::atomic<bool> audioEnabled { true };
+    bool noAudioDeviceToTell = false;
 
     CommandState commandState();
     void renameSelected();

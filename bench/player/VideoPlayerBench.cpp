@@ -190,23 +190,25 @@ namespace
         }
         player.setOutputSize (viewWidth, viewHeight, 1.0);
         player.prepareToPlay (1024, deviceRate);
-        player.setOfflineRender (true);   // sound is mixed out whatever the playing state
 
+        // Played as the device and the view pull, as fast as the decoding
+        // allows: every block of sound is mixed, and every picture shown, as
+        // a block is shorter than a picture. (A render's view shows nothing.)
         juce::AudioBuffer<float> block (2, 1024);
         int pictures = 0;
-        for (;;)
+        int64_t lastShown = -1;
+        player.play();
+        while (player.isPlaying())
         {
-            const bool added = player.fillQueues();
-            while (player.getQueuedPictureCount() > 0)
+            player.fillQueues();
+            block.clear();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 1024));
+            const auto frame = player.getFrameForDisplay();
+            if (frame && frame->timestamp != lastShown)
             {
-                player.stepForward();
-                if (player.getFrameForDisplay())
-                    ++pictures;
+                ++pictures;
+                lastShown = frame->timestamp;
             }
-            while (player.getQueuedSoundCount() > 1)
-                player.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 1024));
-            if (! added && player.getQueuedPictureCount() == 0)
-                break;
         }
         return { secondsSince (start), pictures };
     }

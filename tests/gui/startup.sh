@@ -78,6 +78,29 @@ kill -CONT "$gui_app_pid"
 quit_program
 grep -q 'name="assetLibMode" val="4"' "$settings" || fail "the running program did not switch to Camera mode"
 
+# Without a sound device the program warns once it is up and answering: a
+# later start while the warning waits for the user still hands its camera
+# folder over and ends with 0. ALSA without any configuration opens no
+# device, whatever cards the machine has.
+gui_temp_home
+settings="$HOME/.config/Corvela/Corvela.settings"
+camera="$HOME/camera card"
+mkdir -p "$camera"
+no_devices="$HOME/no-alsa-devices.conf"
+: > "$no_devices"
+gui_launch env ALSA_CONFIG_PATH="$no_devices" PULSE_SERVER="unix:$HOME/no-pulse" "$program"
+warning=$(gui_wait_window '^No audio device found$' 30) || fail "no warning without a sound device"
+gui_wait_window '^Corvela$' 30 >/dev/null || fail "the warning came before the window"
+timeout 30 "$program" "-connected:\"$camera\"" || fail "a start during the no-sound warning did not end with 0"
+gui_focus "$warning"
+gui_key Return
+for _ in $(seq 300); do   # a guard against a hang, not a timing
+  xdotool search --onlyvisible --name '^No audio device found$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+quit_program
+grep -q 'name="assetLibMode" val="4"' "$settings" || fail "the start during the warning did not reach the program"
+
 # The update server named in the machine-wide settings (a server on 127.0.0.1
 # here) announces a newer version.
 gui_temp_home

@@ -9,6 +9,8 @@ void DecodePump::start (Round round)
         const std::lock_guard<std::mutex> l (lock);
         woken = false;
         stopping = false;
+        inRound = false;
+        lastWork = nullptr;
     }
     worker = std::thread ([this, r = std::move (round)] { run (r); });
 }
@@ -34,7 +36,36 @@ void DecodePump::stop()
     worker.join();
 }
 
+DecodePump::Retirement DecodePump::retire (std::function<void()> work)
+{
+    if (! worker.joinable())
+        return Retirement::noWorker;
+    bool busy = false;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        if (! stopping)
+            lastWork = std::move (work);
+        stopping = true;
+        busy = inRound;
+    }
+    wakeUp.notify_one();
+    return busy ? Retirement::inRound : Retirement::betweenRounds;
+}
+
 void DecodePump::run (Round round)
+{
+    runRounds (round);
+    std::function<void()> work;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        work = std::move (lastWork);
+        lastWork = nullptr;
+    }
+    if (work)
+        work();
+}
+
+void DecodePump::runRounds (const Round& round)
 {
     for (;;)
     {
@@ -46,13 +77,19 @@ void DecodePump::run (Round round)
             woken = false;
             if (stopping)
                 return;
+            inRound = true;
         }
 
-        while (round())
+        for (bool again = true; again;)
         {
+            again = round();
             const std::lock_guard<std::mutex> l (lock);
-            if (stopping)
-                return;
+            if (stopping || ! again)
+            {
+                inRound = false;
+                if (stopping)
+                    return;
+            }
         }
     }
 }

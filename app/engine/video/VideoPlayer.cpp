@@ -36,13 +36,15 @@ VideoPlayer::~VideoPlayer()
         aliveToken->player = nullptr;
     }
     {
-        const std::lock_guard<std::mutex> rl (reconfigureMutex);
-        closeMedia();
+        const std::lock_guard<std::mutex> ll (lifecycleMutex);
+        closeWithoutWaiting();
+        // The memory goes: here, and only here, a decoding in flight is waited for.
+        pump.stop();
     }
    #if defined (__SANITIZE_THREAD__)
     // std::mutex never tells ThreadSanitizer that it is gone; a player made
     // later at the same address would otherwise inherit this one's lock order.
-    for (auto* m : { &deviceTurnMutex, &decoderMutex, &reconfigureMutex, &stepsMutex, &infoMutex, &shownMutex })
+    for (auto* m : { &lifecycleMutex, &deviceTurnMutex, &decoderMutex, &reconfigureMutex, &stepsMutex, &infoMutex, &shownMutex })
         __tsan_mutex_destroy (m, 0);
    #endif
 }
@@ -112,6 +114,10 @@ std::pair<int, int> VideoPlayer::frameRateFromTimeBase (int ticksPerFrame, AVRat
 //==============================================================================
 bool VideoPlayer::open (const juce::File& file, std::string* errorText)
 {
+    const std::lock_guard<std::mutex> ll (lifecycleMutex);
+    // A file closed while it was decoding is let go of once that decoding
+    // has returned (its pump frees it as it ends): that is waited for here.
+    pump.stop();
     const std::lock_guard<std::mutex> rl (reconfigureMutex);
     try
     {
@@ -168,7 +174,9 @@ bool VideoPlayer::open (const juce::File& file, std::string* errorText)
     catch (const std::exception& e)
     {
         debugLog ("EXCEPTION in open: %s\n", e.what());
-        closeMedia();
+        markClosed();
+        const std::lock_guard<std::mutex> dl (decoderMutex);
+        releaseFileLocked();
         if (errorText != nullptr)
             *errorText = e.what();
         return false;
@@ -182,13 +190,36 @@ void VideoPlayer::close()
 
 void VideoPlayer::closeOpen (uint64_t generation)
 {
-    // A seek on the decoding thread may hold the turn: its reads give up
-    // first, so the caller never waits for it to decode to its picture.
+    // A seek on the decoding thread may be decoding: its reads give up
+    // first, and what it holds is let go of once it returns.
     interruptReadsOf (generation);
-    const std::lock_guard<std::mutex> rl (reconfigureMutex);
-    // Decided under the turn: an open that began meanwhile is another file's.
+    const std::lock_guard<std::mutex> ll (lifecycleMutex);
+    // Decided under the lock: an open that began meanwhile is another file's.
     if (openCount.load() == generation)
-        closeMedia();
+        closeWithoutWaiting();
+}
+
+void VideoPlayer::closeWithoutWaiting()
+{
+    markClosed();
+    {
+        // Nothing decodes: the file is let go of here, and the pump's rounds
+        // find it closed and return at once.
+        std::unique_lock<std::mutex> rl (reconfigureMutex, std::try_to_lock);
+        std::unique_lock<std::mutex> dl (decoderMutex, std::defer_lock);
+        if (rl.owns_lock() && dl.try_lock())
+        {
+            releaseFileLocked();
+            dl.unlock();
+            rl.unlock();
+            pump.stop();
+            return;
+        }
+    }
+    // A decoding is in flight (its reads give up already): the pump lets go
+    // of the file once it has returned, and ends.
+    if (pump.retire ([this] { releaseFile(); }) == DecodePump::Retirement::noWorker)
+        releaseFile();   // no file is open: what is left is freed at once
 }
 
 void VideoPlayer::interruptReadsOf (uint64_t generation)
@@ -209,6 +240,7 @@ void VideoPlayer::openMedia()
     released = false;
     playing = false;
     changePending = false;
+    fileHeld = true;
 
     decodedPicture = ffmpeg::makeFrame();
     decodedSound = ffmpeg::makeFrame();
@@ -299,7 +331,7 @@ void VideoPlayer::openStreams()
 void VideoPlayer::makeResampler()
 {
     resampler.reset();
-    soundHeldBack = false;
+    noteSoundHeldBack (false);
     if (audioDecoder != nullptr)
         resampler = std::make_unique<SoundConverter> (audioDecoder->context(), (int) outputSampleRate.load());
 }
@@ -397,27 +429,36 @@ void VideoPlayer::initStream()
     audioClock.set (0);
 }
 
-void VideoPlayer::closeMedia()
+void VideoPlayer::markClosed()
 {
     playing = false;
-    syncStarted = false;
     framesPerStep = 1;
     closed = true;
     opened = false;
     interruptReadsOf (openCount.load());   // a read stalled inside FFmpeg gives up
-    pump.stop();
     moves.reset (0);
     {
         const std::lock_guard<std::mutex> sl (stepsMutex);
         requestedSteps.clear();
         stepsRequested = false;
     }
-    // Play that a pull ended just now is still told, after the pump that
-    // would have told it has gone.
+    // Play that a pull ended just now is still told, here rather than by
+    // the pump that is to end.
     if (changePending.exchange (false))
         sendChangeMessage();
+    position = 0;
+    trimStart = 0.0;
+}
 
+void VideoPlayer::releaseFile()
+{
+    const std::lock_guard<std::mutex> rl (reconfigureMutex);
     const std::lock_guard<std::mutex> dl (decoderMutex);
+    releaseFileLocked();
+}
+
+void VideoPlayer::releaseFileLocked()
+{
     // The pools go below: consumers inside their calls leave first (they
     // never wait there), later ones turn back until the close is done.
     displayGate.shut();
@@ -434,7 +475,7 @@ void VideoPlayer::closeMedia()
     formatContext.reset();
     scaler.reset();
     resampler.reset();
-    soundHeldBack = false;
+    noteSoundHeldBack (false);
     {
         const std::lock_guard<std::mutex> il (infoMutex);
         frameFactory.reset();
@@ -444,17 +485,20 @@ void VideoPlayer::closeMedia()
     videoStreamIndex = -1;
     audioStreamIndex = -1;
     hasPictures = false;
-    position = 0;
-    trimStart = 0.0;
     audioOnly = false;
     endOfFile = false;
+    converterReleasePending = false;
     displayGate.open();
     soundGate.open();
+    fileHeld = false;
 }
 
 //==============================================================================
 juce::Image VideoPlayer::getCurrentFrameImage()
 {
+    // A closed file's pictures may still wait to be let go of.
+    if (! opened.load())
+        return {};
     // The picture of a seek asked for just before, not the one it replaces.
     if (moves.isPending())
         carryOutMoves (false);
@@ -577,8 +621,11 @@ void VideoPlayer::prepareNow (int samplesPerBlockExpected, double sampleRate)
         {
             const ScopedSuspension suspension (*this);
             const std::lock_guard<std::mutex> dl (decoderMutex);
-            const bool newRate = resampler == nullptr || resampler->getOutputRate() != (int) outputSampleRate.load();
-            if (formatContext != nullptr && audioDecoder != nullptr && newRate)
+            // A converter a release could not let go of yet counts as gone.
+            const bool newRate = resampler == nullptr || converterReleasePending.exchange (false)
+                                 || resampler->getOutputRate() != (int) outputSampleRate.load();
+            // A file closed while it decoded is still there until the pump lets go of it.
+            if (opened && formatContext != nullptr && audioDecoder != nullptr && newRate)
             {
                 makeResampler();
                 // Queued sound was converted for the old rate: start again from
@@ -613,21 +660,46 @@ void VideoPlayer::releaseResources()
 
 void VideoPlayer::releaseNow()
 {
-    const std::lock_guard<std::mutex> rl (reconfigureMutex);
+    // The pulls stop at once. The converter goes now unless a move or a
+    // close is decoding: this never waits for that, and whoever next holds
+    // the decoder lets go of it instead.
     released = true;
-    const std::lock_guard<std::mutex> dl (decoderMutex);
+    std::unique_lock<std::mutex> rl (reconfigureMutex, std::try_to_lock);
+    std::unique_lock<std::mutex> dl (decoderMutex, std::defer_lock);
+    if (rl.owns_lock() && dl.try_lock())
+    {
+        releaseConverter();
+        return;
+    }
+    converterReleasePending = true;
+    pump.wake();
+}
+
+void VideoPlayer::releaseConverter()
+{
+    converterReleasePending = false;
     resampler.reset();
-    soundHeldBack = false;
+    noteSoundHeldBack (false);
+}
+
+void VideoPlayer::releaseConverterIfAsked()
+{
+    if (! converterReleasePending)
+        return;
+    std::unique_lock<std::mutex> rl (reconfigureMutex, std::try_to_lock);
+    if (! rl.owns_lock())
+        return;   // tried again next round
+    const std::lock_guard<std::mutex> dl (decoderMutex);
+    // A prepare that came meanwhile took the converter over for the device.
+    if (released && converterReleasePending)
+        releaseConverter();
 }
 
 //==============================================================================
 void VideoPlayer::failAndClose (const char* where, const std::exception& e)
 {
     debugLog ("EXCEPTION in %s: %s\n", where, e.what());
-    {
-        const std::lock_guard<std::mutex> rl (reconfigureMutex);
-        closeMedia();
-    }
+    closeOpen (openCount.load());
     sendChangeMessage();
 }
 

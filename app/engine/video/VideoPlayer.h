@@ -38,12 +38,23 @@
     So a consumer never shows or plays what predates a seek. Each queue has
     one producer (whoever holds the decoder lock) and one consumer (the view
     for pictures; the device, or a render, for sound); only the consumer
-    takes anything out, and it never waits. The picture a seek or step lands
+    takes anything out, and it never waits, except that the producer takes
+    the consumer's place behind its gate (which turns the consumer back for
+    that moment) to drop what the consumer left behind: stale sound, and
+    pictures the sound has passed while the view draws less often than the
+    pictures change. The picture a seek or step lands
     on goes past the queue, through a slot a newer landing replaces, so moves
     with nobody drawing never pile pictures up. The view publishes the
     picture it shows in a slot of its own, which the steps, the resize and
     the snapshot read. Sound decoded on the way to a seek's place is dropped
     before it is queued, so a seek never waits for anyone to take sound out.
+
+    Pacing: the sound device is the clock. During play the sound plays
+    whatever the view does, and it decides where play ends: at the trim end,
+    or at the file's end once nothing is left to hear or show (fast play,
+    which has no sound, ends with its pictures). The view shows the picture
+    of the sound's time; those it is too late for are dropped, so a view
+    that stalls never holds up the decoding of the sound.
 
     Seeks and steps: setPosition and the frame steps return at once. The
     move waits in a mailbox until the decode pump carries it out (or a worker
@@ -62,8 +73,10 @@
       While a render runs, the calls of any other thread (the device
       restarting) are only recorded, and carried out when the render ends:
       the render's rate, place and queues are its own.
-    - reconfigureMutex: open, close, carrying out a seek or step,
-      setOutputSize and the sound converter's changes, one at a time.
+    - lifecycleMutex: open, close and the destructor, one at a time.
+    - reconfigureMutex: open, letting go of a closed file, carrying out a
+      seek or step, setOutputSize and the sound converter's changes, one at
+      a time.
     - decoderMutex: the one producer. Whoever demultiplexes, decodes, seeks or
       pushes holds it. Consumers never take it (an offline render try-locks
       it to decode for itself).
@@ -79,10 +92,12 @@
 
     The player starts one thread per open file, the decode pump: it tops up
     the queues and carries out the seeks, frame steps and Step requests, so
-    the message thread never decodes for them. Close and the destructor stop
-    and join it; a read that stalls is ended by FFmpeg's interrupt callback,
-    so close returns in bounded time. The player has no timer: it can be
-    destroyed on any thread.
+    the message thread never decodes for them. Close and releaseResources
+    never wait for a decoding in flight: a close stops the consumers and
+    the reads at once, and the pump lets go of the file when its decoding
+    returns, then ends; the next open and the destructor join it. A read
+    that stalls is ended by FFmpeg's interrupt callback. The player has no
+    timer: it can be destroyed on any thread.
     Exceptions never leave a public entry: a decoding failure closes the
     player and says so with a change message.
 */
@@ -175,6 +190,10 @@ public:
 
     //==============================================================================
     bool isOpen() const                     { return opened.load(); }
+    /** Nothing of the last file is held any more, its pictures and sound
+        included: a close lets go of it at once, or, when it came while a
+        decoding was in flight, as soon as that has returned. Any thread. */
+    bool hasLetGoOfFile() const             { return ! fileHeld.load(); }
     /** A seek or frame step was asked for and its picture has not landed yet. */
     bool isMoving() const                   { return moves.isPending(); }
     VideoStreamInfo getStreamInfo() const;
@@ -254,6 +273,9 @@ private:
     bool isAnotherThreadsRender() const;
     void prepareNow (int samplesPerBlockExpected, double sampleRate);
     void releaseNow();
+    void releaseConverter();           // reconfigure and decoder locks held
+    /** Lets go of the converter a release left to the pump. The pump. */
+    void releaseConverterIfAsked();
     void endRender();             // device turn held
 
     // Opening and decoding (decoder lock held unless said otherwise).
@@ -261,9 +283,17 @@ private:
     void openStreams();
     void deriveFrameRate();
     void initStream();
-    void closeMedia();            // reconfigure lock held
     /** Closes the file of this open's generation, and nothing opened after it. */
     void closeOpen (uint64_t generation);
+    /** Closes at once (lifecycle lock held): a decoding in flight is never
+        waited for; the pump lets go of the file once it has returned. */
+    void closeWithoutWaiting();
+    /** What a close changes for the callers, at once. */
+    void markClosed();
+    /** Empties the queues and frees the file's decoders and pools, once
+        nobody decodes any more (releaseFileLocked: both locks held). */
+    void releaseFile();
+    void releaseFileLocked();
     /** The reads of the file open now are to give up (it is being closed). */
     void interruptReadsOf (uint64_t generation);
     bool readsInterrupted() const   { return interruptedOpen.load() == openCount.load(); }
@@ -284,6 +314,8 @@ private:
         once the file's whole sound is in, marks the end. */
     void queueHeldBackSound();
     bool hasRoomForSound() const;
+    /** Whether sound waits in the converter, and how much (decoder lock held). */
+    void noteSoundHeldBack (bool held);
     /** The file is read to its end: queues the sound's tail, then marks the end. */
     void reachEnd();
     void finishSound();
@@ -304,6 +336,9 @@ private:
     int picturesWaiting() const;
     bool isQueueFull() const;
     bool isQueueFullForStep() const;
+    /** The ring is full and the converter holds back as much sound as it
+        may: reading stops until the sound path has taken some. */
+    bool soundIsOverfull() const;
     int pictureFillLimit() const;
     int pictureStepLimit() const;
     bool fillUntilFull();         // throws on decoding failures
@@ -330,10 +365,25 @@ private:
     /** The rendering worker's pull: carries out a waiting seek and decodes
         until the block is full or the file ends. */
     void renderSoundBlock (const juce::AudioSourceChannelInfo& info);
+    struct Mixed
+    {
+        int samples = 0;                                   // in the block now
+        int64_t next = std::numeric_limits<int64_t>::min();   // media time of the sound after them; min: none came
+    };
     /** Mixes queued sound of the current serial into the block from sample
-        done on; the samples in the block now. The sound consumer. */
-    int mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done);
+        done on, none from media time endAt on. The sound consumer. */
+    Mixed mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done,
+                          int64_t endAt = std::numeric_limits<int64_t>::max());
     void finishMixing (const juce::AudioSourceChannelInfo& info, int mixed);
+    /** Live play of a clip with pictures has reached the trim end, or the
+        file's end with nothing left to hear or show. */
+    bool playedToItsEnd (const Mixed& mixed, int64_t endAt, const MoveStamp& seen) const;
+    /** While the view draws less often than the pictures change (it stalls,
+        or draws slowly), the pictures the sound has left behind are dropped
+        here instead of by the view, so the queue never fills with pictures
+        nobody will show and stops the decoding of the sound; once more when
+        play has ended, so the view shows where it ended. The decoding thread. */
+    void dropPicturesTheSoundLeft();
     /** A recording's position is its sound clock; its end stops playback. */
     void followSoundOnlyClock (MoveStamp& seen);
     void discardSound();
@@ -398,11 +448,13 @@ private:
     bool runRequestedSteps();
 
     // Tests hold the player's locks as a busy decoder would, take a
-    // consumer's pull or a worker apart to put a move between its steps, and
-    // hold the decoder at each step of the end.
+    // consumer's pull or a worker apart to put a move between its steps,
+    // hold the decoder at each step of the end, and hold a move's decoding
+    // as a slow picture would.
     friend struct VideoPlayerLocks;
     friend struct VideoPlayerInterleavings;
     std::function<void (EndStep)> endStepProbe;   // set before open, by tests only
+    std::function<void()> moveDecodeProbe;        // before each picture a move decodes; tests only
 
     //==============================================================================
     MoveMailbox moves;
@@ -428,6 +480,7 @@ private:
     // Decoded sound the ring had no room for waits in the converter: it is
     // never dropped, and nothing counts as decoded to the end until it is queued.
     std::atomic<bool> soundHeldBack { false };
+    std::atomic<int64_t> heldBackSamples { 0 };   // at the device rate
     bool picturesRead = false;           // the picture stream's last packet went to the decoder
     std::atomic<bool> hasPictures { false };
     std::atomic<int> pictureCapacity { FrameFactory::minimumFrames };
@@ -471,9 +524,11 @@ private:
     std::atomic<int> pictureSerial { 0 }, soundSerial { 0 };   // bumped by seeks, steps and rebuilds
 
     std::atomic<bool> opened { false };
+    std::atomic<bool> fileHeld { false };   // from opening until the file is let go of
     std::atomic<int> framesPerStep { 1 };
     MediaClock audioClock;   // the sound clock, media time
-    std::atomic<bool> syncStarted { false };
+    std::atomic<int64_t> displayClock { 0 };         // the sound clock at the view's last call
+    std::atomic<bool> playEndedByClock { false };    // the sound path ended play; the view may be behind
     std::atomic<bool> audioOnly { false };
     std::atomic<bool> offlineRender { false };
     std::atomic<std::thread::id> renderingThread {};   // the thread whose pulls render
@@ -481,7 +536,8 @@ private:
     std::atomic<bool> relandAfterRender { false };     // a resize came during the render
     std::atomic<uint64_t> renderWaits { 0 };           // times a render waited for the decoder
 
-    std::mutex deviceTurnMutex, decoderMutex, reconfigureMutex;
+    std::mutex deviceTurnMutex, lifecycleMutex, decoderMutex, reconfigureMutex;
+    std::atomic<bool> converterReleasePending { false };   // a release found the decoder busy
     DecodePump pump;
     std::atomic<bool> changePending { false };       // a change message a pull could not send
     std::atomic<uint64_t> interruptedOpen { 0 };   // the open whose FFmpeg reads give up (it closes)

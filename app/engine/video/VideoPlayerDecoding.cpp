@@ -123,10 +123,11 @@ VideoFrameRef VideoPlayer::decodeNextFrame (bool scale, bool giveUpWhenSuspended
         if (readBuffer->stream_index == audioStreamIndex)
         {
             decodeAudioPacket (readBuffer.get());
-            // Pictures wait for the sound path only when it has enough to
-            // play: stale sound nobody dropped yet (nobody may be pulling)
-            // must not hold them up; sound that finds no room waits in the converter.
-            if (stopWhenSoundIsFull && audioQueue.freshSize() >= soundStopCount)
+            // Pictures wait for the sound path only when even the converter
+            // has no more room: sound that finds the ring full waits there,
+            // so a packet of many seconds of sound never keeps the pictures
+            // behind it from being read.
+            if (stopWhenSoundIsFull && soundIsOverfull())
                 return {};
         }
         else if (readBuffer->stream_index == videoStreamIndex)
@@ -249,6 +250,12 @@ void VideoPlayer::queueHeldBackSound()
         audioQueue.markEnd (soundSerial.load());
 }
 
+void VideoPlayer::noteSoundHeldBack (bool held)
+{
+    soundHeldBack = held;
+    heldBackSamples = held && resampler != nullptr ? resampler->getBufferedSamples() : 0;
+}
+
 bool VideoPlayer::hasRoomForSound() const
 {
     // Only this producer pushes: room seen here is still there at the push.
@@ -317,7 +324,7 @@ void VideoPlayer::queueConvertedSound (const AVFrame* decoded, bool finish)
         {
             if (first)
                 resampler->keep (*decoded);
-            soundHeldBack = true;
+            noteSoundHeldBack (true);
             return;
         }
         int n = 0;
@@ -337,7 +344,7 @@ void VideoPlayer::queueConvertedSound (const AVFrame* decoded, bool finish)
             a->recycle();
             if (first)
                 continue;
-            soundHeldBack = false;   // the converter gave out all it could
+            noteSoundHeldBack (false);   // the converter gave out all it could
             return;
         }
 

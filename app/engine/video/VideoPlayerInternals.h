@@ -11,10 +11,17 @@ namespace VideoPlayerInternals
     /** Read errors that say "try again" are retried this often, 10 ms apart. */
     constexpr int maxReadRetries = 50;
 
-    /** Sound frames queued at which picture decoding pauses for the consumer. */
+    /** Sound frames queued at which reading pauses once the pictures are all
+        decoded, and in sound-only mode. */
     constexpr int soundStopCount = 496;
     constexpr int soundFillLimit = 256;
     constexpr int soundStepLimit = 480;
+    /** Decoded sound that finds the ring full waits in the converter, up to
+        this many frames' worth: reading on to pictures past a sound packet
+        of many seconds needs room for about one more such packet, while a
+        file whose sound lies far ahead of its pictures must not pile all of
+        it up there. */
+    constexpr int soundHeldBackLimit = 512;
     constexpr int pictureFillLimit = 128;
     /** Pictures decoded ahead of the one on screen stay within this many bytes,
         but never fewer than minimumPicturesAhead: a few pictures absorb the

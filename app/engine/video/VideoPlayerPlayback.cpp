@@ -65,16 +65,30 @@ bool VideoPlayer::isQueueFull() const
 {
     if (audioOnly)
         return audioQueue.freshSize() > soundFillLimit;
-    return picturesWaiting() > pictureFillLimit() || audioQueue.freshSize() > soundFillLimit;
+    // Plenty of sound stops the decoding only once no pictures are wanted
+    // either: a clip whose sound comes in packets of many seconds has more
+    // than enough sound queued long before its next pictures are read.
+    const bool soundFull = audioQueue.freshSize() > soundFillLimit;
+    const bool picturesDecoded = decoderDrained.load() || ! hasPictures.load();
+    return picturesWaiting() > pictureFillLimit() || soundIsOverfull() || (soundFull && picturesDecoded);
 }
 
 bool VideoPlayer::isQueueFullForStep() const
 {
     // Stale sound only costs sound frames: converting finds none and drops
-    // what it made, so it never holds pictures up.
+    // what it made, so it never holds pictures up. Neither does fresh sound
+    // the ring has no room for: it waits in the converter.
     if (audioOnly)
         return audioQueue.freshSize() > soundStepLimit;
-    return videoQueue.size() + landedWaiting() > pictureStepLimit() || audioQueue.freshSize() > soundStepLimit;
+    return videoQueue.size() + landedWaiting() > pictureStepLimit() || soundIsOverfull();
+}
+
+bool VideoPlayer::soundIsOverfull() const
+{
+    // While the ring has room, what waits in the converter is moved into it
+    // before anything more is read.
+    return heldBackSamples.load() > (int64_t) soundHeldBackLimit * AudioFrameFactory::frameSize
+           && ! hasRoomForSound();
 }
 
 //==============================================================================
@@ -93,6 +107,8 @@ bool VideoPlayer::pumpRound()
     if (stepsRequested && runRequestedSteps())
         return true;
 
+    releaseConverterIfAsked();
+    dropPicturesTheSoundLeft();
     if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
         return false;
 
@@ -128,8 +144,11 @@ bool VideoPlayer::fillQueues()
 bool VideoPlayer::fillUntilFull()
 {
     bool added = false;
-    while (opened && ! isSuspended() && ! isQueueFull() && ! isFinishedDecoding())
+    for (;;)
     {
+        dropPicturesTheSoundLeft();
+        if (! opened || isSuspended() || isQueueFull() || isFinishedDecoding())
+            break;
         const int before = videoQueue.size() + audioQueue.size();
         if (! addToQueue())
             break;
@@ -224,7 +243,9 @@ void VideoPlayer::startNewSerials()
     soundSerial.fetch_add (1);
     dropQueuedSound();
     // Sound held back in the converter is of the old place too.
-    if (soundHeldBack.exchange (false) && resampler != nullptr)
+    const bool heldBack = soundHeldBack.load();
+    noteSoundHeldBack (false);
+    if (heldBack && resampler != nullptr)
         resampler->reset();
     // A bump with the file already read to its end: the new serial has no
     // sound to come either.
@@ -304,14 +325,19 @@ void VideoPlayer::playSoundBlock (const juce::AudioSourceChannelInfo& info)
     const bool isPlayingNow = playing;
     const bool soundOnly = audioOnly;
 
-    if (isPlayingNow && (syncStarted || soundOnly) && framesPerStep == 1)
+    // The sound is the clock the user hears: it plays whatever the view does,
+    // and it decides where play ends. A clip's sound stops at the trim end,
+    // in the block that reaches it.
+    if (isPlayingNow && framesPerStep == 1)
     {
-        finishMixing (info, mixQueuedSound (info, 0));
-        // The sound's clock ends play at the trim end whatever pictures are
-        // left, since a clip's sound may go on long after its last picture;
-        // a picture later, so that the display stops on the picture there.
-        if (! soundOnly && audioClock.now() >= MediaClock::fromSeconds (trimEnd) + frameDurationUs)
+        const int64_t endAt = soundOnly ? std::numeric_limits<int64_t>::max() : MediaClock::fromSeconds (trimEnd);
+        const auto mixed = mixQueuedSound (info, 0, endAt);
+        finishMixing (info, mixed.samples);
+        if (! soundOnly && playedToItsEnd (mixed, endAt, seen))
+        {
+            playEndedByClock = true;
             setPlaying (false, true);
+        }
     }
     else if (soundOnly)
         return;   // a recording paused or in fast play is silent and keeps its place
@@ -340,7 +366,7 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
             // block short, which would shift the rest of the render.
             const ConsumerGate::Visit visit (soundGate);
             if (visit && ! isSuspended())
-                done = mixQueuedSound (info, done);
+                done = mixQueuedSound (info, done).samples;
         }
         // The decoder's own end mark, read with what was taken: the block is
         // short only when nothing more will come.
@@ -364,6 +390,18 @@ void VideoPlayer::renderSoundBlock (const juce::AudioSourceChannelInfo& info)
         followSoundOnlyClock (seen);
     else if (playing && renderEnded (seen))
         setPlaying (false, true);
+}
+
+bool VideoPlayer::playedToItsEnd (const Mixed& mixed, int64_t endAt, const MoveStamp& seen) const
+{
+    // Without sound in the block (a clip without a sound stream, or past the
+    // end of its sound) the clock ran on by the block while pictures waited.
+    const int64_t reached = mixed.next != std::numeric_limits<int64_t>::min() ? mixed.next : audioClock.now();
+    // Finished before the queues, as the view reads them: the last picture
+    // and the last sound are queued before the decoder is found drained.
+    const bool finished = isFinishedDecoding();
+    const bool fileEnded = finished && audioQueue.isDrainedAt (seen.sounds) && picturesWaiting() == 0;
+    return (reached >= endAt || fileEnded) && unmovedSince (seen);
 }
 
 bool VideoPlayer::renderEnded (const MoveStamp& seen) const
@@ -535,6 +573,35 @@ void VideoPlayer::showPicture (VideoFrameRef picture, MoveStamp& seen)
     currentFrame = std::move (picture);
 }
 
+void VideoPlayer::dropPicturesTheSoundLeft()
+{
+    const bool ended = playEndedByClock.exchange (false);
+    if (! opened || audioOnly || offlineRender || ! hasPictures || ! (ended || (playing && framesPerStep == 1)))
+        return;
+    // A view that draws at least once a picture drops them itself.
+    const int64_t clock = audioClock.now();
+    if (clock - displayClock.load() <= frameDurationUs)
+        return;
+
+    // The decoder lock keeps a move, and any other thread doing this, out;
+    // the gate keeps the view out while this takes its place.
+    const std::lock_guard<std::mutex> dl (decoderMutex);
+    if (isSuspended() || moves.isPending())
+        return;
+    MoveStamp seen = stampMoves();
+    const int64_t halfBlock = MediaClock::ofSamples (blockSize.load() / 2, outputSampleRate.load());
+    displayGate.shut();
+    while (auto* head = currentPictureHead())
+    {
+        if (DisplayPicker::choose ((*head)->timestamp, clock, halfBlock, frameDurationUs) != DisplayPicker::Choice::drop)
+            break;
+        VideoFrameRef late;
+        popPictureHead (late);
+        followPosition (late->timestamp, seen);
+    }
+    displayGate.open();
+}
+
 void VideoPlayer::discardSound()
 {
     const double rate = outputSampleRate.load();
@@ -550,12 +617,13 @@ void VideoPlayer::discardSound()
     }
 }
 
-int VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done)
+VideoPlayer::Mixed VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int done, int64_t endAt)
 {
     // Queued sound is at the device rate.
     const double rate = outputSampleRate.load();
     const float g = gain;
     auto& buffer = *info.buffer;
+    Mixed mixed;
 
     while (done < info.numSamples)
     {
@@ -564,9 +632,17 @@ int VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int d
             break;
 
         AudioFrame* a = *head;
-        const int k = juce::jmin (a->remaining, info.numSamples - done);
+        const int64_t at = a->nextSampleTime (rate);
         if (done == 0)
-            audioClock.set (a->nextSampleTime (rate));
+            audioClock.set (at);
+        if (at >= endAt)
+        {
+            mixed.next = at;
+            break;
+        }
+        // Up to the end, the sample it falls in included.
+        const auto toEnd = (int64_t) std::ceil ((double) (endAt - at) * rate / (double) MediaClock::microsecondsPerSecond);
+        const int k = (int) juce::jmin ((int64_t) a->remaining, (int64_t) (info.numSamples - done), toEnd);
 
         const int offset = info.startSample + done;
         buffer.copyFrom (0, offset, a->readLeft, k, g);
@@ -575,13 +651,18 @@ int VideoPlayer::mixQueuedSound (const juce::AudioSourceChannelInfo& info, int d
 
         a->advance (k);
         done += k;
+        const bool reachedTheEnd = k == toEnd;
+        mixed.next = reachedTheEnd ? endAt : a->nextSampleTime (rate);
         if (a->remaining == 0)
         {
             audioQueue.pop (a);
             a->recycle();
         }
+        if (reachedTheEnd)
+            break;
     }
-    return done;
+    mixed.samples = done;
+    return mixed;
 }
 
 void VideoPlayer::finishMixing (const juce::AudioSourceChannelInfo& info, int mixed)
@@ -623,6 +704,7 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
         return {};
 
     MoveStamp seen = stampMoves();
+    displayClock = audioClock.now();
     // While a move runs the view keeps its picture, only letting go of what
     // the move made stale, so the pool stays free for the new place; so it
     // does while a render runs, whose clock is not the screen's.
@@ -641,7 +723,6 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
             VideoFrame& f = **head;
             if (DisplayPicker::followsTheClock (playing, n))
             {
-                syncStarted = true;
                 // The clock counts at the device rate, with or without a sound stream.
                 const auto choice = DisplayPicker::choose (f.timestamp, audioClock.now(),
                                                            MediaClock::ofSamples (blockSize.load() / 2, outputSampleRate.load()),
@@ -673,7 +754,9 @@ VideoFrameRef VideoPlayer::getFrameForDisplay()
         showPicture (std::move (taken), seen);
     }
 
-    if (playing && picturesEnded (seen))
+    // In normal play the sound decides where play ends; fast play has no
+    // sound, and ends with its pictures.
+    if (playing && n != 1 && picturesEnded (seen))
         setPlaying (false, true);
     return currentFrame;
 }
@@ -696,10 +779,7 @@ void VideoPlayer::setPlaying (bool shouldPlay, bool fromRealTimeThread)
     if (! playing.compare_exchange_strong (expected, shouldPlay))
         return;
     if (! shouldPlay)
-    {
-        syncStarted = false;
         framesPerStep = 1;
-    }
     if (fromRealTimeThread)
         changePending = true;
     else

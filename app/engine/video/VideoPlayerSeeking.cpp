@@ -45,6 +45,8 @@ bool VideoPlayer::seekTo (int64_t t)
 
 VideoFrameRef VideoPlayer::decodePictureForSeek()
 {
+    if (moveDecodeProbe)
+        moveDecodeProbe();
     // Sound met on the way must not stop the search for a picture.
     return decodeNextFrame (true, false, false);
 }
@@ -159,7 +161,6 @@ void VideoPlayer::setPosition (double t)
 
     // The decoding thread lands there; until then the position already reads
     // as the new one and the display keeps what it shows.
-    syncStarted = false;
     if (! moves.postSeek (target, file))
         return;
     position = target;
@@ -225,7 +226,6 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     int64_t origin = AV_NOPTS_VALUE;
     if (move.seek)
     {
-        syncStarted = false;
         startNewSerials();
         audioClock.set (move.time);
         origin = landOn (move.time);
@@ -233,7 +233,6 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     if (move.steps == 0 || audioOnly || videoDecoder == nullptr)
         return;
 
-    syncStarted = false;
     if (origin == AV_NOPTS_VALUE)
         origin = stepOrigin();
 
@@ -301,7 +300,6 @@ void VideoPlayer::stepForward()
     const uint64_t file = openCount.load();
     if (playing || ! opened)
         return;
-    syncStarted = false;
     if (moves.postStep (1, file))
         pump.wake();
 }
@@ -311,7 +309,6 @@ void VideoPlayer::stepBackward()
     const uint64_t file = openCount.load();
     if (playing || ! opened)
         return;
-    syncStarted = false;
     if (moves.postStep (-1, file))
         pump.wake();
 }

@@ -50,10 +50,12 @@ TEST (VideoPlayerRender, ABlockIsShortOnlyWhenNothingMoreWillCome)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
-        VideoPlayer player;
+        // What the probe holds outlives the player: a close returns before
+        // the decoding thread has left its round, and the player's end joins it.
         std::atomic<bool> armed { false }, heldNow { false };
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
+        VideoPlayer player;
         VideoPlayerLocks::probeEndSteps (player, [&, step = r.step] (Step s)
         {
             if (s != step || ! armed.exchange (false))

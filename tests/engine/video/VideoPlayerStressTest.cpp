@@ -90,6 +90,8 @@ TEST (VideoPlayerStress, AllThreadsAtOnceAndEveryFrameBackAtClose)
     EXPECT_GE (blocks.load(), 100) << "the sound thread was starved";
     EXPECT_GE (pictures.load(), 100) << "the view was starved";
     player.close();
+    // A close never waits for a decoding in flight: what it held goes once that returns.
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return player.hasLetGoOfFile(); }));
     EXPECT_EQ (pool->getUsedCount(), 0) << "every picture came back";
     EXPECT_EQ (player.getQueuedPictureCount(), 0);
     EXPECT_EQ (player.getQueuedSoundCount(), 0);

@@ -25,6 +25,9 @@ struct VideoPlayerLocks
     static void probeEndSteps (VideoPlayer& p, std::function<void (EndStep)> probe)   { p.endStepProbe = std::move (probe); }
     /** Times a render waited for the decoder. */
     static uint64_t renderWaits (VideoPlayer& p)   { return p.renderWaits.load(); }
+    /** Called by a seek or step before each picture it decodes, where a test
+        may hold it as a slow picture would. Set before open. */
+    static void probeMoveDecoding (VideoPlayer& p, std::function<void()> probe)   { p.moveDecodeProbe = std::move (probe); }
 };
 
 /** The steps of a consumer's pull and of the decoding thread's work taken
