@@ -2,6 +2,8 @@
 #include "BrowserTestSupport.h"
 
 #include "library/AssetCollection.h"
+#include "ui/CVLookAndFeel.h"
+#include "ui/UiFonts.h"
 
 using namespace juce;
 using namespace browser_testing;
@@ -125,6 +127,52 @@ TEST (GridLayout, TilesFlowInRowsAndTheContentFollowsTheColumnRule)
         }
         EXPECT_EQ (f.grid->getContent().getHeight(), c.contentHeight);
         EXPECT_EQ (f.grid->getContent().getWidth(), c.viewWidth);
+    }
+}
+
+// The vertical scroll bar covers the right of the view once the tiles need
+// it: every tile lies in the part it leaves, the rows as full as that allows.
+TEST (GridLayout, EveryColumnIsWholeBesideTheScrollBar)
+{
+    struct Case
+    {
+        int viewWidth, viewHeight, tileWidth, count;
+        bool scrollBar;
+        int columns;
+    };
+
+    const Case cases[] = {
+        { 1140, 424, 180, 20, true, 5 },    // six columns without the bar, the sixth under it
+        { 1140, 424, 180, 6, false, 6 },    // one row: no bar, the sixth column ends at the edge
+        { 400, 200, 120, 30, true, 2 },     // the third column would end under the bar
+        { 400, 2000, 120, 30, false, 3 },
+        { 800, 300, 120, 30, true, 6 },     // the bar takes no column here
+        { 900, 300, 400, 5, true, 2 },
+        { 270, 150, 120, 6, true, 1 },      // the bar takes the second column
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("view " + std::to_string (c.viewWidth) + " x " + std::to_string (c.viewHeight) + ", tile "
+                      + std::to_string (c.tileWidth) + ", count " + std::to_string (c.count));
+        GridFixture f (c.count);
+        f.grid->setLookAndFeel (&getProgramLookAndFeel());   // the program's scroll bar width
+        f.grid->setTileWidth (c.tileWidth);
+        f.grid->setBounds (0, 0, c.viewWidth, c.viewHeight);
+        auto& viewport = f.grid->getViewport();
+
+        EXPECT_EQ (viewport.getVerticalScrollBar().isVisible(), c.scrollBar);
+        EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
+
+        int columns = 0;
+        for (int i = 0; i < c.count; ++i)
+        {
+            if (f.tile (i).getY() == f.tile (0).getY())
+                ++columns;
+            EXPECT_LE (f.tile (i).getRight(), viewport.getViewWidth()) << "tile " << i << " is cut";
+        }
+        EXPECT_EQ (columns, c.columns);
+        f.grid->setLookAndFeel (nullptr);
     }
 }
 
