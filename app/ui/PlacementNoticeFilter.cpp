@@ -6,8 +6,6 @@
 
 #include "ui/PlacementNoticeFilter.h"
 
-#include <atomic>
-
 // The X library's hook that turns each event read from the display into its
 // structure; its header's min and max macros must not reach the code below.
 #include <X11/Xlibint.h>
@@ -25,8 +23,6 @@ namespace
     WireToEvent libraryConversion = nullptr;
     ::Display* filteredDisplay = nullptr;
 
-    std::atomic<int> numDropped { 0 };
-
     ::Display* frameworkDisplay()
     {
         auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
@@ -43,39 +39,37 @@ namespace
     }
 
     // The framework takes a notice for a window with a native title bar as a
-    // drag of that bar, and closes the modal menu that blocks the window when
-    // the menu has a window of its own. Nothing here asks the display
-    // anything: the library's lock is held.
-    bool closesAMenuAndChangesNothing (const XConfigureEvent& notice)
+    // drag of that bar and closes the modal menu that blocks the window when
+    // the menu has a window of its own. The notice is looked at as the
+    // library reads it, which may be a while before the framework handles
+    // it: a menu that opens in between would be closed by a notice read
+    // while none was open. So a notice is dropped, menu or not, when it can
+    // tell the framework nothing: the window manager's, of the place and
+    // size the framework has for the window, naming no window it is above
+    // (the framework would raise its own windows for that). Nothing here
+    // asks the display anything: the library's lock is held.
+    bool saysNothingNew (const XConfigureEvent& notice)
     {
-        if (! notice.send_event || notice.event != notice.window || ! MessageManager::existsAndIsCurrentThread())
-            return false;
-
-        auto* menu = Component::getCurrentlyModalComponent();
-        auto* menuPeer = menu != nullptr ? menu->getPeer() : nullptr;
-        if (menuPeer == nullptr || (menuPeer->getStyleFlags() & ComponentPeer::windowIsTemporary) == 0)
+        if (! notice.send_event || notice.event != notice.window || notice.above != None
+             || ! MessageManager::existsAndIsCurrentThread())
             return false;
 
         auto* peer = peerOf (notice.window);
-        if (peer == nullptr || (peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) == 0
-             || ! peer->getComponent().isCurrentlyBlockedByAnotherModalComponent())
+        if (peer == nullptr || (peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) == 0)
             return false;
 
         const Rectangle<int> told (notice.x, notice.y, notice.width, notice.height);
         return Desktop::getInstance().getDisplays().physicalToLogical (told) == peer->getBounds();
     }
 
-    Bool convertUnlessIdle (Display* display, XEvent* event, xEvent* wire)
+    Bool convertDroppingEmptyNotices (Display* display, XEvent* event, xEvent* wire)
     {
         if (! libraryConversion (display, event, wire))
             return False;
 
         if (display == filteredDisplay && event->type == ConfigureNotify
-             && closesAMenuAndChangesNothing (event->xconfigure))
-        {
-            ++numDropped;
+             && saysNothingNew (event->xconfigure))
             return False;   // the library leaves it out of its queue
-        }
 
         return True;
     }
@@ -92,7 +86,7 @@ PlacementNoticeFilter::PlacementNoticeFilter()
     if (filteredDisplay != nullptr)
         return;
 
-    libraryConversion = XESetWireToEvent (display, ConfigureNotify, convertUnlessIdle);
+    libraryConversion = XESetWireToEvent (display, ConfigureNotify, convertDroppingEmptyNotices);
     filteredDisplay = display;
     installed = true;
 }
@@ -108,9 +102,4 @@ PlacementNoticeFilter::~PlacementNoticeFilter()
     if (frameworkDisplay() == filteredDisplay)
         XESetWireToEvent (filteredDisplay, ConfigureNotify, libraryConversion);
     filteredDisplay = nullptr;
-}
-
-int PlacementNoticeFilter::getNumDropped()
-{
-    return numDropped.load();
 }

@@ -13,11 +13,12 @@
     opened the list, which then closed at once and the click was lost.
 
     While a filter exists, such a notice is dropped as the X library reads it
-    when all of these hold: the window manager sent it, it gives the very
-    place and size the framework already has for the window, and the
-    framework would close an open menu with it. The framework would have
-    learnt nothing else from it. A real move or resize is handed on and still
-    closes the menu.
+    when it tells the framework nothing new: the window manager sent it, for
+    a window with a native title bar, with the very place and size the
+    framework already has for the window. The framework would have done
+    nothing with it but close an open menu, also one that opened after the
+    library read the notice and before the framework handled it. A real move
+    or resize is handed on and still closes the menu.
 
     Created and destroyed on the message thread, one at a time. The X library
     calls the filter on whichever thread reads the display; it drops notices
@@ -29,9 +30,6 @@ class PlacementNoticeFilter final
 public:
     PlacementNoticeFilter();
     ~PlacementNoticeFilter();
-
-    /** How many notices the filters of this process have dropped. */
-    static int getNumDropped();
 
 private:
     bool installed = false;

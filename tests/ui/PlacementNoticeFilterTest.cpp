@@ -120,9 +120,10 @@ namespace
 }
 
 // The window manager tells a window its place on every click that raises it,
-// also when nothing moved; on a busy machine that notice comes after the click
-// has opened a combo box's list. A notice of the place the window has keeps
-// the list open; a real move or resize still closes it.
+// also when nothing moved; on a busy machine the program reads that notice
+// while the click opens a combo box's list and handles it once the list is
+// open. A notice of the place the window has keeps the list open; a real
+// move or resize still closes it.
 TEST (PlacementNoticeFilter, AListStaysOpenWhenTheWindowIsToldItIsWhereItWas)
 {
     struct Case { const char* what; int dx, dy, dw, dh; bool staysOpen; };
@@ -132,7 +133,7 @@ TEST (PlacementNoticeFilter, AListStaysOpenWhenTheWindowIsToldItIsWhereItWas)
         { "resized",                 0, 0, 0, 30, false },
     };
 
-    WindowEventPump pump;   // as the program: events the test's own calls read are handled
+    WindowEventPump pump;   // as the program: events read by a call of the test's own are handled
 
     for (const auto& c : cases)
     {
@@ -141,13 +142,19 @@ TEST (PlacementNoticeFilter, AListStaysOpenWhenTheWindowIsToldItIsWhereItWas)
         PlacementNoticeFilter filter;   // on the display the dialog opened, as the program's after its window
         ASSERT_TRUE (readyForTheList (dialog)) << "the dialog never got the keyboard focus";
 
+        const auto place = Desktop::getInstance().getDisplays().logicalToPhysical (dialog.getPeer()->getBounds());
+        dialog.tellPlace (place.translated (c.dx, c.dy).withSize (place.getWidth() + c.dw, place.getHeight() + c.dh));
+        {
+            // Read into the library's queue, not yet handled.
+            XWindowSystemUtilities::ScopedXLock lock;
+            X11Symbols::getInstance()->xSync (display(), False);
+        }
+
         dialog.box.showPopup();
         Component::SafePointer<Component> list (Component::getCurrentlyModalComponent());
         ASSERT_NE (list, nullptr);
         ASSERT_TRUE (list->isOnDesktop());
 
-        const auto place = Desktop::getInstance().getDisplays().logicalToPhysical (dialog.getPeer()->getBounds());
-        dialog.tellPlace (place.translated (c.dx, c.dy).withSize (place.getWidth() + c.dw, place.getHeight() + c.dh));
         dialog.askToClose();
         ASSERT_TRUE (dispatchUntil ([&] { return dialog.closeRequests > 0; })) << "the dialog's events were never handled";
 
