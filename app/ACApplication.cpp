@@ -10,6 +10,7 @@
 #include "platform/FileNames.h"
 #include "ui/MainContentComponent.h"
 #include "ui/MainWindow.h"
+#include "ui/PlacementNoticeFilter.h"
 #include "ui/UiStateReport.h"
 #include "ui/WindowEventPump.h"
 #include "ui/dialogs/FileExporter.h"
@@ -183,6 +184,7 @@ void ACApplication::initialise (const juce::String& frameworkCommandLine)
     trashSweep = std::thread ([] { Trash::finishInterruptedMoves(); });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    placementNoticeFilter = std::make_unique<PlacementNoticeFilter>();
     uiStateReport = UiStateReport::fromEnvironment();
     handleCommandLine (commandLine);
     cameraMonitor.addListener (this);
@@ -323,6 +325,7 @@ void ACApplication::shutdown()
     singleInstance = nullptr;
     uiStateReport = nullptr;
     mainWindow = nullptr;
+    placementNoticeFilter = nullptr;
     windowEventPump = nullptr;
 
     // A start that handed its command line over never took the store.

@@ -15,6 +15,7 @@
 #include <string>
 
 class MainWindow;
+class PlacementNoticeFilter;
 class UiStateReport;
 class WindowEventPump;
 
@@ -81,6 +82,7 @@ private:
 
     CameraDeviceMonitor cameraMonitor;
     std::unique_ptr<WindowEventPump> windowEventPump;   // window events already read are handled
+    std::unique_ptr<PlacementNoticeFilter> placementNoticeFilter;   // a raise does not close an open list
     std::unique_ptr<UiStateReport> uiStateReport;   // for scripts that drive the program, when asked
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> settings;

@@ -35,7 +35,15 @@ public:
     void setImage (const juce::Image& newPicture);
     juce::Image getImage() const            { return picture.getImage(); }
 
-    juce::String getName() const            { return nameLabel.getText(); }
+    /** The item's name, and the text the tile draws for it. */
+    juce::String getName() const            { return name; }
+    juce::String getShownName() const       { return nameLabel.getText(); }
+
+    /** A name as one line that the font draws whole: a line break becomes a
+        visible mark (a return symbol where the font has one), and a
+        character the font has no glyph for the replacement character or a
+        question mark, never the font's box for missing glyphs. */
+    static juce::String oneLineName (const juce::String& name, const juce::Font& font);
 
     bool isSelected() const                 { return selected; }
     void toggleSelected();
@@ -52,6 +60,7 @@ private:
     bool selected = false;
     const int assetId;
     Listener* listener = nullptr;
+    const juce::String name;
 
     juce::Label nameLabel;
     juce::ImageComponent picture;

@@ -1,5 +1,7 @@
 #include "ui/browser/CameraFolderWatcher.h"
 
+#include <sys/stat.h>
+
 CameraFolderWatcher::CameraFolderWatcher (std::function<void()> onChange, int intervalMs,
                                           std::function<bool()> isBusyToUse)
     : juce::Thread ("CameraFolderWatcher"),
@@ -20,7 +22,7 @@ void CameraFolderWatcher::start (const juce::File& newFolder)
     stop();
     setFolder (newFolder);
     // Taken here, not on the thread: a change right after the start counts.
-    existedAtStart = folderExists();
+    lookAtStart = lookAtFolder();
     ++shared->generation;
     startThread();
 }
@@ -37,26 +39,39 @@ void CameraFolderWatcher::stop()
 void CameraFolderWatcher::setFolder (const juce::File& newFolder)
 {
     const std::lock_guard<std::mutex> guard (folderLock);
+    if (newFolder != folder)
+        ++foldersHandedOver;
     folder = newFolder;
 }
 
-bool CameraFolderWatcher::folderExists() const
+CameraFolderWatcher::Look CameraFolderWatcher::lookAtFolder() const
 {
-    juce::File current;
+    juce::String path;
+    Look look;
 
     {
         const std::lock_guard<std::mutex> guard (folderLock);
-        current = folder;
+        path = folder.getFullPathName();
+        look.handedOver = foldersHandedOver;
     }
 
-    return current.getFullPathName().isNotEmpty() && current.exists();
+    // The path's own bytes; the folder on a card and the mount point an
+    // unmount leaves behind differ in device and inode.
+    struct stat info {};
+    if (path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0)
+    {
+        look.exists = true;
+        look.device = (juce::uint64) info.st_dev;
+        look.inode = (juce::uint64) info.st_ino;
+    }
+    return look;
 }
 
 void CameraFolderWatcher::run()
 {
     const auto watch = shared->generation.load();
     const std::weak_ptr<Shared> weakShared = shared;
-    bool existed = existedAtStart.load();
+    auto before = lookAtStart;
 
     for (;;)
     {
@@ -72,9 +87,9 @@ void CameraFolderWatcher::run()
             continue;
         }
 
-        const bool exists = folderExists();
+        const auto now = lookAtFolder();
 
-        if (exists != existed)
+        if (now.handedOver == before.handedOver && ! now.sameFolderAs (before))
         {
             juce::MessageManager::callAsync ([weakShared, watch]
             {
@@ -86,6 +101,6 @@ void CameraFolderWatcher::run()
             ++numPosted;
         }
 
-        existed = exists;
+        before = now;
     }
 }

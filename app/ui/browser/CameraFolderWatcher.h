@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 
-/*  Notices when the camera's folder appears or goes away: a thread of its own
-    looks once per interval and, when the answer changed, posts the owner's
+/*  Notices when the camera's folder appears, goes away or becomes another
+    folder at the same path (a card unmounted from a mount point that stays
+    behind, empty; another card mounted there): a thread of its own looks
+    once per interval and, when the answer changed, posts the owner's
     callback to the message thread.
 
     Contract: the message thread starts, stops and destroys the watcher (the
@@ -30,14 +32,16 @@ public:
     ~CameraFolderWatcher() override;
 
     /** Message thread. Ends any earlier watch and starts a new one for the
-        folder; "before" is whether the folder exists now. */
+        folder; "before" is the folder as it is now. */
     void start (const juce::File& folder);
 
     /** Message thread. Ends the watch and waits for the thread; calls already
         posted for it do nothing. */
     void stop();
 
-    /** Message thread. The folder a running watch looks at from now on. */
+    /** Message thread. The folder a running watch looks at from now on; its
+        first look there is taken as it was (the owner lists a folder it
+        hands over itself). */
     void setFolder (const juce::File& folder);
 
     bool isWatching() const     { return isThreadRunning(); }
@@ -58,8 +62,22 @@ private:
         std::atomic<juce::uint32> generation { 0 };
     };
 
+    /** Whether the folder is there, and which one it is; `handedOver`
+        counts the folders given to setFolder. */
+    struct Look
+    {
+        bool exists = false;
+        juce::uint64 device = 0, inode = 0;
+        juce::uint32 handedOver = 0;
+
+        bool sameFolderAs (const Look& other) const
+        {
+            return exists == other.exists && device == other.device && inode == other.inode;
+        }
+    };
+
     void run() override;
-    bool folderExists() const;
+    Look lookAtFolder() const;
 
     const int interval;
     const std::function<bool()> isBusy;
@@ -67,10 +85,11 @@ private:
     std::atomic<int> numSkipped { 0 };
     std::shared_ptr<Shared> shared;
 
-    std::atomic<bool> existedAtStart { false };
+    Look lookAtStart;                   // written before the thread starts, read by it
 
     mutable std::mutex folderLock;
     juce::File folder;                  // guarded by folderLock
+    juce::uint32 foldersHandedOver = 0; // guarded by folderLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CameraFolderWatcher)
 };

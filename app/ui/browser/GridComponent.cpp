@@ -248,21 +248,31 @@ void GridComponent::setTileWidth (int width)
     resized();
 }
 
+int GridComponent::contentHeightFor (int width) const
+{
+    int columns = (int) std::floor ((float) (width - marginX) / (float) (tileWidth + marginX));
+    if (columns <= 0)
+        columns = 1;
+
+    const int rows = (int) std::ceil ((float) tiles.size() / (float) columns);
+    return rows * (tileHeight + marginY);
+}
+
 void GridComponent::layoutTiles()
 {
     layingOut = true;
 
-    const int width = viewport.getWidth();
-    const int count = (int) tiles.size();
+    // The vertical scroll bar, once the tiles need it, covers the right of
+    // the view: the tiles are laid out in the width it leaves, so that the
+    // last column is whole.
+    int width = viewport.getWidth();
+    if (contentHeightFor (width) > viewport.getHeight())
+        width = jmax (0, width - viewport.getScrollBarThickness());
+
     const int pitchX = tileWidth + marginX;
     const int pitchY = tileHeight + marginY;
 
-    int columns = (int) std::floor ((float) (width - marginX) / (float) pitchX);
-    if (columns <= 0)
-        columns = 1;
-
-    const int rows = (int) std::ceil ((float) count / (float) columns);
-    content.setBounds (0, 0, width, rows * pitchY);
+    content.setBounds (0, 0, width, contentHeightFor (width));
 
     int column = 0, rowTop = 0;
 

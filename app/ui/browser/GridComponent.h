@@ -64,6 +64,8 @@ public:
     int getTileWidth() const        { return tileWidth; }
     int getTileHeight() const       { return tileHeight; }
 
+    /** Places the tiles in rows across the view, in the width the vertical
+        scroll bar leaves when the tiles need it. */
     void layoutTiles();
 
     int getNumTiles() const                         { return (int) tiles.size(); }
@@ -89,6 +91,9 @@ protected:
     virtual int runTileMenu (AssetComponent& tile);
 
 private:
+    /** The height of the rows the tiles take in that width. */
+    int contentHeightFor (int width) const;
+
     void select (AssetComponent& tile);
     void deselectAll();
     void selectRange (AssetComponent& anchor, AssetComponent& clicked);

@@ -10,6 +10,7 @@
 #include "library/FileAsset.h"
 #include "library/LibraryDatabase.h"
 #include "ui/CVLookAndFeel.h"
+#include "ui/PlacementNoticeFilter.h"
 #include "ui/UiStateReport.h"
 #include "ui/WindowEventPump.h"
 #include "ui/browser/AssetBrowserComponent.h"
@@ -119,6 +120,7 @@ namespace
                 browser->getModeBox().setItemEnabled (BrowserMode::camera, true);
             }
             window = std::make_unique<LookWindow> (browser);
+            placementNoticeFilter = std::make_unique<PlacementNoticeFilter>();
             uiStateReport = UiStateReport::fromEnvironment();
 
             Timer::callAfterDelay (seconds * 1000, [] { JUCEApplicationBase::quit(); });
@@ -128,6 +130,7 @@ namespace
         {
             uiStateReport.reset();
             window.reset();
+            placementNoticeFilter.reset();
             windowEventPump.reset();
             LookAndFeel::setDefaultLookAndFeel (nullptr);
             appSettings = nullptr;
@@ -139,6 +142,7 @@ namespace
         ApplicationProperties store;
         std::unique_ptr<WindowEventPump> windowEventPump;   // as the program: window events already read are handled
         std::unique_ptr<LookWindow> window;
+        std::unique_ptr<PlacementNoticeFilter> placementNoticeFilter;   // as the program: a raise keeps the mode box's list
         std::unique_ptr<UiStateReport> uiStateReport;   // the mode box's list, as the script reads it
     };
 }

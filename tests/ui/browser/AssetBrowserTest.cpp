@@ -344,6 +344,10 @@ TEST (AssetBrowser, AnotherCameraFolderWhileInCameraModeListsTheNewCard)
     EXPECT_EQ (std::set<String> (names.begin(), names.end()), (std::set<String> { "SECOND1.MOV", "SECOND2.MOV" }));
 }
 
+// The card goes while its clips are shown: unplugged, its folder goes away;
+// unmounted from a mount point that stays, an empty folder is left at the
+// camera's path. Either way the grid drops the card's clips, and lists them
+// again when the card is back.
 TEST (AssetBrowser, WatcherEmptiesTheGridWhenTheCameraGoesAndRefillsItWhenItComesBack)
 {
     BrowserEnvironment env;
@@ -360,12 +364,20 @@ TEST (AssetBrowser, WatcherEmptiesTheGridWhenTheCameraGoesAndRefillsItWhenItCome
     ASSERT_TRUE (cameraScanEnds (browser));
     ASSERT_EQ (browser.getGrid().getNumTiles(), 2);
 
-    ASSERT_TRUE (camera.moveFileTo (aside));
-    ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getNumTiles() == 0; }));
-    EXPECT_EQ (browser.getCameraAssets().size(), 0);
+    for (const bool mountPointStays : { false, true })
+    {
+        SCOPED_TRACE (mountPointStays ? "unmounted, the mount point stays" : "unplugged, the folder goes");
+        ASSERT_TRUE (camera.moveFileTo (aside));
+        if (mountPointStays)
+            ASSERT_TRUE (camera.createDirectory());
+        ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getNumTiles() == 0; }));
+        EXPECT_EQ (browser.getCameraAssets().size(), 0);
 
-    ASSERT_TRUE (aside.moveFileTo (camera));
-    ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getNumTiles() == 2; }));
+        if (mountPointStays)
+            ASSERT_TRUE (camera.deleteFile());
+        ASSERT_TRUE (aside.moveFileTo (camera));
+        ASSERT_TRUE (dispatchUntil ([&] { return browser.getGrid().getNumTiles() == 2; }));
+    }
 
     // Out of Camera mode the watcher is gone and the grid no longer follows
     // the camera's clips.

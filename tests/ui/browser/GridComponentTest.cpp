@@ -2,6 +2,8 @@
 #include "BrowserTestSupport.h"
 
 #include "library/AssetCollection.h"
+#include "ui/CVLookAndFeel.h"
+#include "ui/UiFonts.h"
 
 using namespace juce;
 using namespace browser_testing;
@@ -125,6 +127,52 @@ TEST (GridLayout, TilesFlowInRowsAndTheContentFollowsTheColumnRule)
         }
         EXPECT_EQ (f.grid->getContent().getHeight(), c.contentHeight);
         EXPECT_EQ (f.grid->getContent().getWidth(), c.viewWidth);
+    }
+}
+
+// The vertical scroll bar covers the right of the view once the tiles need
+// it: every tile lies in the part it leaves, the rows as full as that allows.
+TEST (GridLayout, EveryColumnIsWholeBesideTheScrollBar)
+{
+    struct Case
+    {
+        int viewWidth, viewHeight, tileWidth, count;
+        bool scrollBar;
+        int columns;
+    };
+
+    const Case cases[] = {
+        { 1140, 424, 180, 20, true, 5 },    // six columns without the bar, the sixth under it
+        { 1140, 424, 180, 6, false, 6 },    // one row: no bar, the sixth column ends at the edge
+        { 400, 200, 120, 30, true, 2 },     // the third column would end under the bar
+        { 400, 2000, 120, 30, false, 3 },
+        { 800, 300, 120, 30, true, 6 },     // the bar takes no column here
+        { 900, 300, 400, 5, true, 2 },
+        { 270, 150, 120, 6, true, 1 },      // the bar takes the second column
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("view " + std::to_string (c.viewWidth) + " x " + std::to_string (c.viewHeight) + ", tile "
+                      + std::to_string (c.tileWidth) + ", count " + std::to_string (c.count));
+        GridFixture f (c.count);
+        f.grid->setLookAndFeel (&getProgramLookAndFeel());   // the program's scroll bar width
+        f.grid->setTileWidth (c.tileWidth);
+        f.grid->setBounds (0, 0, c.viewWidth, c.viewHeight);
+        auto& viewport = f.grid->getViewport();
+
+        EXPECT_EQ (viewport.getVerticalScrollBar().isVisible(), c.scrollBar);
+        EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
+
+        int columns = 0;
+        for (int i = 0; i < c.count; ++i)
+        {
+            if (f.tile (i).getY() == f.tile (0).getY())
+                ++columns;
+            EXPECT_LE (f.tile (i).getRight(), viewport.getViewWidth()) << "tile " << i << " is cut";
+        }
+        EXPECT_EQ (columns, c.columns);
+        f.grid->setLookAndFeel (nullptr);
     }
 }
 
@@ -349,6 +397,64 @@ TEST (GridTiles, DoubleClickRebuildAndPictureUpdates)
     f.grid->assetChanged (nullptr);
     for (int i = 0; i < f.grid->getNumTiles(); ++i)
         EXPECT_TRUE (f.tile (i).getImage() == f.items.getAsset (i)->getThumbnailImage()) << i;
+}
+
+// A tile draws its name on one line: a line break as a mark, and bytes of the
+// name that were not text (U+FFFD) with a glyph, never the font's box for
+// missing glyphs. What the label is given is drawn with the program's fonts,
+// character by character, beside a character no font has.
+TEST (AssetTile, ANameDrawsAsOneLineOfGlyphs)
+{
+    LookAndFeel::setDefaultLookAndFeel (&getProgramLookAndFeel());
+
+    const String replacement = String::charToString (0xfffd);
+    struct Case { const char* what; String name; int shownLength; bool shownAsGiven; };
+    const Case cases[] = {
+        { "a Latin-1 byte", "caf" + replacement + ".mov", 8, false },
+        { "an overlong NUL", replacement + replacement + " CLIP0001.MOV", 15, false },
+        { "a line break", "line one\nline two.mov", 21, false },
+        { "a Windows line break", "line one\r\nline two.mov", 21, false },
+        { "a tab", "a\tb.mov", 7, false },
+        { "plain text", "CLIP0001.MOV", 12, true },
+        { "Japanese", String (CharPointer_UTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe6\xb9\x96.mov")), 7, true },
+    };
+
+    const auto drawing = [] (const Font& font, juce_wchar character)
+    {
+        Image image (Image::ARGB, 40, 30, true);
+        Graphics g (image);
+        g.setFont (font);
+        g.setColour (Colours::white);
+        g.drawSingleLineText (String::charToString (character), 8, 22);
+        MemoryBlock pixels;
+        const Image::BitmapData data (image, Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            pixels.append (data.getLinePointer (y), (size_t) (image.getWidth() * data.pixelStride));
+        return pixels;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AssetComponent tile (c.name, ui_testing::solidImage (4, 4, Colours::blue), 7);
+        tile.setBounds (0, 0, 180, 120);
+        const auto shown = tile.getShownName();
+        EXPECT_EQ (tile.getName(), c.name);
+
+        EXPECT_FALSE (shown.containsAnyOf ("\r\n")) << "more than one line";
+        EXPECT_EQ (shown.length(), c.shownLength);
+        EXPECT_EQ (shown == c.name, c.shownAsGiven);
+
+        const auto font = getUiFont (1);
+        const auto missingGlyph = drawing (font, 0xffff);
+        for (auto p = shown.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto character = p.getAndAdvance();
+            EXPECT_NE (drawing (font, character), missingGlyph) << "U+" << String::toHexString ((int) character) << " draws as a box";
+        }
+    }
+
+    LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST (AssetTile, SelectedTileDrawsAnOrangeFrameAndAnUnselectedOneNothing)
