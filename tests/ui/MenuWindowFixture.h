@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ui/CVLookAndFeel.h"
+#include "ui/WindowEventPump.h"
 #include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace ui_testing
 {
@@ -49,7 +52,7 @@ namespace ui_testing
             addBoxTo (window);
             window.addToDesktop();
             window.setVisible (true);
-            pumpMessages();
+            waitForTheKeyboardFocus();
         }
 
         ~MenuWindowFixture()
@@ -68,8 +71,24 @@ namespace ui_testing
             w.setContentOwned (content, false);
         }
 
+        // The framework closes an open menu as soon as no window of the
+        // program has the keyboard focus. The window manager gives it to the
+        // new window, on a busy machine a while after the window shows: a
+        // menu opened before would close under the test's keys.
+        void waitForTheKeyboardFocus()
+        {
+            const bool focused = dispatchUntil ([this]
+            {
+                auto* peer = window.getPeer();
+                return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
+            });
+            if (! focused)
+                ADD_FAILURE() << "the window never got the keyboard focus";
+        }
+
         juce::MenuBarComponent& bar()    { return *dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent()); }
 
+        WindowEventPump pump;   // as the program: window events read by a call of the framework's own are handled
         TwoMenus model;
         juce::ComboBox box;
         juce::DocumentWindow window { "menus", juce::Colours::grey, juce::DocumentWindow::allButtons, false };
