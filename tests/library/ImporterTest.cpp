@@ -27,9 +27,8 @@ namespace
     {
     public:
         SharedMemoryFolder()
-            : folder (juce::File ("/dev/shm").getNonexistentChildFile ("corvela-import-test", {}, false))
+            : folder (makeOwnFolderIn (juce::File ("/dev/shm"), "corvela-import-test"))
         {
-            folder.createDirectory();
         }
         ~SharedMemoryFolder()   { removeTree (folder); }
 

@@ -61,9 +61,8 @@ namespace
     class RamFolder
     {
     public:
-        RamFolder() : folder (juce::File ("/dev/shm").getNonexistentChildFile ("corvela-trash-test", ""))
+        RamFolder() : folder (testing_support::makeOwnFolderIn (juce::File ("/dev/shm"), "corvela-trash-test"))
         {
-            folder.createDirectory();
         }
         ~RamFolder()    { folder.deleteRecursively(); }
 

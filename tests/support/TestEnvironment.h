@@ -107,6 +107,19 @@ namespace testing_support
                 16, FTW_DEPTH | FTW_PHYS);
     }
 
+    /** A new folder of this process's own inside parent, made at once under
+        a name nobody else can be given: tests of several processes running
+        side by side each get their own, where a name first looked up and then
+        made could be the same for two of them (and the first to finish would
+        take the other's files away). */
+    inline juce::File makeOwnFolderIn (const juce::File& parent, const juce::String& prefix)
+    {
+        std::string pattern = parent.getChildFile (prefix + "-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return {};
+        return juce::File (pattern);
+    }
+
     class TempFolder
     {
     public:

@@ -41,7 +41,6 @@ namespace
     {
         Card()
         {
-            folder.createDirectory();
             MemoryBlock clip, sound;
             EXPECT_TRUE (testing_support::mediaFile ("video_h264_aac.mov").loadFileAsData (clip));
             EXPECT_TRUE (testing_support::mediaFile ("audio_16bit.wav").loadFileAsData (sound));
@@ -56,7 +55,7 @@ namespace
 
         File file (const std::string& name) const   { return FileNames::childOf (folder, name); }
 
-        const File folder { File ("/dev/shm").getNonexistentChildFile ("corvela-card", {}, false) };
+        const File folder { testing_support::makeOwnFolderIn (File ("/dev/shm"), "corvela-card") };
     };
 
     int rowOf (FolderBrowser& browser, const std::string& shown)
