@@ -13,29 +13,37 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {fdpipe}<> <(:)
-Xvfb -displayfd "$fdpipe" -screen 0 "${CORVELA_TEST_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 30 number <&"$fdpipe" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
 # A window mapped before the window manager runs is framed, placed and
 # focused by nobody, and a menu closes at once in a program without the
-# focus: wait until it has announced itself on the root window. One that
-# ends before it did is started again, a few times at the most.
-wm_up=no
-for attempt in 1 2 3; do
+# focus: the display is ready once the window manager has announced itself
+# on the root window. A display whose window manager ends at its start is
+# started afresh, a few times at the most; what it said is shown if none
+# comes up.
+start_display() {
+  local fdpipe number server wm
+  exec {fdpipe}<> <(:)
+  Xvfb -displayfd "$fdpipe" -screen 0 "${CORVELA_TEST_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  pids+=($server)
+  read -r -t 30 number <&"$fdpipe" || { echo "Xvfb did not start" >&2; return 1; }
+  exec {fdpipe}<&-
+  export DISPLAY=":$number"
   openbox >"$runtime/wm.log" 2>&1 &
   wm=$!
   pids+=($wm)
   for _ in $(seq 600); do   # a guard against a hang, not a timing
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then wm_up=yes; break; fi
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
     kill -0 "$wm" 2>/dev/null || break
     sleep 0.05
   done
-  [ "$wm_up" = yes ] && break
-  kill -0 "$wm" 2>/dev/null && break   # running but silent: another start would not help
+  kill "$wm" "$server" 2>/dev/null
+  return 1
+}
+display_up=no
+for attempt in 1 2 3; do
+  start_display && { display_up=yes; break; }
 done
-[ "$wm_up" = yes ] || { echo "openbox did not start:" >&2; cat "$runtime/wm.log" >&2; exit 1; }
+[ "$display_up" = yes ] || { echo "openbox did not start:" >&2; cat "$runtime/wm.log" >&2 2>/dev/null; exit 1; }
 
 export PULSE_RUNTIME_PATH="$runtime/pulse" PULSE_STATE_PATH="$runtime/pulse-state"
 mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
