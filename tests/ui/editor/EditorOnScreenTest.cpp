@@ -187,8 +187,8 @@ TEST_F (EditorOnScreen, samePictureTwiceIsUploadedOnce)
 
 TEST_F (EditorOnScreen, windowResizesNeitherStopPlaybackNorChangeThePictureSize)
 {
-    // Long enough to play through every size below.
-    show (quadrantClip (folder.get(), 30));
+    constexpr int clipSeconds = 30;
+    show (quadrantClip (folder.get(), clipSeconds));
     auto* view = window.view();
     ASSERT_EQ (player.getOutputWidth(), 320) << "pictures of the clip's own size";
     ASSERT_EQ (player.getOutputHeight(), 180);
@@ -204,6 +204,12 @@ TEST_F (EditorOnScreen, windowResizesNeitherStopPlaybackNorChangeThePictureSize)
     int index = 0;
     for (const auto size : sizes)
     {
+        // Play keeps time with the sound device and ends at the clip's end,
+        // which a busy machine reaches before every size is drawn: the clip
+        // starts over well before it.
+        if (player.getPosition() > clipSeconds - 10.0)
+            player.setPosition (0.0);
+
         const double positionBefore = player.getPosition();
         window.setSize (size.x, size.y);
         EXPECT_TRUE (player.isPlaying()) << "stopped by the resize to " << size.toString();
