@@ -12,12 +12,12 @@ namespace
     struct SaveRow
     {
         const char* what;
-        numbered::ClipSpec clip;
+        numbered::ClipRecipe clip;
         Trim trim;                 // an end below 0: untrimmed
         NormalizeMode mode;        // off on an untrimmed clip: both streams copied
     };
 
-    double pictureDuration (const numbered::ClipSpec& clip)
+    double pictureDuration (const numbered::ClipRecipe& clip)
     {
         const auto rate = juce::StringArray::fromTokens (clip.rate, "/", "");
         return (rate.size() > 1 ? rate[1].getDoubleValue() : 1.0) / rate[0].getDoubleValue();
@@ -35,7 +35,7 @@ namespace
 
     /** Checks a saved file by decoding it against the clip it was saved from
         and the trims it was saved with. */
-    void expectExactly (const juce::File& target, const numbered::Decoded& source, const numbered::ClipSpec& clip,
+    void expectExactly (const juce::File& target, const numbered::Decoded& source, const numbered::ClipRecipe& clip,
                         double trimStart, double trimEnd)
     {
         const double fd = pictureDuration (clip);
@@ -89,24 +89,24 @@ namespace
         expectExactly (target, source, row.clip, rig.video.getTrimStart(), rig.video.getTrimEnd());
     }
 
-    numbered::ClipSpec startingAt (double seconds, const char* rate = "30")
+    numbered::ClipRecipe startingAt (double seconds, const char* rate = "30")
     {
-        numbered::ClipSpec c;
+        numbered::ClipRecipe c;
         c.streamsStart = seconds;
         c.rate = rate;
         return c;
     }
 
-    numbered::ClipSpec soundLate (double seconds)
+    numbered::ClipRecipe soundLate (double seconds)
     {
-        numbered::ClipSpec c;
+        numbered::ClipRecipe c;
         c.soundLate = seconds;
         return c;
     }
 
-    numbered::ClipSpec withBFrames (double seconds = 9.0)
+    numbered::ClipRecipe withBFrames (double seconds = 9.0)
     {
-        numbered::ClipSpec c;
+        numbered::ClipRecipe c;
         c.seconds = seconds;
         c.bFrames = true;
         c.gop = 30;
@@ -144,7 +144,7 @@ TEST (ExactSave, SoundThatStartsAfterTheFirstPicture)
 
 TEST (ExactSave, ReorderedPictures)
 {
-    numbered::ClipSpec pcm = withBFrames();
+    numbered::ClipRecipe pcm = withBFrames();
     pcm.soundCodec = "pcm_s16le";
     const std::vector<SaveRow> rows {
         { "GOP 30, 2.0 to 7.5 s",             withBFrames(), { 2.0, 7.5 },    NormalizeMode::off },
@@ -161,7 +161,7 @@ TEST (ExactSave, AClipChangedOnDiskIsSavedFromTheFileOpenedOrNotAtAll)
 {
     // The same pictures and clicks, numbered and timed otherwise: a save that
     // mixed the two files would show it.
-    numbered::ClipSpec original, other;
+    numbered::ClipRecipe original, other;
     other.firstNumber = 500;
     other.firstClick = 0.35;
 

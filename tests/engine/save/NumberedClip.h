@@ -16,7 +16,7 @@
 
 namespace numbered
 {
-    struct ClipSpec
+    struct ClipRecipe
     {
         double seconds = 4.0;
         juce::String rate = "30";         // pictures per second, as ffmpeg takes it
@@ -29,42 +29,42 @@ namespace numbered
         double firstClick = 0.1;
     };
 
-    inline void make (const juce::File& target, const ClipSpec& spec)
+    inline void make (const juce::File& target, const ClipRecipe& recipe)
     {
-        const juce::String seconds (spec.seconds);
-        const auto pictures = "color=c=black:s=80x16:r=" + spec.rate + ":d=" + seconds
-                              + ",format=gray,geq=lum='if(mod(floor((N+" + juce::String (spec.firstNumber)
+        const juce::String seconds (recipe.seconds);
+        const auto pictures = "color=c=black:s=80x16:r=" + recipe.rate + ":d=" + seconds
+                              + ",format=gray,geq=lum='if(mod(floor((N+" + juce::String (recipe.firstNumber)
                               + ")/pow(2,floor(X*10/W))),2),235,16)',format=yuv420p";
-        const juce::String c (spec.firstClick);
+        const juce::String c (recipe.firstClick);
         const auto clicks = "aevalsrc=exprs='if(gte(t," + c + ")*lt(mod(t-" + c + ",0.5),0.004+0.003*mod(floor((t-" + c
                             + ")/0.5),16)),0.5*sin(2*PI*1000*t),0)':s=48000:d=" + seconds;
 
         juce::StringArray args { "-f", "lavfi", "-i", pictures };
-        if (spec.soundLate > 0.0)
-            args.addArray ({ "-itsoffset", juce::String (spec.soundLate) });
+        if (recipe.soundLate > 0.0)
+            args.addArray ({ "-itsoffset", juce::String (recipe.soundLate) });
         args.addArray ({ "-f", "lavfi", "-i", clicks, "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
-                         "-g", juce::String (spec.gop), "-keyint_min", juce::String (spec.gop), "-sc_threshold", "0",
-                         "-bf", spec.bFrames ? "2" : "0", "-c:a", spec.soundCodec });
-        if (spec.streamsStart > 0.0)
-            args.addArray ({ "-output_ts_offset", juce::String (spec.streamsStart) });
+                         "-g", juce::String (recipe.gop), "-keyint_min", juce::String (recipe.gop), "-sc_threshold", "0",
+                         "-bf", recipe.bFrames ? "2" : "0", "-c:a", recipe.soundCodec });
+        if (recipe.streamsStart > 0.0)
+            args.addArray ({ "-output_ts_offset", juce::String (recipe.streamsStart) });
         save_testing::makeClip (target, args);
     }
 
-    /** The spec's clip, made once per test program and shared by every row
+    /** The recipe's clip, made once per test program and shared by every row
         that asks for the same (the tool takes a good part of a second to start). */
-    inline juce::File cached (const ClipSpec& spec)
+    inline juce::File cached (const ClipRecipe& recipe)
     {
         static testing_support::TempFolder folder;
         static std::map<juce::String, juce::File> made;
-        const auto key = juce::StringArray { juce::String (spec.seconds), spec.rate, juce::String ((int) spec.bFrames),
-                                             juce::String (spec.gop), juce::String (spec.soundLate),
-                                             juce::String (spec.streamsStart), spec.soundCodec,
-                                             juce::String (spec.firstNumber), juce::String (spec.firstClick) }.joinIntoString ("_");
+        const auto key = juce::StringArray { juce::String (recipe.seconds), recipe.rate, juce::String ((int) recipe.bFrames),
+                                             juce::String (recipe.gop), juce::String (recipe.soundLate),
+                                             juce::String (recipe.streamsStart), recipe.soundCodec,
+                                             juce::String (recipe.firstNumber), juce::String (recipe.firstClick) }.joinIntoString ("_");
         auto& file = made[key];
         if (file == juce::File())
         {
             file = folder.child ("clip-" + juce::String ((int) made.size()) + ".mov");
-            make (file, spec);
+            make (file, recipe);
         }
         return file;
     }
