@@ -56,7 +56,9 @@ select_tile() {
   clicked_and_selected() { click_tile "$1"; selection_shown "$1"; }
   wait_until "tile $1 was not selected" 30 clicked_and_selected "$1"
 }
-open_tile() { double_click_content "$(tile_x "$1")" "$tile_y"; }
+# open_tile <index> <command...>: a double click on the tile, made again when
+# the command, which tells the tile opened, has not come true in 15 s.
+open_tile() { local x; x=$(tile_x "$1"); shift; double_click_until "$x" "$tile_y" "the tile" "$@"; }
 
 # open_file_menu: a click on the menu bar's File until the program says its
 # menu is open (on a busy machine a click that lands while the screen is being
@@ -207,7 +209,7 @@ select_tile 0
 new_album_from_selection "Trip"
 
 step "the editor screen with a video: menus and keys"
-open_tile 0
+open_tile 0 editor_open
 wait_until "the editor did not open" 60 editor_open
 # The clip's first picture, its colour bars over most of the content, makes
 # the reference of its opening: the editor's header shows before it does.
@@ -240,7 +242,7 @@ click_content 40 $((41 + editor_h - 35))                    # Trim Start
 shot edited
 click_content 20 20    # Back
 wait_until "Back did not return to the library" 30 looks_like header_area "$shots/.all-media-header.png"
-open_tile 0
+open_tile 0 editor_open
 # A reopened clip is drawn afresh: a few pixels of a slider's edges may
 # differ slightly, edit mode's bars or a trim range would not.
 wait_until "the video opened again is not as at its first opening (edit mode or trim left over)" 30 \
@@ -249,7 +251,7 @@ click_content 20 20
 
 step "the editor screen with a sound: menus"
 wait_until "Back did not return to the library" 30 looks_like header_area "$shots/.all-media-header.png"
-open_tile 1
+open_tile 1 editor_open
 wait_until "the editor did not open" 60 editor_open
 shot editor-sound
 # File: Export Snapshot greyed; Edit: Set Posterframe and Rename greyed.
@@ -276,7 +278,7 @@ grid_area() { gui_screenshot "$1" "${content_w}x$((content_h - 91))+${content_x}
 clip_shown() { grid_area "$shots/.grid.png"; local n; n=$(colourful_pixels "$shots/.grid.png"); [ "${n%.*}" -gt 4000 ]; }
 album_list_shown() { ! clip_shown; }
 clip_shown && fail "the album list shows a clip"
-open_tile 0
+open_tile 0 clip_shown
 wait_until "the album did not open" 30 clip_shown
 shot album-open
 click_content 20 20
@@ -289,7 +291,7 @@ wait_until "Back in the album list did not return to All Media" 30 looks_nearly_
 
 step "a library file gone missing: \"File not found\" with Locate"
 mv "$media/Interview.wav" "$HOME/Interview.wav"
-open_tile 1
+open_tile 1 box_shown "$(tr "File not found")"
 wait_window "$(tr "File not found")" "a double-click on a file that is gone"
 shot file-not-found
 gui_focus "$found_window"
@@ -308,7 +310,7 @@ open_add_menu
 in_menu Down Return                     # Import Media...
 expect_window "$(tr "Warning")" "the warning before an import"
 wait_until "the camera clip was not imported" 120 grep -q -a "CLIP0001" "$database"
-open_tile 1
+open_tile 1 changed_from header_area "$shots/.camera-list-header.png"
 wait_until "the camera's clip did not open" 60 changed_from header_area "$shots/.camera-list-header.png"
 menu_walk 1 1
 expect_window "$(tr "Preferences")" "Edit's first enabled item with a camera clip open"

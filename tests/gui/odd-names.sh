@@ -60,10 +60,11 @@ tile_index() {
   done
   echo "$before"
 }
-# open_tile <index>: a double click on the tile in the grid's first row(s) of 120 px tiles.
+# open_tile <index>: a double click on the tile in the grid's first row(s) of
+# 120 px tiles, made again when the item has not opened in 15 s.
 open_tile() {
   local columns=$(( (content_w - 10) / 130 ))
-  double_click_content $((10 + ($1 % columns) * 130 + 60)) $((41 + 50 + 10 + ($1 / columns) * 96 + 40))
+  double_click_until $((10 + ($1 % columns) * 130 + 60)) $((41 + 50 + 10 + ($1 / columns) * 96 + 40)) "the tile" opened_or_not_found
 }
 
 opened_or_not_found() { window_titled "File not found" >/dev/null || editor_open; }

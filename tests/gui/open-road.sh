@@ -66,7 +66,9 @@ tile_picture() {  # tile_picture <index> <file>: the inside of the tile's pictur
   gui_screenshot "$2" "100x50+$(($(tile_left "$1") + 10))+$((content_y + tile_top + 10))"
 }
 click_tile() { gui_click $(($(tile_left "$1") + 60)) $((content_y + tile_top + 40)); }
-double_click_tile() { double_click_content $((10 + $1 * 130 + 60)) $((tile_top + 40)); }
+# double_click_tile <index> <title>: opens the tile, whose answer is the box
+# with that title.
+double_click_tile() { double_click_until $((10 + $1 * 130 + 60)) $((tile_top + 40)) "tile $1" box_shown "$2"; }
 grid_area() { gui_screenshot "$1" "${content_w}x$((content_h - 41))+${content_x}+$((content_y + 41))"; }
 
 # --- The library file and its thumbnails.
@@ -176,7 +178,7 @@ for row in "${open_cases[@]}"; do
   esac
   click_tile "$tile"
   grid_area "$shots/.before.png"
-  double_click_tile "$tile"
+  double_click_tile "$tile" "$title"
   if [ "$spoil" = damaged ]; then
     answer "$title" "a double click on the damaged file" Return
     # The box's place is drawn again by the main window once it has gone,

@@ -96,7 +96,25 @@ click_content() {
 double_click_content() {
   xdotool mousemove $((content_x + $1)) $((content_y + $2)) click --repeat 2 --delay 120 1; sleep 0.3
 }
+# double_click_until <x> <y> <what> <command...>: a double click on the content
+# that is made once more when the command, which tells it was answered, has
+# not come true in 15 s. The display stamps each click as it takes it in, and
+# a busy machine may take the second in more than the double-click time after
+# the first: the program then sees two single clicks, which only select. The
+# roads' answers to a double click come in a second or two; one so late that
+# the second double click follows it lands on a box that blocks the window
+# beneath or on the editor, neither of which answers a double click.
+double_click_until() {
+  local x=$1 y=$2 what=$3; shift 3
+  double_click_content "$x" "$y"
+  if ! ui_poll 15 "$@"; then
+    echo "  the double click on $what showed nothing in 15 s: made again"
+    double_click_content "$x" "$y"
+  fi
+}
 
+# box_shown <title>: a visible window has exactly that title.
+box_shown() { window_titled "$1" >/dev/null; }
 # window_titled <title>: the id of a visible window with exactly that title.
 window_titled() {
   local id

@@ -89,7 +89,7 @@ tile_x() { echo $((10 + $1 * 130 + 60)); }
 tile_y=$((41 + 50 + 10 + 40))
 
 step "open the .mov"
-double_click_content "$(tile_x 0)" "$tile_y"
+double_click_until "$(tile_x 0)" "$tile_y" "the .mov's tile" editor_open
 # The editor screen: the transport bar along the bottom of the content.
 play_x=151; transport_y=$((content_h - 25))
 video_area() { gui_screenshot "$1" "${content_w}x200+${content_x}+$((content_y + 120))"; }
