@@ -23,6 +23,15 @@ namespace
     WireToEvent libraryConversion = nullptr;
     ::Display* filteredDisplay = nullptr;
 
+    // Where the framework has each window with a native title bar, in the
+    // display's pixels, as last copied on the message thread. Other threads
+    // read the display too (the video view's drawing does, behind an open
+    // dialog) and must not look at the windows themselves; a notice they
+    // read is measured against this copy.
+    struct KnownPlace { ::Window window; Rectangle<int> place; };
+    KnownPlace knownPlaces[16];
+    int numKnownPlaces = 0;
+
     ::Display* frameworkDisplay()
     {
         auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
@@ -38,6 +47,26 @@ namespace
         return nullptr;
     }
 
+    // Message thread, with the display's lock held.
+    void copyKnownPlaces()
+    {
+        numKnownPlaces = 0;
+        for (int i = 0; i < ComponentPeer::getNumPeers() && numKnownPlaces < (int) std::size (knownPlaces); ++i)
+            if (auto* peer = ComponentPeer::getPeer (i))
+                if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0)
+                    knownPlaces[numKnownPlaces++] = { (::Window) peer->getNativeHandle(),
+                                                      Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds()) };
+    }
+
+    bool isKnownPlace (const XConfigureEvent& notice)
+    {
+        const Rectangle<int> told (notice.x, notice.y, notice.width, notice.height);
+        for (int i = 0; i < numKnownPlaces; ++i)
+            if (knownPlaces[i].window == notice.window)
+                return knownPlaces[i].place == told;
+        return false;
+    }
+
     // The framework takes a notice for a window with a native title bar as a
     // drag of that bar and closes the modal menu that blocks the window when
     // the menu has a window of its own. The notice is looked at as the
@@ -50,9 +79,11 @@ namespace
     // asks the display anything: the library's lock is held.
     bool saysNothingNew (const XConfigureEvent& notice)
     {
-        if (! notice.send_event || notice.event != notice.window || notice.above != None
-             || ! MessageManager::existsAndIsCurrentThread())
+        if (! notice.send_event || notice.event != notice.window || notice.above != None)
             return false;
+
+        if (! MessageManager::existsAndIsCurrentThread())
+            return isKnownPlace (notice);
 
         auto* peer = peerOf (notice.window);
         if (peer == nullptr || (peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) == 0)
@@ -89,6 +120,14 @@ PlacementNoticeFilter::PlacementNoticeFilter()
     libraryConversion = XESetWireToEvent (display, ConfigureNotify, convertDroppingEmptyNotices);
     filteredDisplay = display;
     installed = true;
+    copyKnownPlaces();
+    startTimer (placesCopyMilliseconds);
+}
+
+void PlacementNoticeFilter::timerCallback()
+{
+    XWindowSystemUtilities::ScopedXLock lock;
+    copyKnownPlaces();
 }
 
 PlacementNoticeFilter::~PlacementNoticeFilter()
@@ -96,10 +135,13 @@ PlacementNoticeFilter::~PlacementNoticeFilter()
     if (! installed)
         return;
 
+    stopTimer();
+
     // The framework closes its display only after the application has ended,
     // when the filter is long gone.
     XWindowSystemUtilities::ScopedXLock lock;
     if (frameworkDisplay() == filteredDisplay)
         XESetWireToEvent (filteredDisplay, ConfigureNotify, libraryConversion);
     filteredDisplay = nullptr;
+    numKnownPlaces = 0;
 }

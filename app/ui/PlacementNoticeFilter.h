@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 /*  Keeps an open menu open when the window manager tells a window of the
     program that it is where it was.
@@ -21,17 +21,25 @@
     or resize is handed on and still closes the menu.
 
     Created and destroyed on the message thread, one at a time. The X library
-    calls the filter on whichever thread reads the display; it drops notices
-    only on the message thread, where it may look at the windows, and hands
-    on everything read elsewhere. Does nothing without a display.
+    calls the filter on whichever thread reads the display: the video view's
+    drawing reads it too, and under load it is often that thread that reads
+    the notice of a click on a dialog in front of it. On the message thread
+    the filter looks at the windows themselves; elsewhere it measures the
+    notice against their places as copied on the message thread every few
+    milliseconds. Does nothing without a display.
 */
-class PlacementNoticeFilter final
+class PlacementNoticeFilter final : private juce::Timer
 {
 public:
     PlacementNoticeFilter();
-    ~PlacementNoticeFilter();
+    ~PlacementNoticeFilter() override;
+
+    /** How often the windows' places are copied for other threads. */
+    static constexpr int placesCopyMilliseconds = 10;
 
 private:
+    void timerCallback() override;
+
     bool installed = false;
 
     JUCE_DECLARE_NON_COPYABLE (PlacementNoticeFilter)

@@ -11,6 +11,8 @@
 #include "ui/WindowEventPump.h"
 #include "UiTestSupport.h"
 
+#include <thread>
+
 using namespace juce;
 using namespace ui_testing;
 
@@ -122,15 +124,19 @@ namespace
 // The window manager tells a window its place on every click that raises it,
 // also when nothing moved; on a busy machine the program reads that notice
 // while the click opens a combo box's list and handles it once the list is
-// open. A notice of the place the window has keeps the list open; a real
-// move or resize still closes it.
+// open. The notice may be read by another thread that draws on the display
+// (the video view behind a dialog). A notice of the place the window has
+// keeps the list open, whoever reads it; a real move or resize still closes
+// it.
 TEST (PlacementNoticeFilter, AListStaysOpenWhenTheWindowIsToldItIsWhereItWas)
 {
-    struct Case { const char* what; int dx, dy, dw, dh; bool staysOpen; };
+    struct Case { const char* what; int dx, dy, dw, dh; bool readElsewhere, staysOpen; };
     const Case cases[] = {
-        { "the same place and size", 0, 0, 0, 0, true },
-        { "moved by its title bar",  40, 0, 0, 0, false },
-        { "resized",                 0, 0, 0, 30, false },
+        { "the same place and size",                        0, 0, 0, 0,  false, true },
+        { "moved by its title bar",                         40, 0, 0, 0, false, false },
+        { "resized",                                        0, 0, 0, 30, false, false },
+        { "the same place, read by another thread",         0, 0, 0, 0,  true,  true },
+        { "moved by its title bar, read by another thread", 40, 0, 0, 0, true,  false },
     };
 
     WindowEventPump pump;   // as the program: events read by a call of the test's own are handled
@@ -143,12 +149,18 @@ TEST (PlacementNoticeFilter, AListStaysOpenWhenTheWindowIsToldItIsWhereItWas)
         ASSERT_TRUE (readyForTheList (dialog)) << "the dialog never got the keyboard focus";
 
         const auto place = Desktop::getInstance().getDisplays().logicalToPhysical (dialog.getPeer()->getBounds());
-        dialog.tellPlace (place.translated (c.dx, c.dy).withSize (place.getWidth() + c.dw, place.getHeight() + c.dh));
+        const auto told = place.translated (c.dx, c.dy).withSize (place.getWidth() + c.dw, place.getHeight() + c.dh);
+        const auto tellAndRead = [&]
         {
-            // Read into the library's queue, not yet handled.
+            // Sent and read into the library's queue, not yet handled.
+            dialog.tellPlace (told);
             XWindowSystemUtilities::ScopedXLock lock;
             X11Symbols::getInstance()->xSync (display(), False);
-        }
+        };
+        if (c.readElsewhere)
+            std::thread (tellAndRead).join();   // the message thread waits meanwhile, as when busy
+        else
+            tellAndRead();
 
         dialog.box.showPopup();
         Component::SafePointer<Component> list (Component::getCurrentlyModalComponent());
