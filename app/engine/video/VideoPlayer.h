@@ -61,7 +61,8 @@
     that needs its result first, such as a render); until it lands the
     display keeps the picture it has and live sound stays quiet. The position
     reads as the new one from the call on. Forward steps asked while nothing
-    else waits are the view's to take from its queue. What a consumer decides
+    else waits are the view's to take from its queue; one it took past the
+    last picture decoded still counts for the steps back that follow. What a consumer decides
     from the queues, or writes to the position, holds only if no move came
     while it was inside its pull. Each open is a generation of its own:
     moves, closes and read interruptions asked for one file never reach the
@@ -429,8 +430,9 @@ private:
         size; lands on the picture shown again unless a seek follows. */
     void rebuildPictures (bool landAgain);
     /** Queue time of the picture a step starts from: the one a move just
-        pushed, else the one on screen. */
-    int64_t stepOrigin();
+        pushed, else the one on screen. Adds to steps the forward step the view
+        took past that picture and had nothing decoded to show for. */
+    int64_t stepOrigin (int& steps);
     VideoFrameRef decodePictureForSeek();
     void startNewSerials();
     void startNewPictureSerial();
@@ -512,6 +514,9 @@ private:
     VideoFrameRef currentFrame, landedFront;
     std::atomic<bool> frontHeld { false };
     PictureSlot landing;          // decoder lock holder -> view
+    // view -> a move: the view took a forward step past this picture (still on
+    // screen) with nothing decoded after it yet, so that step is still to be made.
+    std::atomic<const VideoFrame*> stepOwedFrom { nullptr };
     PictureSlot shown;            // view -> readers, one at a time under shownMutex
     VideoFrameRef firstOfSerial;  // the first picture handed out since the serial changed
     int firstHandedSerial = -1;

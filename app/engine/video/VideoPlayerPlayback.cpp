@@ -281,6 +281,7 @@ void VideoPlayer::emptyQueuesAndSlots()
     while (audioQueue.pop (a))
         a->recycle();
     currentFrame.reset();
+    stepOwedFrom.store (nullptr);
     landedFront.reset();
     frontHeld = false;
     landing.clear();
@@ -552,7 +553,16 @@ void VideoPlayer::showPausedHead (MoveStamp& seen)
     if (landingPassedUnseen)
         showPicture (std::move (landingPassedUnseen), seen);
     if (isFinishedDecoding())
+    {
         moves.dropViewSteps();   // nothing comes after the last picture
+        stepOwedFrom.store (nullptr);
+    }
+    else if (leftOneBehind)
+    {
+        // The step is taken, its picture not decoded yet: a step back that
+        // comes meanwhile starts from the picture the step leads to.
+        stepOwedFrom.store (currentFrame.get());
+    }
 }
 
 // A pull whose stamp a move overtook shows a picture of the move's place
@@ -567,6 +577,7 @@ void VideoPlayer::followShownPicture (const VideoFrame& f, MoveStamp& seen)
 
 void VideoPlayer::showPicture (VideoFrameRef picture, MoveStamp& seen)
 {
+    stepOwedFrom.store (nullptr);
     followPosition (picture->timestamp, seen);
     if (picture.get() != currentFrame.get())
         shown.put (picture);

@@ -156,7 +156,8 @@ void VideoPlayer::setPosition (double t)
     const int64_t now = position;
     // Steps still waiting would move the picture off this place: only a
     // settled position makes the seek a no-op.
-    if (! audioOnly && moves.isSettled() && now > target - frameDurationUs / 2 && now < target + frameDurationUs / 2)
+    const bool settled = moves.isSettled() && stepOwedFrom.load() == nullptr;
+    if (! audioOnly && settled && now > target - frameDurationUs / 2 && now < target + frameDurationUs / 2)
         return;
 
     // The decoding thread lands there; until then the position already reads
@@ -233,21 +234,24 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     if (move.steps == 0 || audioOnly || videoDecoder == nullptr)
         return;
 
+    int steps = move.steps;
     if (origin == AV_NOPTS_VALUE)
-        origin = stepOrigin();
+        origin = stepOrigin (steps);
 
-    if (move.steps > 0)
+    if (steps >= 0)
     {
         // The picture so many frame durations on, found the way a seek finds
-        // one: pictures queued before are of the place being left.
+        // one: pictures queued before are of the place being left. None on
+        // is the picture on screen again, when a step back cancels the step
+        // the view owed: the pictures queued after it are then stale too.
         startNewSerials();
-        const int64_t landedAt = landOn (origin + move.steps * frameDurationUs);
+        const int64_t landedAt = landOn (origin + steps * frameDurationUs);
         if (landedAt != AV_NOPTS_VALUE)
             audioClock.set (landedAt);
         return;
     }
 
-    for (int i = 0; i < -move.steps; ++i)
+    for (int i = 0; i < -steps; ++i)
     {
         VideoFrameRef f = stepBack (origin);
         if (! f)
@@ -258,14 +262,20 @@ void VideoPlayer::runMove (const MoveMailbox::Move& move)
     }
 }
 
-int64_t VideoPlayer::stepOrigin()
+int64_t VideoPlayer::stepOrigin (int& steps)
 {
     // The view may be taking a forward step of its own right now: once it
-    // is out, the picture it shows is the one the steps go from.
+    // is out, the picture it shows is the one the steps go from. While this
+    // move is pending it takes no step and decides nothing.
     displayGate.waitUntilEmpty();
     // A picture on screen from before the last seek is not where the steps start.
     const VideoFrameRef origin = pictureShownOrNext();
-    return origin ? origin->timestamp : 0;
+    const VideoFrame* owedFrom = stepOwedFrom.exchange (nullptr);
+    if (! origin)
+        return 0;
+    if (owedFrom == origin.get())
+        ++steps;
+    return origin->timestamp;
 }
 
 double VideoPlayer::snapToFrame (double x) const

@@ -142,6 +142,34 @@ TEST_F (FrameIndexClip, MovesAskedMeanwhileAddUpBehindTheNewestSeek)
     }
 }
 
+TEST_F (FrameIndexClip, StepsPastThePicturesDecodedAddUpWithStepsBack)
+{
+    // Pictures this big are decoded only a couple ahead, so the view steps
+    // past the last one queued while the decoder is busy; the steps back
+    // asked then still count from where those forward steps lead.
+    ASSERT_TRUE (resizeAndWait (player, 3840, 2160));
+    struct Row { int forwards, backwards; };
+    for (const auto& r : { Row { 5, 3 }, Row { 5, 5 }, Row { 4, 4 }, Row { 2, 6 }, Row { 6, 0 } })
+    {
+        SCOPED_TRACE (juce::String (r.forwards) + " forwards, " + juce::String (r.backwards) + " backwards");
+        showPicture (10);
+        {
+            const HeldElsewhere decoderBusy (VideoPlayerLocks::decoder (player));
+            for (int i = 0; i < r.forwards; ++i)
+            {
+                player.stepForward();
+                player.getFrameForDisplay();
+            }
+            for (int i = 0; i < r.backwards; ++i)
+                player.stepBackward();
+        }
+        const int expected = 10 + r.forwards - r.backwards;
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return ! player.isMoving() && shownIndex() == expected; }))
+            << "shows " << shownIndex() << ", not " << expected;
+        EXPECT_NEAR (player.getPosition(), expected * frameSeconds, 1e-3);
+    }
+}
+
 TEST_F (FrameIndexClip, StepForwardShowsEachPictureInTurnAndNothingAfterTheLast)
 {
     showPicture (40);
